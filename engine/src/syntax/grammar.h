@@ -1,0 +1,102 @@
+// The grammar readers: one entry point per grammar area, shared across the files that
+// implement them (expr.cpp, stmt.cpp, pat.cpp, path.cpp, ty.cpp, generics.cpp, attr.cpp,
+// item.cpp, file.cpp). Each reads from a `Parser` (parser.h) and gives a node (node.h) whose
+// leaves are exactly the tokens it consumed, or the first error.
+#pragma once
+
+#include "syntax/node.h"
+#include "syntax/parser.h"
+
+namespace lw::syn {
+
+// --- attributes and visibility (attr.cpp) ----------------------------------------------------
+// Zero or more `#[...]` appended to `into` as Attribute nodes.
+Status parse_outer_attrs(Parser& p, Node& into);
+// Zero or more `#![...]` appended to `into`.
+Status parse_inner_attrs(Parser& p, Node& into);
+bool peek_outer_attr(const Parser& p);
+bool peek_inner_attr(const Parser& p);
+// A Visibility node, possibly with no children.
+Expected<NodePtr> parse_visibility(Parser& p);
+
+// --- paths (path.cpp) -------------------------------------------------------------------------
+enum class PathStyle {
+  Expr,  // generic arguments only after `::` (turbofish): `Vec::<u8>::new`
+  Type,  // generic arguments with or without `::`: `Vec<u8>`, `Fn(u8) -> u8`
+  Mod,   // no generic arguments: `a::b` in `use`, visibility, attributes
+};
+// A Path node.
+Expected<NodePtr> parse_path(Parser& p, PathStyle style);
+// A path that may start with a qualified self `<T as Trait>::`: gives a node of kind `kind`
+// (TypePath or ExprPath or PatPath) holding an optional QSelf and a Path.
+Expected<NodePtr> parse_qpath(Parser& p, PathStyle style, NodeKind kind);
+// Whether a path can start here (`::`, an identifier or path keyword, `<` for a qualified path).
+bool peek_path_start(const Parser& p);
+// A Lifetime node: `'a`, `'static`, `'_`.
+Expected<NodePtr> parse_lifetime(Parser& p);
+// A macro invocation after its path: `!`, for `macro_rules!` an optional identifier, then the
+// delimited body as TokenTrees; the path node becomes the first child.
+Expected<NodePtr> parse_macro_call_after_path(Parser& p, NodePtr path);
+
+// --- types (ty.cpp) ---------------------------------------------------------------------------
+// A type, bounds allowed (`impl A + B`, `dyn A + 'a`, bare `A + B` in type position).
+Expected<NodePtr> parse_type(Parser& p);
+// A type where a `+` would be ambiguous (after `&`, `*const`, in `as` casts, `->` of fn
+// pointers and closures): `impl A` / `dyn A` take one bound.
+Expected<NodePtr> parse_type_no_bounds(Parser& p);
+// Bounds `A + ?Sized + 'a + use<..> + (B) + for<'a> C + ~const D`, appended to `into`.
+Status parse_bounds(Parser& p, Node& into);
+
+// --- generics (generics.cpp) ------------------------------------------------------------------
+// A Generics node (`<...>`), or null when no `<` follows.
+Expected<NodePtr> parse_generics(Parser& p);
+// A WhereClause node, or null when no `where` follows.
+Expected<NodePtr> parse_where_clause(Parser& p);
+// `for<'a, 'b>`: a BoundLifetimes node.
+Expected<NodePtr> parse_bound_lifetimes(Parser& p);
+
+// --- patterns (pat.cpp) -----------------------------------------------------------------------
+// A pattern with alternatives and an optional leading `|` (`let`, `match` arms, `for`).
+Expected<NodePtr> parse_pat(Parser& p);
+// A pattern without top-level alternatives (function and closure parameters).
+Expected<NodePtr> parse_pat_no_top_alt(Parser& p);
+
+// --- expressions (expr.cpp) -------------------------------------------------------------------
+// A full expression.
+Expected<NodePtr> parse_expr(Parser& p);
+// An expression where a struct literal may not stand at the top (conditions of `if` and
+// `while`, the scrutinee of `match`, the iterator of `for`); let chains allowed where
+// `allow_let`.
+Expected<NodePtr> parse_expr_no_struct(Parser& p, bool allow_let = false);
+// Whether an expression can start at the cursor.
+bool peek_expr_start(const Parser& p);
+
+// --- statements and blocks (stmt.cpp) ---------------------------------------------------------
+// A Block node: `{`, inner attributes, statements, `}`.
+Expected<NodePtr> parse_block(Parser& p);
+// Statements up to the end of the parser's input, appended to `into` (the content of a block).
+Status parse_stmts(Parser& p, Node& into);
+
+// --- items (item.cpp) -------------------------------------------------------------------------
+enum class ItemContext { Module, Trait, Impl, Foreign, Block };
+// Whether an item (after its attributes and visibility) starts here.
+bool peek_item_start(const Parser& p, ItemContext ctx);
+// An item whose outer attributes are already read into `attrs` (children moved to the front
+// of the item).
+Expected<NodePtr> parse_item_after_attrs(Parser& p, ItemContext ctx, Node attrs);
+// An item with its outer attributes.
+Expected<NodePtr> parse_item(Parser& p, ItemContext ctx);
+// A Signature node, up to and including its where clause.
+Expected<NodePtr> parse_signature(Parser& p);
+
+// --- files (file.cpp) -------------------------------------------------------------------------
+// A File node: inner attributes and items, to the end of the input.
+Expected<NodePtr> parse_file(Parser& p);
+
+// A whole stream as one node of each kind, everything consumed.
+Expected<NodePtr> parse_file_tokens(const TokenStream& s);
+Expected<NodePtr> parse_expr_tokens(const TokenStream& s);
+Expected<NodePtr> parse_type_tokens(const TokenStream& s);
+Expected<NodePtr> parse_item_tokens(const TokenStream& s);
+
+}  // namespace lw::syn

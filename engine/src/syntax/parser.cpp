@@ -1,0 +1,248 @@
+#include "syntax/parser.h"
+
+#include <algorithm>
+#include <array>
+
+namespace lw::syn {
+
+namespace {
+
+// Sorted, for binary search.
+constexpr std::array<std::string_view, 52> kKeywords = {
+    "Self",     "_",      "abstract", "as",     "async",   "await", "become", "box",
+    "break",    "const",  "continue", "crate",  "do",      "dyn",   "else",   "enum",
+    "extern",   "false",  "final",    "fn",     "for",     "if",    "impl",   "in",
+    "let",      "loop",   "macro",    "match",  "mod",     "move",  "mut",    "override",
+    "priv",     "pub",    "ref",      "return", "self",    "static", "struct", "super",
+    "trait",    "true",   "try",      "type",   "typeof",  "unsafe", "unsized", "use",
+    "virtual",  "where",  "while",    "yield",
+};
+
+std::string backticked(std::string_view s) {
+  std::string r = "`";
+  r += s;
+  r += '`';
+  return r;
+}
+
+}  // namespace
+
+bool is_keyword(std::string_view text) {
+  return std::binary_search(kKeywords.begin(), kKeywords.end(), text);
+}
+
+std::string_view delimiter_display(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return "parentheses";
+    case Delimiter::Bracket: return "square brackets";
+    case Delimiter::Brace: return "curly braces";
+    case Delimiter::None: return "invisible group";
+  }
+  return "group";
+}
+
+// --- Lookahead -------------------------------------------------------------------------------
+
+bool Lookahead::test(bool matched, std::string_view display) {
+  if (!matched) expected_.emplace_back(display);
+  return matched;
+}
+
+bool Lookahead::keyword(std::string_view kw) {
+  return test(p_.peek_keyword(kw), backticked(kw));
+}
+
+bool Lookahead::custom_keyword(std::string_view kw, std::string_view display) {
+  return test(p_.peek_keyword(kw), display);
+}
+
+bool Lookahead::punct(std::string_view op) { return test(p_.peek_punct(op), backticked(op)); }
+bool Lookahead::ident() { return test(p_.peek_ident(), "identifier"); }
+bool Lookahead::lit_str() { return test(p_.peek_lit_str(), "string literal"); }
+bool Lookahead::lit_int() {
+  const Token* t = p_.peek();
+  return test(t && t->is_literal() && t->lit == LitKind::Integer, "integer literal");
+}
+bool Lookahead::literal() { return test(p_.peek_literal(), "literal"); }
+bool Lookahead::lifetime() { return test(p_.peek_lifetime(), "lifetime"); }
+bool Lookahead::group(Delimiter d) { return test(p_.peek_group(d), delimiter_display(d)); }
+
+Error Lookahead::error() const {
+  std::string msg;
+  if (expected_.empty()) {
+    msg = "unexpected token";
+  } else if (expected_.size() == 1) {
+    msg = "expected " + expected_[0];
+  } else if (expected_.size() == 2) {
+    msg = "expected " + expected_[0] + " or " + expected_[1];
+  } else {
+    msg = "expected one of: ";
+    for (size_t i = 0; i < expected_.size(); ++i) {
+      if (i) msg += ", ";
+      msg += expected_[i];
+    }
+  }
+  return p_.error(std::move(msg));
+}
+
+// --- Parser ----------------------------------------------------------------------------------
+
+Parser::Parser(const TokenStream& s, ParseState& state) : cur_(s), state_(&state) {}
+
+Parser::Parser(TokenCursor content, const Token& close, ParseState& state)
+    : cur_(content), close_(&close), state_(&state) {}
+
+const Token* Parser::peek(size_t n) const {
+  TokenCursor c = cur_;
+  while (n > 0 && !c.eof()) {
+    c.bump_tree();
+    --n;
+  }
+  return c.eof() ? nullptr : c.pos;
+}
+
+bool Parser::peek_punct(std::string_view op, size_t n) const {
+  TokenCursor c = cur_;
+  for (size_t i = 0; i < n && !c.eof(); ++i) c.bump_tree();
+  for (size_t i = 0; i < op.size(); ++i) {
+    if (c.eof() || !c.peek().is_punct(op[i])) return false;
+    if (i + 1 < op.size() && c.peek().spacing != Spacing::Joint) return false;
+    c.bump_tree();
+  }
+  return true;
+}
+
+bool Parser::peek_keyword(std::string_view kw, size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_ident(kw);
+}
+
+bool Parser::peek_ident(size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_ident() && (t->raw || !is_keyword(t->text));
+}
+
+bool Parser::peek_any_ident(size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_ident();
+}
+
+bool Parser::peek_lifetime(size_t n) const {
+  const Token* t = peek(n);
+  if (!t || !t->is_punct('\'') || t->spacing != Spacing::Joint) return false;
+  const Token* id = peek(n + 1);
+  return id && id->is_ident();
+}
+
+bool Parser::peek_literal(size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_literal();
+}
+
+bool Parser::peek_lit_str(size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_literal() && (t->lit == LitKind::Str || t->lit == LitKind::StrRaw);
+}
+
+bool Parser::peek_group(Delimiter d, size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_open(d);
+}
+
+void Parser::bump(Node& into) {
+  if (cur_.eof()) return;
+  const Token* next = cur_.after_tree();
+  for (const Token* t = cur_.pos; t != next; ++t) into.add(*t);
+  cur_.pos = next;
+}
+
+Status Parser::expect_punct(std::string_view op, Node& into) {
+  if (!peek_punct(op)) return error("expected " + backticked(op));
+  for (size_t i = 0; i < op.size(); ++i) bump(into);
+  return ok_status();
+}
+
+Status Parser::expect_keyword(std::string_view kw, Node& into) {
+  if (!peek_keyword(kw)) return error("expected " + backticked(kw));
+  bump(into);
+  return ok_status();
+}
+
+Status Parser::expect_ident(Node& into) {
+  const Token* t = peek();
+  if (t && t->is_ident() && !t->raw && is_keyword(t->text)) {
+    return error("expected identifier, found keyword " + backticked(t->text));
+  }
+  if (!peek_ident()) return error("expected identifier");
+  bump(into);
+  return ok_status();
+}
+
+Status Parser::expect_any_ident(Node& into) {
+  if (!peek_any_ident()) return error("expected ident");
+  bump(into);
+  return ok_status();
+}
+
+Status Parser::expect_lifetime(Node& into) {
+  if (!peek_lifetime()) return error("expected lifetime");
+  bump(into);
+  bump(into);
+  return ok_status();
+}
+
+bool Parser::eat_punct(std::string_view op, Node& into) {
+  if (!peek_punct(op)) return false;
+  for (size_t i = 0; i < op.size(); ++i) bump(into);
+  return true;
+}
+
+bool Parser::eat_keyword(std::string_view kw, Node& into) {
+  if (!peek_keyword(kw)) return false;
+  bump(into);
+  return true;
+}
+
+Status Parser::token_trees(Node& into) {
+  const Token* t = peek();
+  if (!t || !t->is_open()) return error("expected delimited group");
+  NodePtr n = make_node(NodeKind::TokenTrees);
+  bump(*n);
+  into.add(std::move(n));
+  return ok_status();
+}
+
+Error Parser::error_at(const Token& t, std::string message) const {
+  if (t.is_open()) return Error(std::move(message), t.span, (&t)[t.match].span);
+  return Error(std::move(message), t.span);
+}
+
+Error Parser::error(std::string message) const {
+  if (cur_.eof()) {
+    Span at = close_ ? close_->span : Span::call_site();
+    return Error("unexpected end of input, " + message, at);
+  }
+  return error_at(cur_.peek(), std::move(message));
+}
+
+void Parser::leave_group(const Parser& inner) {
+  if (inner.eof() || state_->leftover) return;
+  std::string expected = "unexpected token, expected `";
+  expected += close_char(inner.close_->delim);
+  expected += '`';
+  state_->leftover = inner.error_at(inner.cur_.peek(), std::move(expected));
+}
+
+Status Parser::finish() {
+  if (!eof()) {
+    if (close_) {
+      leave_group(*this);
+    } else {
+      return error("unexpected token");
+    }
+  }
+  if (state_->leftover) return *state_->leftover;
+  return ok_status();
+}
+
+}  // namespace lw::syn

@@ -1,0 +1,189 @@
+// The parse cursor: reading token trees, lookahead with recorded alternatives, and the error
+// rules every grammar reader shares.
+//
+// Error positions come out of the cursor by themselves:
+// - an error at a token is reported at that token (a group: from its open to its close
+//   delimiter);
+// - at the end of a group, the message is prefixed with "unexpected end of input, " and placed
+//   on the group's closing delimiter, or on the call site at the top level;
+// - tokens left unread inside a group are not an error where the group is left: the first of
+//   them is remembered and reported as "unexpected token, expected `)`" (or `}`, `]`) by
+//   `finish` once the whole input has been parsed, unless another error came first.
+//
+// Grammar readers append the tokens they consume to the node they build (see node.h): every
+// token read lands in a leaf, and a group's Open and Close land in the same node.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/node.h"
+#include "tokens/error.h"
+#include "tokens/token.h"
+
+namespace lw::syn {
+
+// Nesting deeper than this is an error value, not a stack overflow.
+inline constexpr int kMaxDepth = 256;
+
+// Shared by a parser and every parser of a group inside it.
+struct ParseState {
+  int depth = 0;
+  std::optional<Error> leftover;  // first "unexpected token, expected `)`" seen
+};
+
+// Whether `text` is a keyword of the language (strict and reserved, any edition from 2018),
+// which an ordinary identifier may not be.
+bool is_keyword(std::string_view text);
+
+class Parser;
+
+// Lookahead with recorded alternatives: each test that fails adds its display text, and
+// `error` lists them in the order tried: "expected A", "expected A or B", or
+// "expected one of: A, B, C".
+class Lookahead {
+ public:
+  explicit Lookahead(const Parser& p) : p_(p) {}
+
+  bool keyword(std::string_view kw);                    // "`kw`"
+  bool custom_keyword(std::string_view kw, std::string_view display);
+  bool punct(std::string_view op);                      // "`op`"
+  bool ident();                                         // "identifier" (not a keyword)
+  bool lit_str();                                       // "string literal"
+  bool lit_int();                                       // "integer literal"
+  bool literal();                                       // "literal"
+  bool lifetime();                                      // "lifetime"
+  bool group(Delimiter d);  // "parentheses", "square brackets", "curly braces"
+  bool test(bool matched, std::string_view display);
+
+  Error error() const;
+
+ private:
+  const Parser& p_;
+  std::vector<std::string> expected_;
+};
+
+class Parser {
+ public:
+  // A parser over a whole stream (the top level: end-of-input errors at the call site).
+  Parser(const TokenStream& s, ParseState& state);
+  // A parser over a group's content; end-of-input errors at `close`.
+  Parser(TokenCursor content, const Token& close, ParseState& state);
+
+  ParseState& state() const { return *state_; }
+
+  // --- looking --------------------------------------------------------------------------
+  bool eof() const { return cur_.eof(); }
+  // The token starting the n-th token tree ahead, or null past the end.
+  const Token* peek(size_t n = 0) const;
+  // An operator of one or more punctuation characters; every character but the last must be
+  // joint (`::`, `..=`, `->`). A single-character test does not look at spacing.
+  bool peek_punct(std::string_view op, size_t n = 0) const;
+  // The identifier `kw` (not raw).
+  bool peek_keyword(std::string_view kw, size_t n = 0) const;
+  // An identifier that is not a keyword (raw identifiers always qualify).
+  bool peek_ident(size_t n = 0) const;
+  // Any identifier, keywords included.
+  bool peek_any_ident(size_t n = 0) const;
+  // A lifetime or label: a joint `'` followed by an identifier.
+  bool peek_lifetime(size_t n = 0) const;
+  bool peek_literal(size_t n = 0) const;
+  bool peek_lit_str(size_t n = 0) const;
+  bool peek_group(Delimiter d, size_t n = 0) const;
+  Lookahead lookahead() const { return Lookahead(*this); }
+
+  // --- reading: every read token is appended to `into` -------------------------------------
+  // The next token tree, whatever it is; a group is appended whole, as its raw tokens.
+  void bump(Node& into);
+  // Reads `op` or fails with "expected `op`".
+  Status expect_punct(std::string_view op, Node& into);
+  Status expect_keyword(std::string_view kw, Node& into);
+  // An identifier that is not a keyword: "expected identifier", or "expected identifier,
+  // found keyword `fn`".
+  Status expect_ident(Node& into);
+  // Any identifier, keywords included: "expected ident".
+  Status expect_any_ident(Node& into);
+  // A lifetime: "expected lifetime".
+  Status expect_lifetime(Node& into);
+  // Reads `op` if it is next; returns whether it was.
+  bool eat_punct(std::string_view op, Node& into);
+  bool eat_keyword(std::string_view kw, Node& into);
+
+  // Enters the group at the cursor, which must have delimiter `d` (else fails with "expected
+  // parentheses", "expected square brackets" or "expected curly braces"): appends its Open to
+  // `into`, runs `inner` on a parser of its content, checks what `inner` left (see the top of
+  // this file), appends its Close and steps past it.
+  template <typename F>
+  Status group(Delimiter d, Node& into, F&& inner);
+  // The whole group at the cursor as an opaque TokenTrees node appended to `into`.
+  Status token_trees(Node& into);
+
+  // --- errors ---------------------------------------------------------------------------
+  // An error at the cursor, with the rules at the top of this file.
+  Error error(std::string message) const;
+  Error error_at(const Token& t, std::string message) const;
+  // Ends a parse: tokens left at this level give "unexpected token" (top level) or the
+  // deferred leftover error; then any deferred error of an inner group.
+  Status finish();
+
+  // Counts one nesting level for the lifetime of the guard; `ok()` is false past kMaxDepth.
+  class DepthGuard {
+   public:
+    explicit DepthGuard(Parser& p) : s_(p.state()) { ++s_.depth; }
+    ~DepthGuard() { --s_.depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+    bool ok() const { return s_.depth <= kMaxDepth; }
+
+   private:
+    ParseState& s_;
+  };
+  Error too_deep() const { return error("nesting too deep"); }
+
+  // A saved position, for the rare grammar points that must try and back out.
+  TokenCursor position() const { return cur_; }
+  void reset(TokenCursor c) { cur_ = c; }
+
+ private:
+  void leave_group(const Parser& inner);
+
+  TokenCursor cur_;
+  const Token* close_ = nullptr;  // null at the top level
+  ParseState* state_;
+};
+
+// Display text of a delimiter as the lookahead and errors write it.
+std::string_view delimiter_display(Delimiter d);
+
+template <typename F>
+Status Parser::group(Delimiter d, Node& into, F&& inner) {
+  if (!peek_group(d)) return error("expected " + std::string(delimiter_display(d)));
+  DepthGuard guard(*this);
+  if (!guard.ok()) return too_deep();
+  const Token* open = cur_.pos;
+  into.add(*open);
+  Parser sub(cur_.group_content(), cur_.group_close(), *state_);
+  Status st = inner(sub);
+  if (!st.ok()) return st;
+  leave_group(sub);
+  into.add(cur_.group_close());
+  cur_.bump_tree();
+  return ok_status();
+}
+
+// Parses a whole stream with `parse` (a function `Expected<NodePtr>(Parser&)`), requiring
+// that everything be consumed.
+template <typename F>
+Expected<NodePtr> parse_all(const TokenStream& s, F&& parse) {
+  ParseState state;
+  Parser p(s, state);
+  Expected<NodePtr> r = parse(p);
+  if (!r.ok()) return r;
+  Status st = p.finish();
+  if (!st.ok()) return std::move(st).error();
+  return r;
+}
+
+}  // namespace lw::syn

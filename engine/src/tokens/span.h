@@ -1,0 +1,35 @@
+// Spans: where a token came from.
+//
+// The engine never sees source positions directly. A span is a pair of indices into a span
+// table that the caller owns: the bridge's table of compiler spans, or the lexer's table of
+// source positions. Index 0 is the call site. A span whose two indices are equal is one input
+// span; a span whose indices differ is the join of the first token's span to the last token's,
+// which the owner of the table resolves (joined where the compiler can join, the first span
+// otherwise).
+#pragma once
+
+#include <cstdint>
+
+namespace lw {
+
+struct Span {
+  uint32_t first = 0;
+  uint32_t last = 0;
+
+  static constexpr Span call_site() { return Span{0, 0}; }
+  static constexpr Span input(uint32_t index) { return Span{index, index}; }
+
+  constexpr bool is_call_site() const { return first == 0 && last == 0; }
+  constexpr bool is_joined() const { return first != last; }
+
+  // The span from the start of `a` to the end of `b`. A call-site span joins to nothing: the
+  // result is then `a`, as the compiler's join falls back to the first span.
+  static constexpr Span join(Span a, Span b) {
+    if (a.is_call_site() || b.is_call_site()) return a;
+    return Span{a.first, b.last};
+  }
+
+  friend constexpr bool operator==(Span a, Span b) = default;
+};
+
+}  // namespace lw

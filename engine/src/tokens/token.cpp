@@ -1,0 +1,193 @@
+#include "tokens/token.h"
+
+namespace lw {
+
+LitKind classify_literal(std::string_view t) {
+  if (t.empty()) return LitKind::Integer;
+  switch (t[0]) {
+    case '"': return LitKind::Str;
+    case '\'': return LitKind::Char;
+    case 'r': return LitKind::StrRaw;
+    case 'b':
+      if (t.size() > 1 && t[1] == '\'') return LitKind::Byte;
+      if (t.size() > 1 && t[1] == 'r') return LitKind::ByteStrRaw;
+      return LitKind::ByteStr;
+    case 'c':
+      if (t.size() > 1 && t[1] == 'r') return LitKind::CStrRaw;
+      return LitKind::CStr;
+    default: break;
+  }
+  // A number. Hexadecimal digits include `e`, so only decimal numbers can have an exponent.
+  bool hex = t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+  bool based = t.size() > 1 && t[0] == '0' &&
+               (t[1] == 'x' || t[1] == 'o' || t[1] == 'b' || t[1] == 'X');
+  if (based && !hex) return LitKind::Integer;
+  if (hex) return LitKind::Integer;
+  for (size_t i = 0; i < t.size(); ++i) {
+    char c = t[i];
+    if (c == '.' || c == 'e' || c == 'E') return LitKind::Float;
+    if (c == 'f' && i + 1 < t.size() && (t[i + 1] == '3' || t[i + 1] == '6')) {
+      // `1f32`, `1f64`: a float suffix on an integer body.
+      return LitKind::Float;
+    }
+    if (c == 'u' || c == 'i') return LitKind::Integer;  // integer suffix starts
+  }
+  return LitKind::Integer;
+}
+
+char open_char(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return '(';
+    case Delimiter::Brace: return '{';
+    case Delimiter::Bracket: return '[';
+    case Delimiter::None: return '\0';
+  }
+  return '\0';
+}
+
+char close_char(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return ')';
+    case Delimiter::Brace: return '}';
+    case Delimiter::Bracket: return ']';
+    case Delimiter::None: return '\0';
+  }
+  return '\0';
+}
+
+Token Token::ident(std::string_view name, Span span, bool raw) {
+  Token t;
+  t.kind = TokenKind::Ident;
+  t.raw = raw;
+  t.span = span;
+  t.text = name;
+  return t;
+}
+
+Token Token::punct(char c, Spacing spacing, Span span) {
+  Token t;
+  t.kind = TokenKind::Punct;
+  t.ch = c;
+  t.spacing = spacing;
+  t.span = span;
+  return t;
+}
+
+Token Token::literal(std::string_view text, Span span) {
+  Token t;
+  t.kind = TokenKind::Literal;
+  t.lit = classify_literal(text);
+  t.span = span;
+  t.text = text;
+  return t;
+}
+
+Token Token::open(Delimiter d, Span span) {
+  Token t;
+  t.kind = TokenKind::Open;
+  t.delim = d;
+  t.span = span;
+  return t;
+}
+
+Token Token::close(Delimiter d, Span span) {
+  Token t;
+  t.kind = TokenKind::Close;
+  t.delim = d;
+  t.span = span;
+  return t;
+}
+
+bool Token::same_as(const Token& o) const {
+  if (kind != o.kind) return false;
+  switch (kind) {
+    case TokenKind::Ident: return raw == o.raw && text == o.text;
+    case TokenKind::Punct: return ch == o.ch && spacing == o.spacing;
+    case TokenKind::Literal: return text == o.text;
+    case TokenKind::Open:
+    case TokenKind::Close: return delim == o.delim;
+  }
+  return false;
+}
+
+void TokenStream::push(Token t) {
+  if (t.kind == TokenKind::Open) {
+    open(t.delim, t.span);
+  } else if (t.kind == TokenKind::Close) {
+    close(t.span);
+  } else {
+    toks_.push_back(std::move(t));
+  }
+}
+
+void TokenStream::open(Delimiter d, Span span) {
+  open_stack_.push_back(static_cast<uint32_t>(toks_.size()));
+  toks_.push_back(Token::open(d, span));
+}
+
+void TokenStream::close(Span span) {
+  if (open_stack_.empty()) return;  // unbalanced close: ignored, the stream stays well formed
+  uint32_t at = open_stack_.back();
+  open_stack_.pop_back();
+  uint32_t distance = static_cast<uint32_t>(toks_.size()) - at;
+  toks_[at].match = distance;
+  Token c = Token::close(toks_[at].delim, span);
+  c.match = distance;
+  toks_.push_back(std::move(c));
+}
+
+void TokenStream::append(const TokenStream& other) {
+  append(other.toks_.data(), other.toks_.data() + other.toks_.size());
+}
+
+void TokenStream::append(const Token* begin, const Token* end) {
+  // A range cut from a well-formed stream is balanced, so its `match` distances stay valid.
+  toks_.insert(toks_.end(), begin, end);
+}
+
+void TokenStream::append(TokenStream&& other) {
+  if (toks_.empty()) {
+    toks_ = std::move(other.toks_);
+    return;
+  }
+  toks_.insert(toks_.end(), std::make_move_iterator(other.toks_.begin()),
+               std::make_move_iterator(other.toks_.end()));
+}
+
+void TokenStream::append_group(Delimiter d, Span open_span, Span close_span,
+                               const TokenStream& content) {
+  open(d, open_span);
+  append(content);
+  close(close_span);
+}
+
+bool TokenStream::relink() {
+  std::vector<uint32_t> stack;
+  for (uint32_t i = 0; i < toks_.size(); ++i) {
+    if (toks_[i].kind == TokenKind::Open) {
+      stack.push_back(i);
+    } else if (toks_[i].kind == TokenKind::Close) {
+      if (stack.empty() || toks_[stack.back()].delim != toks_[i].delim) return false;
+      uint32_t at = stack.back();
+      stack.pop_back();
+      toks_[at].match = toks_[i].match = i - at;
+    }
+  }
+  return stack.empty();
+}
+
+size_t TokenStream::tree_count() const {
+  size_t n = 0;
+  for (TokenCursor c(*this); !c.eof(); c.bump_tree()) ++n;
+  return n;
+}
+
+bool TokenStream::same_as(const TokenStream& o) const {
+  if (toks_.size() != o.toks_.size()) return false;
+  for (size_t i = 0; i < toks_.size(); ++i) {
+    if (!toks_[i].same_as(o.toks_[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace lw
