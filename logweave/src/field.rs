@@ -1,0 +1,309 @@
+//! Fields: named values attached to spans and events.
+//!
+//! A field value is recorded in one of four ways ([`Recorded`]):
+//!
+//! - as a plain value, through the [`Value`] trait, which only the primitive
+//!   types listed on the trait implement;
+//! - through `Debug`, with [`debug`] or the `?` sigil of the macros;
+//! - through `Display`, with [`display`] or the `%` sigil;
+//! - as [`Empty`], a field that is declared now and filled in later with
+//!   [`Span::record`](crate::Span::record).
+
+use std::fmt;
+use std::num::{
+    NonZeroI128, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI8, NonZeroIsize, NonZeroU128,
+    NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU8, NonZeroUsize, Wrapping,
+};
+
+/// How a field's value was recorded.
+#[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]
+pub enum Recorded {
+    /// Through the [`Value`] trait.
+    Value,
+    /// Through `Debug` (`?value` or [`debug`]).
+    Debug,
+    /// Through `Display` (`%value` or [`display`]).
+    Display,
+    /// Declared with [`Empty`] and not recorded yet.
+    Empty,
+}
+
+/// A recorded value: its text and how it was obtained.
+#[derive(Clone, PartialEq, Eq, Hash)]
+pub struct FieldValue {
+    recorded: Recorded,
+    text: String,
+}
+
+impl FieldValue {
+    /// A value with the given text, recorded as `recorded`.
+    pub fn new(recorded: Recorded, text: impl Into<String>) -> FieldValue {
+        FieldValue {
+            recorded,
+            text: text.into(),
+        }
+    }
+
+    /// The value of an [`Empty`] field.
+    pub fn empty() -> FieldValue {
+        FieldValue::new(Recorded::Empty, String::new())
+    }
+
+    /// How the value was recorded.
+    pub fn recorded(&self) -> Recorded {
+        self.recorded
+    }
+
+    /// The formatted value; empty for an [`Empty`] field.
+    pub fn text(&self) -> &str {
+        &self.text
+    }
+
+    /// Whether the field is still [`Empty`].
+    pub fn is_empty(&self) -> bool {
+        self.recorded == Recorded::Empty
+    }
+}
+
+/// Shows the text with the sigil of its recording: `1`, `?[1, 2]`, `%boom`, `<empty>`.
+impl fmt::Display for FieldValue {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        match self.recorded {
+            Recorded::Value => f.write_str(&self.text),
+            Recorded::Debug => write!(f, "?{}", self.text),
+            Recorded::Display => write!(f, "%{}", self.text),
+            Recorded::Empty => f.write_str("<empty>"),
+        }
+    }
+}
+
+impl fmt::Debug for FieldValue {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        fmt::Display::fmt(self, f)
+    }
+}
+
+/// A named field with its value.
+#[derive(Clone, Debug, PartialEq, Eq, Hash)]
+pub struct Field {
+    name: String,
+    value: FieldValue,
+}
+
+impl Field {
+    /// A field named `name`.
+    pub fn new(name: impl Into<String>, value: FieldValue) -> Field {
+        Field {
+            name: name.into(),
+            value,
+        }
+    }
+
+    /// The field's name; a dotted name keeps its dots (`user.id`).
+    pub fn name(&self) -> &str {
+        &self.name
+    }
+
+    /// The field's value.
+    pub fn value(&self) -> &FieldValue {
+        &self.value
+    }
+
+    pub(crate) fn set_value(&mut self, value: FieldValue) {
+        self.value = value;
+    }
+}
+
+/// Shows `name=value` with the value's sigil (see [`FieldValue`]).
+impl fmt::Display for Field {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(f, "{}={}", self.name, self.value)
+    }
+}
+
+mod sealed {
+    pub trait Sealed {}
+}
+
+/// A value that can be recorded as it is, without a formatting sigil.
+///
+/// Implemented for exactly `bool`, `str`, the integer and float primitives,
+/// `String`, the `NonZero*` integer types, `Wrapping<T>` of such a value,
+/// references to all of these, and the framework's own field values
+/// ([`Empty`], [`DebugValue`], [`DisplayValue`]). Anything else must be
+/// recorded through `Debug` (`?value`) or `Display` (`%value`); passing it as a
+/// plain value does not compile. The trait is sealed.
+///
+/// ```
+/// use logweave::{field, span, Level};
+/// use std::num::{NonZeroU8, Wrapping};
+///
+/// let (v, c, o) = (vec![1u8], 'c', Some(1u8));
+/// let name = String::from("n");
+/// span!(Level::INFO, "plain", a = 1u128, b = -2.5f32, n = &name, z = NonZeroU8::MIN, w = Wrapping(3i8));
+/// span!(Level::INFO, "wrapped", v = field::debug(&v), c = ?c, o = %o.unwrap());
+/// ```
+///
+/// Each of these fails to compile, because the value is not a plain one:
+///
+/// ```compile_fail
+/// let v = vec![1u8];
+/// logweave::span!(logweave::Level::INFO, "s", v = v);
+/// ```
+///
+/// ```compile_fail
+/// let c = 'c';
+/// logweave::span!(logweave::Level::INFO, "s", c = c);
+/// ```
+///
+/// ```compile_fail
+/// let o = Some(1u8);
+/// logweave::event!(logweave::Level::INFO, o = o);
+/// ```
+///
+/// ```compile_fail
+/// struct Wrapper(u8);
+/// let w = std::num::Wrapping(Wrapper(1));
+/// logweave::span!(logweave::Level::INFO, "s", w = w);
+/// ```
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` cannot be recorded as a plain field value",
+    label = "not a plain value",
+    note = "record it through `Debug` with `name = ?value` or `field::debug(&value)`, or through `Display` with `name = %value`"
+)]
+pub trait Value: sealed::Sealed {
+    /// The recorded form of the value.
+    fn to_field_value(&self) -> FieldValue;
+}
+
+macro_rules! plain_values {
+    ($($ty:ty),* $(,)?) => {
+        $(
+            impl sealed::Sealed for $ty {}
+            impl Value for $ty {
+                fn to_field_value(&self) -> FieldValue {
+                    FieldValue::new(Recorded::Value, self.to_string())
+                }
+            }
+        )*
+    };
+}
+
+plain_values!(
+    bool,
+    str,
+    u8,
+    i8,
+    u16,
+    i16,
+    u32,
+    i32,
+    u64,
+    i64,
+    u128,
+    i128,
+    f32,
+    f64,
+    usize,
+    isize,
+    String,
+    NonZeroU8,
+    NonZeroI8,
+    NonZeroU16,
+    NonZeroI16,
+    NonZeroU32,
+    NonZeroI32,
+    NonZeroU64,
+    NonZeroI64,
+    NonZeroU128,
+    NonZeroI128,
+    NonZeroUsize,
+    NonZeroIsize,
+);
+
+impl<T: Value> sealed::Sealed for Wrapping<T> {}
+impl<T: Value> Value for Wrapping<T> {
+    fn to_field_value(&self) -> FieldValue {
+        self.0.to_field_value()
+    }
+}
+
+impl<T: Value + ?Sized> sealed::Sealed for &T {}
+impl<T: Value + ?Sized> Value for &T {
+    fn to_field_value(&self) -> FieldValue {
+        (**self).to_field_value()
+    }
+}
+
+impl<T: Value + ?Sized> sealed::Sealed for &mut T {}
+impl<T: Value + ?Sized> Value for &mut T {
+    fn to_field_value(&self) -> FieldValue {
+        (**self).to_field_value()
+    }
+}
+
+/// The value of a field that is declared now and recorded later with
+/// [`Span::record`](crate::Span::record): `span!(Level::INFO, "f", answer = field::Empty)`.
+#[derive(Clone, Copy, Debug, Default, PartialEq, Eq)]
+pub struct Empty;
+
+impl sealed::Sealed for Empty {}
+impl Value for Empty {
+    fn to_field_value(&self) -> FieldValue {
+        FieldValue::empty()
+    }
+}
+
+/// A value recorded through its `Debug` implementation; made by [`debug`].
+#[derive(Clone, Copy)]
+pub struct DebugValue<T>(T);
+
+/// Records `value` through `Debug`: `b = field::debug(&b)` is the same as `b = ?b`.
+pub fn debug<T: fmt::Debug>(value: T) -> DebugValue<T> {
+    DebugValue(value)
+}
+
+impl<T: fmt::Debug> fmt::Debug for DebugValue<T> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        self.0.fmt(f)
+    }
+}
+
+impl<T: fmt::Debug> sealed::Sealed for DebugValue<T> {}
+impl<T: fmt::Debug> Value for DebugValue<T> {
+    fn to_field_value(&self) -> FieldValue {
+        FieldValue::new(Recorded::Debug, format!("{:?}", self.0))
+    }
+}
+
+/// A value recorded through its `Display` implementation; made by [`display`].
+#[derive(Clone, Copy)]
+pub struct DisplayValue<T>(T);
+
+/// Records `value` through `Display`: `e = field::display(&e)` is the same as `e = %e`.
+pub fn display<T: fmt::Display>(value: T) -> DisplayValue<T> {
+    DisplayValue(value)
+}
+
+impl<T: fmt::Display> fmt::Display for DisplayValue<T> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        self.0.fmt(f)
+    }
+}
+
+impl<T: fmt::Display> sealed::Sealed for DisplayValue<T> {}
+impl<T: fmt::Display> Value for DisplayValue<T> {
+    fn to_field_value(&self) -> FieldValue {
+        FieldValue::new(Recorded::Display, self.0.to_string())
+    }
+}
+
+/// A field name as the program reads it: a raw identifier's `r#` is dropped
+/// from every segment, so `r#type` and `a.r#fn` are recorded as `type` and `a.fn`.
+pub(crate) fn normalize_name(written: &str) -> String {
+    written
+        .split('.')
+        .map(|segment| segment.trim().trim_start_matches("r#"))
+        .collect::<Vec<_>>()
+        .join(".")
+}

@@ -1,0 +1,341 @@
+//! The macros that create spans and events and test levels.
+
+/// Creates a [`Span`](crate::Span).
+///
+/// ```text
+/// span!(target: TARGET, parent: PARENT, LEVEL, NAME, FIELDS)
+/// ```
+///
+/// `target:` (default `module_path!()`) and `parent:` (default: the current
+/// span) are optional and come in this order. `LEVEL` is a [`Level`](crate::Level)
+/// expression; `NAME` and `TARGET` are string literals or other expressions
+/// that give a string, such as constants. `PARENT` is anything that
+/// implements [`AsId`](crate::span::AsId): a span, a span id, `Option<Id>`,
+/// a reference to one, or `None` for a root span.
+///
+/// The fields, separated by commas with an optional trailing comma, take
+/// these forms, where a name is one or more identifiers joined by dots
+/// (keywords and raw identifiers allowed: `a.b.c`, `type`, `self.x`,
+/// `r#fn`) or an expression in braces that gives the name (`{ NAME }`):
+///
+/// | Form | Recorded |
+/// |---|---|
+/// | `name = value` | through [`Value`](crate::field::Value) |
+/// | `name = ?value` | through `Debug` |
+/// | `name = %value` | through `Display` |
+/// | `name = field::debug(&value)` | through `Debug` |
+/// | `name = field::Empty` | declared, recorded later with [`Span::record`](crate::Span::record) |
+/// | `?a`, `%a`, `a` (dotted names too) | the variable or field access `a`, through `Debug`, `Display` or `Value` |
+///
+/// Values are borrowed, never moved, and only evaluated when the span is
+/// enabled; so is `PARENT`.
+///
+/// A span has no message, and a computed name needs a value:
+///
+/// ```compile_fail
+/// logweave::span!(logweave::Level::INFO, "s", "a message");
+/// ```
+///
+/// ```compile_fail
+/// const NAME: &str = "n";
+/// logweave::span!(logweave::Level::INFO, "s", ?{ NAME });
+/// ```
+///
+/// ```
+/// use logweave::{field, span, Level};
+///
+/// let user = "ada";
+/// let attempts = vec![1, 2];
+/// let span = span!(
+///     target: "app::login",
+///     Level::INFO,
+///     "login",
+///     user,
+///     attempts = ?attempts,
+///     r#type = "password",
+///     outcome = field::Empty,
+/// );
+/// let _entered = span.enter();
+/// span.record("outcome", "ok");
+/// ```
+#[macro_export]
+macro_rules! span {
+    (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
+        $crate::__lw_span!(
+            ($target)
+            (::core::option::Option::Some($crate::__private::parent(&$parent)))
+            ($level)
+            ($name)
+            $($($fields)*)?
+        )
+    };
+    (target: $target:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
+        $crate::__lw_span!(
+            ($target)
+            (::core::option::Option::None)
+            ($level)
+            ($name)
+            $($($fields)*)?
+        )
+    };
+    (parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
+        $crate::__lw_span!(
+            (::core::module_path!())
+            (::core::option::Option::Some($crate::__private::parent(&$parent)))
+            ($level)
+            ($name)
+            $($($fields)*)?
+        )
+    };
+    ($level:expr, $name:expr $(, $($fields:tt)*)?) => {
+        $crate::__lw_span!(
+            (::core::module_path!())
+            (::core::option::Option::None)
+            ($level)
+            ($name)
+            $($($fields)*)?
+        )
+    };
+}
+
+/// Records an event under the current span (or under the span given with `parent:`).
+///
+/// ```text
+/// event!(target: TARGET, parent: PARENT, LEVEL, FIELDS, "format", args...)
+/// ```
+///
+/// `target:` and `parent:` are optional, as for [`span!`](crate::span!); the
+/// fields take the same forms, keyword names included (`return = ?x`,
+/// `error = %e`). An optional format string with its arguments, as for
+/// `format!`, comes last and becomes the event's message.
+///
+/// ```
+/// use logweave::{event, Level};
+///
+/// let e = std::fmt::Error;
+/// event!(Level::ERROR, error = %e);
+/// event!(target: "app", Level::INFO, attempt = 2, "retrying in {}s", 5);
+/// ```
+#[macro_export]
+macro_rules! event {
+    (target: $target:expr, parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
+        $crate::__lw_event!(
+            ($target)
+            (::core::option::Option::Some($crate::__private::parent(&$parent)))
+            ($level)
+            $($($fields)*)?
+        )
+    };
+    (target: $target:expr, $level:expr $(, $($fields:tt)*)?) => {
+        $crate::__lw_event!(
+            ($target)
+            (::core::option::Option::None)
+            ($level)
+            $($($fields)*)?
+        )
+    };
+    (parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
+        $crate::__lw_event!(
+            (::core::module_path!())
+            (::core::option::Option::Some($crate::__private::parent(&$parent)))
+            ($level)
+            $($($fields)*)?
+        )
+    };
+    ($level:expr $(, $($fields:tt)*)?) => {
+        $crate::__lw_event!(
+            (::core::module_path!())
+            (::core::option::Option::None)
+            ($level)
+            $($($fields)*)?
+        )
+    };
+}
+
+/// Whether spans and events of a level pass the global maximum level (see
+/// [`level_filters::set_max_level`](crate::level_filters::set_max_level)).
+///
+/// ```
+/// assert!(logweave::level_enabled!(logweave::Level::ERROR));
+/// ```
+#[macro_export]
+macro_rules! level_enabled {
+    ($level:expr $(,)?) => {
+        $crate::__private::level_enabled($level)
+    };
+}
+
+/// Chooses a branch by whether the log bridge wants a level.
+///
+/// `if_log_enabled!(LEVEL, { A } else { B })` is `A` when the
+/// [`log_bridge`](crate::log_bridge) is switched on for `LEVEL`, else `B`; the
+/// bridge is off unless the program turns it on, so normally this is `B`.
+/// `if_log_enabled!(LEVEL, { A })` runs `A` or nothing.
+///
+/// ```
+/// use logweave::{if_log_enabled, Level};
+///
+/// assert!(!if_log_enabled!(Level::INFO, { true } else { false }));
+/// ```
+#[macro_export]
+macro_rules! if_log_enabled {
+    ($level:expr, { $($then:tt)* } else { $($otherwise:tt)* }) => {
+        if $crate::log_bridge::enabled($level) {
+            $($then)*
+        } else {
+            $($otherwise)*
+        }
+    };
+    ($level:expr, { $($then:tt)* }) => {
+        if $crate::log_bridge::enabled($level) {
+            $($then)*
+        }
+    };
+}
+
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __lw_span {
+    (($target:expr) ($parent:expr) ($level:expr) ($name:expr) $($fields:tt)*) => {{
+        let __lw_level: $crate::Level = $level;
+        let __lw_metadata = $crate::__private::span_metadata(
+            &$name,
+            &$target,
+            __lw_level,
+            ::core::file!(),
+            ::core::line!(),
+        );
+        match $crate::__private::interested(&__lw_metadata) {
+            ::core::option::Option::Some(__lw_dispatch) => $crate::__private::new_span(
+                __lw_dispatch,
+                __lw_metadata,
+                $parent,
+                $crate::__lw_fields!(@span [] $($fields)*),
+            ),
+            ::core::option::Option::None => $crate::Span::none(),
+        }
+    }};
+}
+
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __lw_event {
+    (($target:expr) ($parent:expr) ($level:expr) $($fields:tt)*) => {{
+        let __lw_level: $crate::Level = $level;
+        let __lw_metadata = $crate::__private::event_metadata(
+            &$target,
+            __lw_level,
+            ::core::file!(),
+            ::core::line!(),
+        );
+        if let ::core::option::Option::Some(__lw_dispatch) =
+            $crate::__private::interested(&__lw_metadata)
+        {
+            let (__lw_fields, __lw_message) = $crate::__lw_fields!(@event [] $($fields)*);
+            $crate::__private::event(
+                __lw_dispatch,
+                __lw_metadata,
+                $parent,
+                __lw_fields,
+                __lw_message,
+            );
+        }
+    }};
+}
+
+/// Reads a field list one field at a time into `Field` values. The first
+/// token says whether a trailing message is allowed (`@event`) or not (`@span`).
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __lw_fields {
+    // The end of the list.
+    (@span [$($acc:tt)*]) => {
+        ::std::vec![$($acc)*]
+    };
+    (@event [$($acc:tt)*]) => {
+        (::std::vec![$($acc)*], ::core::option::Option::<::std::string::String>::None)
+    };
+    // An event's message, after its fields.
+    (@event [$($acc:tt)*] $message:literal $($args:tt)*) => {
+        (
+            ::std::vec![$($acc)*],
+            ::core::option::Option::Some(::std::format!($message $($args)*)),
+        )
+    };
+
+    // Dotted names with a value.
+    (@$mode:ident [$($acc:tt)*] $first:ident $(. $rest:ident)* = ? $value:expr $(, $($tail:tt)*)?) => {
+        $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
+            $crate::__lw_fields!(@dotted $first $($rest)*),
+            $crate::__private::debug(&$value),
+        ),] $($($tail)*)?)
+    };
+    (@$mode:ident [$($acc:tt)*] $first:ident $(. $rest:ident)* = % $value:expr $(, $($tail:tt)*)?) => {
+        $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
+            $crate::__lw_fields!(@dotted $first $($rest)*),
+            $crate::__private::display(&$value),
+        ),] $($($tail)*)?)
+    };
+    (@$mode:ident [$($acc:tt)*] $first:ident $(. $rest:ident)* = $value:expr $(, $($tail:tt)*)?) => {
+        $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
+            $crate::__lw_fields!(@dotted $first $($rest)*),
+            $crate::__private::value(&$value),
+        ),] $($($tail)*)?)
+    };
+
+    // Computed names with a value.
+    (@$mode:ident [$($acc:tt)*] { $name:expr } = ? $value:expr $(, $($tail:tt)*)?) => {
+        $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
+            $crate::__private::computed_name(&$name),
+            $crate::__private::debug(&$value),
+        ),] $($($tail)*)?)
+    };
+    (@$mode:ident [$($acc:tt)*] { $name:expr } = % $value:expr $(, $($tail:tt)*)?) => {
+        $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
+            $crate::__private::computed_name(&$name),
+            $crate::__private::display(&$value),
+        ),] $($($tail)*)?)
+    };
+    (@$mode:ident [$($acc:tt)*] { $name:expr } = $value:expr $(, $($tail:tt)*)?) => {
+        $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
+            $crate::__private::computed_name(&$name),
+            $crate::__private::value(&$value),
+        ),] $($($tail)*)?)
+    };
+
+    // Shorthands: the variable (or field access) of that name.
+    (@$mode:ident [$($acc:tt)*] ? $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {
+        $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
+            $crate::__lw_fields!(@dotted $first $($rest)*),
+            $crate::__private::debug(&$first $(. $rest)*),
+        ),] $($($tail)*)?)
+    };
+    (@$mode:ident [$($acc:tt)*] % $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {
+        $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
+            $crate::__lw_fields!(@dotted $first $($rest)*),
+            $crate::__private::display(&$first $(. $rest)*),
+        ),] $($($tail)*)?)
+    };
+    (@$mode:ident [$($acc:tt)*] $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {
+        $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
+            $crate::__lw_fields!(@dotted $first $($rest)*),
+            $crate::__private::value(&$first $(. $rest)*),
+        ),] $($($tail)*)?)
+    };
+
+    // The text of a dotted name.
+    (@dotted $first:ident $($rest:ident)*) => {
+        $crate::__private::dotted_name(::core::concat!(
+            ::core::stringify!($first) $(, ".", ::core::stringify!($rest))*
+        ))
+    };
+
+    // Anything else is not a field.
+    (@$mode:ident [$($acc:tt)*] $($bad:tt)+) => {
+        ::core::compile_error!(::core::concat!(
+            "logweave: expected a field (`name = value`, `name = ?value`, `name = %value`, `?name`, `%name` or `name`), found `",
+            ::core::stringify!($($bad)+),
+            "`"
+        ))
+    };
+}

@@ -1,0 +1,118 @@
+//! Helpers that the macros expand to. Not part of the public interface.
+
+use std::fmt;
+
+use crate::collector::{Dispatch, Event};
+use crate::field::{self, Field, FieldValue, Value};
+use crate::metadata::{Kind, Metadata};
+use crate::span::{AsId, Id, Parent, Span};
+use crate::Level;
+
+/// The collector that wants a span or event with these properties, if any.
+pub fn interested(metadata: &Metadata) -> Option<Dispatch> {
+    if !crate::level::enabled(metadata.level()) {
+        return None;
+    }
+    Dispatch::current().filter(|dispatch| dispatch.collector().enabled(metadata))
+}
+
+/// Metadata of a span.
+pub fn span_metadata<N, T>(
+    name: &N,
+    target: &T,
+    level: Level,
+    file: &'static str,
+    line: u32,
+) -> Metadata
+where
+    N: AsRef<str> + ?Sized,
+    T: AsRef<str> + ?Sized,
+{
+    Metadata::new(
+        Kind::Span,
+        name.as_ref(),
+        target.as_ref(),
+        level,
+        file,
+        line,
+    )
+}
+
+/// Metadata of an event.
+pub fn event_metadata<T>(target: &T, level: Level, file: &'static str, line: u32) -> Metadata
+where
+    T: AsRef<str> + ?Sized,
+{
+    Metadata::new(Kind::Event, "event", target.as_ref(), level, file, line)
+}
+
+/// The parent given with `parent:`.
+pub fn parent<P: AsId + ?Sized>(parent: &P) -> Option<Id> {
+    parent.as_id()
+}
+
+/// A dotted field name as written (`a.b`, `r#type`).
+pub fn dotted_name(written: &str) -> String {
+    field::normalize_name(written)
+}
+
+/// A field name computed by an expression (`{ NAME }`).
+pub fn computed_name<N: AsRef<str> + ?Sized>(name: &N) -> String {
+    name.as_ref().to_owned()
+}
+
+/// A field recorded as a plain value.
+pub fn value<V: Value + ?Sized>(value: &V) -> FieldValue {
+    value.to_field_value()
+}
+
+/// A field recorded with `?`.
+pub fn debug<V: fmt::Debug + ?Sized>(value: &V) -> FieldValue {
+    field::debug(value).to_field_value()
+}
+
+/// A field recorded with `%`.
+pub fn display<V: fmt::Display + ?Sized>(value: &V) -> FieldValue {
+    field::display(value).to_field_value()
+}
+
+/// Creates a field.
+pub fn field(name: String, value: FieldValue) -> Field {
+    Field::new(name, value)
+}
+
+/// Creates a span with the collector that wanted it.
+pub fn new_span(
+    dispatch: Dispatch,
+    metadata: Metadata,
+    parent: Option<Option<Id>>,
+    fields: Vec<Field>,
+) -> Span {
+    Span::__new(dispatch, metadata, parent, fields)
+}
+
+/// Sends an event to the collector that wanted it; without an explicit
+/// parent, the event belongs to the current span.
+pub fn event(
+    dispatch: Dispatch,
+    metadata: Metadata,
+    parent: Option<Option<Id>>,
+    fields: Vec<Field>,
+    message: Option<String>,
+) {
+    let parent = match parent {
+        Some(id) => Parent::Explicit(id),
+        None => Parent::Contextual(Span::current().id()),
+    };
+    dispatch.collector().event(&Event {
+        metadata: &metadata,
+        parent,
+        fields: &fields,
+        message: message.as_deref(),
+    });
+}
+
+/// Whether a level passes the maximum levels.
+pub fn level_enabled(level: Level) -> bool {
+    crate::level::enabled(level)
+}
