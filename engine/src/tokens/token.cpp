@@ -17,20 +17,19 @@ LitKind classify_literal(std::string_view t) {
       return LitKind::CStr;
     default: break;
   }
-  // A number. Hexadecimal digits include `e`, so only decimal numbers can have an exponent.
-  bool hex = t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
-  bool based = t.size() > 1 && t[0] == '0' &&
-               (t[1] == 'x' || t[1] == 'o' || t[1] == 'b' || t[1] == 'X');
-  if (based && !hex) return LitKind::Integer;
-  if (hex) return LitKind::Integer;
-  for (size_t i = 0; i < t.size(); ++i) {
-    char c = t[i];
-    if (c == '.' || c == 'e' || c == 'E') return LitKind::Float;
-    if (c == 'f' && i + 1 < t.size() && (t[i + 1] == '3' || t[i + 1] == '6')) {
-      // `1f32`, `1f64`: a float suffix on an integer body.
-      return LitKind::Float;
-    }
-    if (c == 'u' || c == 'i') return LitKind::Integer;  // integer suffix starts
+  // A number. Hexadecimal digits include `e`, so only decimal numbers can have an exponent;
+  // numbers with a base prefix are integers.
+  if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'o' || t[1] == 'b')) {
+    return LitKind::Integer;
+  }
+  size_t i = 0;
+  while (i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == '_')) ++i;
+  // After the digits: `.` or an exponent make a float (`1.`, `1.5`, `1e3`, `1E-3`)...
+  if (i < t.size() && (t[i] == '.' || t[i] == 'e' || t[i] == 'E')) return LitKind::Float;
+  // ...and so does a float suffix on an integer body (`1f32`, `1f64`, `1f16`, `1f128`).
+  std::string_view suffix = t.substr(i);
+  if (suffix == "f32" || suffix == "f64" || suffix == "f16" || suffix == "f128") {
+    return LitKind::Float;
   }
   return LitKind::Integer;
 }

@@ -1,0 +1,171 @@
+// Quasi-quoting: token streams built from a template written as the code it generates.
+//
+//   TokenStream s = quote(span, "::logweave::span!(target: #target, #level, #name, #(#fields,)*)",
+//                         {{"target", target}, {"level", level}, {"name", QArg::str("f")},
+//                          {"fields", rep(fields)}});
+//
+// The template is Rust source text, lexed with one explicit span (the call site unless the
+// caller gives another): every token the template writes, delimiters included, carries it.
+// Inside the template:
+//   #name        the argument `name`, as it is: its tokens keep their own spans and spacing
+//   #( ... )*    the content once per element of the lists used inside it (at any depth), with
+//   #( ... ),*   an optional separator between two elements: `,` here; one token that is no
+//   #( ... )=>*  delimiter, or an operator written joint (`=>`). Arguments that are no lists
+//                repeat unchanged. All the lists used in one repetition must have the same
+//                length; repetitions nest over lists of lists.
+//   # #          one literal `#` (two `#` tokens; the lexer rejects `##` written together)
+//   # anything else (`#[allow(unused)]`, `#![...]`) is a literal `#`: attributes need no escape.
+// An interpolation is `#` followed by an identifier or by a parenthesis group, with or without
+// whitespace between them; write `# #` for a literal `#` in front of those (`# #x` is `#` `x`).
+//
+// Spacing of the template's punctuation: `::`, `||` and `=>` are two punctuation tokens, the
+// first joint and the second alone; a lifetime's `'` is joint; every other punctuation
+// character stands alone, whatever the template's own spacing (`->` and `&&` come out as two
+// alone tokens).
+//
+// Misuse is a programming error, asserted in debug builds. Release builds behave
+// deterministically: a template that does not lex gives an empty stream; an unknown name, a
+// list used outside any repetition, a non-list element iterated by a nested repetition give
+// nothing in its place; lists of unequal length repeat as often as the shortest; a repetition
+// that uses no list, or lacks its `*`, gives nothing (the tokens after it stay).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tokens/span.h"
+#include "tokens/token.h"
+
+namespace lw {
+
+// A value for a template's `#name`. A stream or token given as an lvalue is borrowed: it must
+// outlive the QArg (true for the arguments of one `quote` call); an rvalue is moved in.
+class QArg {
+ public:
+  QArg(const TokenStream& s);                  // NOLINT: implicit, the usual argument
+  QArg(TokenStream&& s);                       // NOLINT
+  QArg(const Token& t);                        // NOLINT: one token tree (not a delimiter)
+  QArg(Token&& t);                             // NOLINT
+  QArg(std::string_view ident_text);           // NOLINT: an identifier (`r#` makes it raw)
+  QArg(const char* ident_text) : QArg(std::string_view(ident_text)) {}  // NOLINT
+  QArg(const std::string& ident_text) : QArg(std::string_view(ident_text)) {}  // NOLINT
+
+  // An identifier, a string literal holding `value`, an unsuffixed integer literal; each with
+  // the template's span.
+  static QArg ident(std::string_view text);
+  static QArg str(std::string_view value);
+  static QArg integer(uint64_t value);
+  // A list, for `#( ... )*`.
+  static QArg list(std::vector<QArg> items);
+
+  bool is_list() const { return kind_ == Kind::List; }
+  const std::vector<QArg>& items() const { return items_; }
+
+  // Appends the value (not a list) to `out`; `span` is the template's span.
+  void append_to(TokenStream& out, Span span) const;
+
+ private:
+  enum class Kind : uint8_t { Tokens, Ident, Str, Int, List };
+  QArg() = default;
+
+  Kind kind_ = Kind::Tokens;
+  const Token* begin_ = nullptr;  // borrowed tokens, when `owned_` is empty
+  const Token* end_ = nullptr;
+  TokenStream owned_;
+  std::string text_;  // Ident: the name; Str: the value; Int: the digits
+  std::vector<QArg> items_;
+};
+
+// A list argument from a vector of anything a QArg is made from: streams, tokens, identifier
+// texts or QArgs; a vector of vectors makes a list of lists, for nested repetitions. The lvalue
+// form borrows the elements.
+template <typename T>
+QArg rep(const std::vector<T>& items);
+template <typename T>
+QArg rep(std::vector<T>&& items);
+
+namespace quote_detail {
+template <typename T>
+QArg borrowed(const T& x) { return QArg(x); }
+template <typename T>
+QArg borrowed(const std::vector<T>& x) { return rep(x); }
+template <typename T>
+QArg moved(T&& x) { return QArg(std::move(x)); }  // called with rvalues only
+template <typename T>
+QArg moved(std::vector<T>&& x) { return rep(std::move(x)); }
+}  // namespace quote_detail
+
+template <typename T>
+QArg rep(const std::vector<T>& items) {
+  std::vector<QArg> out;
+  out.reserve(items.size());
+  for (const T& x : items) out.push_back(quote_detail::borrowed(x));
+  return QArg::list(std::move(out));
+}
+template <typename T>
+QArg rep(std::vector<T>&& items) {
+  std::vector<QArg> out;
+  out.reserve(items.size());
+  for (T& x : items) out.push_back(quote_detail::moved(std::move(x)));
+  return QArg::list(std::move(out));
+}
+
+// One named argument of a template: `{"name", value}`.
+struct QBinding {
+  std::string_view name;
+  QArg value;
+};
+
+using QArgs = std::initializer_list<QBinding>;
+
+// The template's tokens with the arguments interpolated.
+TokenStream quote(Span span, std::string_view tmpl, QArgs args = {});
+inline TokenStream quote(std::string_view tmpl, QArgs args = {}) {
+  return quote(Span::call_site(), tmpl, args);
+}
+// The same, appended to `out`.
+void quote_into(TokenStream& out, Span span, std::string_view tmpl, QArgs args = {});
+
+// `quote` without the assertions: each misuse is described in `problems` (in template order)
+// and handled as in release builds. For tests of the release behaviour.
+TokenStream quote_checked(Span span, std::string_view tmpl, QArgs args,
+                          std::vector<std::string>& problems);
+
+// Literal tokens: a string literal holding `value` (escaped as the compiler escapes a string
+// literal: `\\`, `\"`, `\n`, `\r`, `\t`, `\0` by name, unprintable characters as `\u{...}`)
+// and an unsuffixed decimal integer literal.
+Token lit_str(std::string_view value, Span span);
+Token lit_int(uint64_t value, Span span);
+
+// Building by hand, where a template is awkward. Every token made here carries the builder's
+// span; appended streams keep theirs. Punctuation is alone unless asked otherwise.
+class Builder {
+ public:
+  explicit Builder(Span span = Span::call_site()) : span_(span) {}
+
+  Builder& ident(std::string_view text);  // `r#` makes it raw
+  Builder& punct(char c, Spacing spacing = Spacing::Alone);
+  Builder& path_sep();  // `::`, joint then alone
+  Builder& lit_str(std::string_view value);
+  Builder& lit_int(uint64_t value);
+  Builder& token(Token t);
+  Builder& append(const TokenStream& s);
+  Builder& append(TokenStream&& s);
+  Builder& group(Delimiter d, const TokenStream& content);
+  // A template, appended with the builder's span.
+  Builder& quote(std::string_view tmpl, QArgs args = {});
+
+  Span span() const { return span_; }
+  const TokenStream& stream() const { return out_; }
+  TokenStream take() { return std::move(out_); }
+
+ private:
+  Span span_;
+  TokenStream out_;
+};
+
+}  // namespace lw

@@ -1,0 +1,306 @@
+#include "tokens/quote.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tokens/lexer.h"
+#include "tokens/print.h"
+
+namespace lw {
+namespace {
+
+constexpr Span kTemplate = Span::input(7);
+constexpr Span kInput = Span::input(3);
+
+// Tokens as if taken from the input: lexed, all with the input span.
+TokenStream input(std::string_view src) {
+  Expected<TokenStream> s = lex_with_span(src, kInput);
+  EXPECT_TRUE(s.ok()) << src;
+  return s.ok() ? std::move(s).value() : TokenStream();
+}
+
+std::vector<TokenStream> inputs(std::vector<std::string_view> srcs) {
+  std::vector<TokenStream> out;
+  for (std::string_view s : srcs) out.push_back(input(s));
+  return out;
+}
+
+// One line per token: its text, its spacing if punctuation, and whether it has the template span
+// (T) or the input span (I).
+std::string spans_of(const TokenStream& s) {
+  std::string out;
+  for (const Token& t : s.tokens()) {
+    if (!out.empty()) out += ' ';
+    switch (t.kind) {
+      case TokenKind::Ident: out += t.ident_text(); break;
+      case TokenKind::Literal: out += t.text; break;
+      case TokenKind::Punct: out += t.ch; break;
+      case TokenKind::Open: out += open_char(t.delim); break;
+      case TokenKind::Close: out += close_char(t.delim); break;
+    }
+    out += t.span == kTemplate ? "/T" : t.span == kInput ? "/I" : "/?";
+  }
+  return out;
+}
+
+// Puncts with their spacing: `:j :a`.
+std::string spacing_of(const TokenStream& s) {
+  std::string out;
+  for (const Token& t : s.tokens()) {
+    if (!t.is_punct()) continue;
+    if (!out.empty()) out += ' ';
+    out += t.ch;
+    out += t.spacing == Spacing::Joint ? 'j' : 'a';
+  }
+  return out;
+}
+
+TEST(Quote, SpanExpression) {
+  TokenStream target = input("module_path!()");
+  TokenStream level = input("::logweave::Level::INFO");
+  std::vector<TokenStream> fields = inputs({"a = a", "b = ::logweave::field::debug(&b)"});
+  TokenStream s = quote(kTemplate,
+                        "::logweave::span!(target: #target, #level, #name, #(#fields,)*)",
+                        {{"target", target},
+                         {"level", level},
+                         {"name", QArg::str("f")},
+                         {"fields", rep(fields)}});
+  EXPECT_EQ(canonical_text(s),
+            ":: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "
+            "\"f\" , a = a , b = :: logweave :: field :: debug (& b) ,)");
+}
+
+TEST(Quote, TemplateTokensCarryTheTemplateSpanArgumentsKeepTheirs) {
+  TokenStream body = input("{ x }");
+  Token name = Token::ident("f", kInput);
+  TokenStream s = quote(kTemplate, "fn #name() -> u8 #body #id #lit",
+                        {{"name", name}, {"body", body}, {"id", "g"}, {"lit", QArg::integer(5)}});
+  EXPECT_EQ(spans_of(s), "fn/T f/I (/T )/T -/T >/T u8/T {/I x/I }/I g/T 5/T");
+
+  // Without a span the template is at the call site.
+  TokenStream c = quote("a", {});
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_TRUE(c.tokens()[0].span.is_call_site());
+}
+
+TEST(Quote, SpacingConvention) {
+  struct Case {
+    const char* tmpl;
+    const char* spacing;
+  };
+  const Case cases[] = {
+      {"::a", ":j :a"},
+      {"a || b", "|j |a"},
+      {"x => y", "=j >a"},
+      {"a -> b", "-a >a"},
+      {"a && b", "&a &a"},
+      {"a..=b", ".a .a =a"},
+      {"a != b", "!a =a"},
+      {"a : : b", ":a :a"},
+      {"|x| x", "|a |a"},
+      {"&'a T", "&a 'j"},
+      {"'outer: loop {}", "'j :a"},
+      {"a::b::c", ":j :a :j :a"},
+      {"x=>>y", "=j >a >a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(spacing_of(quote(c.tmpl)), c.spacing) << c.tmpl;
+  }
+  // Arguments keep their own spacing.
+  TokenStream arrow = input("->");
+  EXPECT_EQ(spacing_of(quote("#a", {{"a", arrow}})), "-j >a");
+}
+
+// Generated code (every punctuation alone but `::`, `||`, `=>` and lifetimes) prints as source
+// that lexes back to the same tokens.
+TEST(Quote, GeneratedCodePrintsAsSourceThatLexesBack) {
+  const char* templates[] = {
+      "fn f<'a>(x: &'a u8) -> ::std::result::Result<u8, ()> { x.0..=1 && a != b }",
+      ("#[allow(clippy::redundant_closure_call)] match (move || { a })() { Ok(x) => Ok(x), "
+       "Err(e) => { ::logweave::event!(target: module_path!(), error = %e); Err(e) } }"),
+      "#![doc = \"x\"] a : : b >>= c",
+  };
+  for (const char* tmpl : templates) {
+    TokenStream s = quote(kTemplate, tmpl);
+    std::string printed = print_source(s);
+    Expected<TokenStream> again = lex_with_span(printed, kTemplate);
+    ASSERT_TRUE(again.ok()) << printed;
+    EXPECT_TRUE(again->same_as(s)) << printed;
+  }
+}
+
+TEST(Quote, Repetition) {
+  std::vector<TokenStream> xs = inputs({"a", "b", "c"});
+  std::vector<TokenStream> ys = inputs({"1", "2", "3"});
+  TokenStream k = input("k");
+  std::vector<std::string> names = {"p", "q", "r"};
+  struct Case {
+    const char* tmpl;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"#(#x)*", "a b c"},
+      {"#(#x),*", "a , b , c"},
+      {"#(#x,)*", "a , b , c ,"},
+      {"[#(#x => #y);*]", "[a => 1 ; b => 2 ; c => 3]"},
+      {"#(let #n = (#x, [#y, #k]);)*",
+       "let p = (a , [1 , k]) ; let q = (b , [2 , k]) ; let r = (c , [3 , k]) ;"},
+      {"#(#x)=>*", "a => b => c"},
+      {"#(#x) or *", "a or b or c"},
+      {"#(#x)* after", "a b c after"},
+  };
+  for (const Case& c : cases) {
+    TokenStream s = quote(kTemplate, c.tmpl,
+                          {{"x", rep(xs)}, {"y", rep(ys)}, {"k", k}, {"n", rep(names)}});
+    EXPECT_EQ(canonical_text(s), c.text) << c.tmpl;
+  }
+  // The separator comes from the template: template span and the convention's spacing.
+  TokenStream s = quote(kTemplate, "#(#x)=>*", {{"x", rep(xs)}});
+  EXPECT_EQ(spans_of(s), "a/I =/T >/T b/I =/T >/T c/I");
+  EXPECT_EQ(spacing_of(s), "=j >a =j >a");
+}
+
+TEST(Quote, NestedRepetitionOverListsOfLists) {
+  std::vector<std::vector<TokenStream>> rows = {inputs({"a", "b"}), {}, inputs({"c"})};
+  std::vector<TokenStream> heads = inputs({"x", "y", "z"});
+  TokenStream s = quote("#(#h: [#(#r),*]);*", {{"h", rep(heads)}, {"r", rep(rows)}});
+  EXPECT_EQ(canonical_text(s), "x : [a , b] ; y : [] ; z : [c]");
+}
+
+TEST(Quote, EmptyRepetition) {
+  std::vector<TokenStream> none;
+  EXPECT_EQ(canonical_text(quote("f(#(#x),*)", {{"x", rep(none)}})), "f ()");
+  EXPECT_EQ(canonical_text(quote("a #(#x => #y,)* b", {{"x", rep(none)}, {"y", rep(none)}})),
+            "a b");
+}
+
+TEST(Quote, HashForms) {
+  TokenStream x = input("v");
+  struct Case {
+    const char* tmpl;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"#[allow(unused)] let a = 1;", "# [allow (unused)] let a = 1 ;"},
+      {"#![allow(unused)]", "# ! [allow (unused)]"},
+      {"# #x", "# x"},
+      {"# # #x", "# v"},
+      {"# x", "v"},
+      {"a #", "a #"},
+      {"(#)", "(#)"},
+      {"# \"s\"", "# \"s\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(canonical_text(quote(c.tmpl, {{"x", x}})), c.text) << c.tmpl;
+  }
+  // An attribute inside a repetition stays literal while its value interpolates.
+  std::vector<TokenStream> docs = inputs({"\"one\"", "\"two\""});
+  std::vector<std::string> items = {"a", "b"};
+  TokenStream s = quote("#(#[doc = #d] fn #i() {})*", {{"d", rep(docs)}, {"i", rep(items)}});
+  EXPECT_EQ(canonical_text(s), "# [doc = \"one\"] fn a () {} # [doc = \"two\"] fn b () {}");
+}
+
+TEST(Quote, IdentifierAndLiteralArguments) {
+  TokenStream s = quote(kTemplate, "#a #b #c #d #e",
+                        {{"a", "plain"},
+                         {"b", "r#match"},
+                         {"c", QArg::str("say \"hi\"\n\\ it's \x01 \xC3\xA9")},
+                         {"d", QArg::integer(18446744073709551615u)},
+                         {"e", std::string("owned")}});
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_TRUE(s.tokens()[0].is_ident("plain"));
+  EXPECT_TRUE(s.tokens()[1].is_ident() && s.tokens()[1].raw && s.tokens()[1].text == "match");
+  EXPECT_EQ(s.tokens()[2].text, "\"say \\\"hi\\\"\\n\\\\ it's \\u{1} \xC3\xA9\"");
+  EXPECT_EQ(s.tokens()[2].lit, LitKind::Str);
+  EXPECT_EQ(s.tokens()[3].text, "18446744073709551615");
+  EXPECT_EQ(s.tokens()[3].lit, LitKind::Integer);
+  EXPECT_TRUE(s.tokens()[4].is_ident("owned"));
+  for (const Token& t : s.tokens()) EXPECT_EQ(t.span, kTemplate);
+}
+
+TEST(Quote, LitStrIsAValidLiteral) {
+  using namespace std::literals;
+  const std::string_view values[] = {""sv, "plain"sv, "q\"uote"sv, "back\\slash"sv,
+                                     "tab\tnl\ncr\r"sv, "nul\0x"sv, "del\x7f"sv,
+                                     "\xE2\x82\xAC euro"sv, "bad \xFF byte"sv};
+  for (std::string_view value : values) {
+    Token t = lit_str(value, kTemplate);
+    Expected<TokenStream> relexed = lex_with_span(t.text, kTemplate);
+    ASSERT_TRUE(relexed.ok()) << t.text;
+    ASSERT_EQ(relexed->size(), 1u) << t.text;
+    EXPECT_EQ(relexed->tokens()[0].lit, LitKind::Str) << t.text;
+  }
+  EXPECT_EQ(lit_str("nul\0x"sv, kTemplate).text, "\"nul\\0x\"");
+  EXPECT_EQ(lit_str("bad \xFF", kTemplate).text, "\"bad \\u{fffd}\"");
+}
+
+TEST(Quote, OwnedArgumentsAndAppending) {
+  // Rvalue streams and vectors are moved into the arguments.
+  TokenStream s = quote("#a #(#b)*", {{"a", input("x y")}, {"b", rep(inputs({"1", "2"}))}});
+  EXPECT_EQ(canonical_text(s), "x y 1 2");
+
+  TokenStream out = input("start");
+  quote_into(out, kTemplate, "(#a)", {{"a", input("mid")}});
+  EXPECT_EQ(canonical_text(out), "start (mid)");
+  // The group built by the template is linked: a cursor steps over it in one move.
+  TokenCursor c(out);
+  c.bump_tree();
+  ASSERT_TRUE(c.peek().is_open(Delimiter::Parenthesis));
+  c.bump_tree();
+  EXPECT_TRUE(c.eof());
+}
+
+TEST(Quote, MisuseIsReportedAndDeterministic) {
+  std::vector<TokenStream> two = inputs({"a", "b"});
+  std::vector<TokenStream> three = inputs({"1", "2", "3"});
+  TokenStream k = input("k");
+  struct Case {
+    const char* tmpl;
+    const char* text;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"x #nope y", "x y", "unknown name `#nope`"},
+      {"x #two y", "x y", "list `#two` used outside a repetition"},
+      {"#(#two #three),*", "a 1 , b 2", "lists of unequal length in one repetition (`#three`)"},
+      {"[#(#k)*] z", "[] z", "repetition uses no list"},
+      {"#(#two) z", "z", "repetition `#(...)` without `*`"},
+      {"#(#(#two)*)*", "", "repetition uses no list"},
+      {"f(", "", "template does not lex: "},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> problems;
+    TokenStream s = quote_checked(kTemplate, c.tmpl,
+                                  {{"two", rep(two)}, {"three", rep(three)}, {"k", k}}, problems);
+    EXPECT_EQ(canonical_text(s), c.text) << c.tmpl;
+    ASSERT_FALSE(problems.empty()) << c.tmpl;
+    EXPECT_EQ(problems[0].substr(0, std::string_view(c.problem).size()), c.problem) << c.tmpl;
+  }
+  std::vector<std::string> none;
+  quote_checked(kTemplate, "#(#two #two)*", {{"two", rep(two)}}, none);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(QuoteDeathTest, MisuseAssertsInDebugBuilds) {
+  EXPECT_DEBUG_DEATH(quote("#nope"), "misuse of a quote template");
+}
+
+TEST(Builder, BuildsByHand) {
+  TokenStream inner = input("x");
+  Builder b(kTemplate);
+  b.path_sep().ident("logweave").path_sep().ident("r#type").punct('!');
+  b.group(Delimiter::Parenthesis, inner).punct('-', Spacing::Joint).punct('>');
+  b.lit_str("a\"b").lit_int(42).append(input("tail"));
+  b.quote("#(#v),*", {{"v", rep(inputs({"p", "q"}))}});
+  TokenStream s = b.take();
+  EXPECT_EQ(canonical_text(s), ":: logweave :: r#type ! (x) -> \"a\\\"b\" 42 tail p , q");
+  EXPECT_EQ(spans_of(s),
+            ":/T :/T logweave/T :/T :/T r#type/T !/T (/T x/I )/T -/T >/T \"a\\\"b\"/T 42/T "
+            "tail/I p/I ,/T q/I");
+  EXPECT_EQ(spacing_of(s), ":j :a :j :a !a -j >a ,a");
+}
+
+}  // namespace
+}  // namespace lw
