@@ -1,0 +1,25 @@
+// The token form of an error value: for each message, in order,
+//
+//   ::core::compile_error! { "message" }
+//
+// the path and the `!` with the message's start span, the brace group and its string literal
+// with the message's end span. A message without spans carries the call-site span (the
+// default span) in both places.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tokens/error.h"
+#include "tokens/token.h"
+
+namespace lw {
+
+TokenStream compile_error_tokens(const Error& error);
+
+// `text` as the source text of a string literal, quotes included: `"` and `\` escaped, control
+// characters as `\n`, `\t`, `\r`, `\0` or `\u{..}`, other characters as they are. A byte that
+// is not part of valid UTF-8 becomes `\u{fffd}`.
+std::string string_literal(std::string_view text);
+
+}  // namespace lw

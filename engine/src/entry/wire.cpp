@@ -1,0 +1,277 @@
+#include "entry/wire.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace lw::wire {
+namespace {
+
+// The punctuation characters a token tree can hold.
+bool is_punct_char(uint8_t c) {
+  static constexpr std::string_view kChars = "=<>!~+-*/%^&|@.,;:#$?'";
+  return c != 0 && kChars.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+class Writer {
+ public:
+  explicit Writer(std::vector<uint8_t>& buf) : buf_(buf) {}
+
+  void bytes(const void* p, size_t n) {
+    if (n == 0) return;
+    const size_t at = buf_.size();
+    buf_.resize(at + n);
+    std::memcpy(buf_.data() + at, p, n);
+  }
+  void u8(uint8_t v) { buf_.push_back(v); }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) buf_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void varint(uint32_t v) {
+    while (v >= 0x80) {
+      buf_.push_back(static_cast<uint8_t>(v | 0x80));
+      v >>= 7;
+    }
+    buf_.push_back(static_cast<uint8_t>(v));
+  }
+  void text(std::string_view s) {
+    varint(static_cast<uint32_t>(s.size()));
+    bytes(s.data(), s.size());
+  }
+  void tag_and_span(uint8_t tag, Span s) {
+    if (s.first != s.last) {
+      u8(tag | kJoinedSpan);
+      varint(s.first);
+      varint(s.last);
+    } else {
+      u8(tag);
+      varint(s.first);
+    }
+  }
+
+ private:
+  std::vector<uint8_t>& buf_;
+};
+
+void write_token(Writer& w, const Token& t) {
+  switch (t.kind) {
+    case TokenKind::Ident:
+      w.tag_and_span(t.raw ? kIdentRaw : kIdent, t.span);
+      w.text(t.text);
+      break;
+    case TokenKind::Punct:
+      w.tag_and_span(t.spacing == Spacing::Joint ? kPunctJoint : kPunctAlone, t.span);
+      w.u8(static_cast<uint8_t>(t.ch));
+      break;
+    case TokenKind::Literal:
+      w.tag_and_span(kLiteral, t.span);
+      w.text(t.text);
+      break;
+    case TokenKind::Open:
+      w.tag_and_span(static_cast<uint8_t>(kOpen + static_cast<uint8_t>(t.delim)), t.span);
+      break;
+    case TokenKind::Close:
+      w.tag_and_span(kClose, t.span);
+      break;
+  }
+}
+
+void write_stream(Writer& w, const TokenStream& s) {
+  for (const Token& t : s.tokens()) write_token(w, t);
+}
+
+// ---- reading -------------------------------------------------------------------------------
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t len) : p_(data), end_(data + len), begin_(data) {}
+
+  size_t remaining() const { return static_cast<size_t>(end_ - p_); }
+  size_t offset() const { return static_cast<size_t>(p_ - begin_); }
+
+  bool u8(uint8_t& v) {
+    if (p_ == end_) return false;
+    v = *p_++;
+    return true;
+  }
+  bool u32(uint32_t& v) {
+    if (remaining() < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p_[i]) << (8 * i);
+    p_ += 4;
+    return true;
+  }
+  bool varint(uint32_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+      uint8_t b;
+      if (!u8(b)) return false;
+      if (shift == 28 && (b & 0xf0) != 0) return false;  // more than 32 bits
+      v |= static_cast<uint32_t>(b & 0x7f) << shift;
+      if ((b & 0x80) == 0) return true;
+    }
+    return false;
+  }
+  bool text(std::string_view& s) {
+    uint32_t n;
+    if (!varint(n) || n > remaining()) return false;
+    s = std::string_view(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    return true;
+  }
+  bool magic(const uint8_t (&m)[4]) {
+    if (remaining() < 4 || std::memcmp(p_, m, 4) != 0) return false;
+    p_ += 4;
+    return true;
+  }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+  const uint8_t* begin_;
+};
+
+Error malformed(const Reader& r, const char* what) {
+  return Error("malformed wire buffer at byte " + std::to_string(r.offset()) + ": " + what,
+               Span::call_site());
+}
+
+// Reads `count` records into a stream. Every record takes at least two bytes, which bounds
+// what a forged count can make us reserve.
+Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count) {
+  if (count > r.remaining() / 2) return malformed(r, "token count exceeds the buffer");
+  TokenStream s;
+  s.tokens_mut().reserve(count);
+  size_t depth = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t tag;
+    if (!r.u8(tag)) return malformed(r, "truncated record");
+    Span span;
+    if (!r.varint(span.first)) return malformed(r, "bad span");
+    if (tag & kJoinedSpan) {
+      if (!r.varint(span.last)) return malformed(r, "bad span");
+    } else {
+      span.last = span.first;
+    }
+    if (span.first >= span_count || span.last >= span_count) {
+      return malformed(r, "span index outside the span table");
+    }
+    switch (static_cast<uint8_t>(tag & ~kJoinedSpan)) {
+      case kIdent:
+      case kIdentRaw: {
+        std::string_view name;
+        if (!r.text(name)) return malformed(r, "truncated identifier");
+        if (name.empty()) return malformed(r, "empty identifier");
+        s.push(Token::ident(name, span, (tag & ~kJoinedSpan) == kIdentRaw));
+        break;
+      }
+      case kPunctAlone:
+      case kPunctJoint: {
+        uint8_t c;
+        if (!r.u8(c)) return malformed(r, "truncated punctuation");
+        if (!is_punct_char(c)) return malformed(r, "not a punctuation character");
+        Spacing sp = (tag & ~kJoinedSpan) == kPunctJoint ? Spacing::Joint : Spacing::Alone;
+        s.push(Token::punct(static_cast<char>(c), sp, span));
+        break;
+      }
+      case kLiteral: {
+        std::string_view text;
+        if (!r.text(text)) return malformed(r, "truncated literal");
+        if (text.empty()) return malformed(r, "empty literal");
+        s.push(Token::literal(text, span));
+        break;
+      }
+      case kOpen + 0:
+      case kOpen + 1:
+      case kOpen + 2:
+      case kOpen + 3:
+        s.open(static_cast<Delimiter>((tag & ~kJoinedSpan) - kOpen), span);
+        ++depth;
+        break;
+      case kClose:
+        if (depth == 0) return malformed(r, "close without an open group");
+        s.close(span);
+        --depth;
+        break;
+      default:
+        return malformed(r, "unknown record tag");
+    }
+  }
+  if (depth != 0) return malformed(r, "group left open at the end of the stream");
+  return s;
+}
+
+}  // namespace
+
+Expected<Input> decode_input(const uint8_t* data, size_t len) {
+  Reader r(data, data == nullptr ? 0 : len);
+  if (!r.magic(kInputMagic)) return malformed(r, "not an input buffer");
+  Input in;
+  uint32_t nargs, nitem;
+  if (!r.u8(in.flags) || !r.u32(in.span_count) || !r.u32(nargs) || !r.u32(nitem)) {
+    return malformed(r, "truncated header");
+  }
+  if ((in.flags & ~kKnownFlags) != 0) return malformed(r, "unknown flags");
+  if (in.span_count == 0) return malformed(r, "empty span table");
+  LW_TRY(in.args, read_stream(r, nargs, in.span_count));
+  LW_TRY(in.item, read_stream(r, nitem, in.span_count));
+  if (r.remaining() != 0) return malformed(r, "bytes after the item");
+  return in;
+}
+
+Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t span_count) {
+  size_t depth = 0;
+  for (const Token& t : out.tokens()) {
+    if (t.span.first >= span_count || t.span.last >= span_count) {
+      return Error("engine answer holds a span outside the span table", Span::call_site());
+    }
+    if (t.is_open()) {
+      ++depth;
+    } else if (t.is_close()) {
+      if (depth == 0) return Error("engine answer closes a group never opened", Span::call_site());
+      --depth;
+    } else if (t.is_punct() && !is_punct_char(static_cast<uint8_t>(t.ch))) {
+      return Error("engine answer holds an invalid punctuation character", Span::call_site());
+    } else if ((t.is_ident() || t.is_literal()) && t.text.empty()) {
+      return Error("engine answer holds an empty identifier or literal", Span::call_site());
+    }
+  }
+  if (depth != 0) return Error("engine answer leaves a group open", Span::call_site());
+
+  std::vector<uint8_t> buf;
+  buf.reserve(8 + out.size() * 4);
+  Writer w(buf);
+  w.bytes(kOutputMagic, 4);
+  w.u32(static_cast<uint32_t>(out.size()));
+  write_stream(w, out);
+  return buf;
+}
+
+std::vector<uint8_t> encode_input(const TokenStream& args, const TokenStream& item,
+                                  uint32_t span_count, uint8_t flags) {
+  std::vector<uint8_t> buf;
+  buf.reserve(17 + (args.size() + item.size()) * 4);
+  Writer w(buf);
+  w.bytes(kInputMagic, 4);
+  w.u8(flags);
+  w.u32(span_count);
+  w.u32(static_cast<uint32_t>(args.size()));
+  w.u32(static_cast<uint32_t>(item.size()));
+  write_stream(w, args);
+  write_stream(w, item);
+  return buf;
+}
+
+Expected<TokenStream> decode_output(const uint8_t* data, size_t len, uint32_t span_count) {
+  Reader r(data, data == nullptr ? 0 : len);
+  if (!r.magic(kOutputMagic)) return malformed(r, "not an output buffer");
+  uint32_t n;
+  if (!r.u32(n)) return malformed(r, "truncated header");
+  LW_TRY(TokenStream s, read_stream(r, n, span_count));
+  if (r.remaining() != 0) return malformed(r, "bytes after the stream");
+  return s;
+}
+
+}  // namespace lw::wire

@@ -1,0 +1,77 @@
+// The wire form: how token streams travel between the Rust bridge and the engine.
+//
+// The bridge keeps the compiler's spans in a table on its side and sends only indices into it;
+// tokens are sent flat, in the same order as the engine's token model (an Open record, the
+// group's content, a Close record), so neither side recurses on nesting.
+//
+// All integers are little-endian. `varint` is unsigned LEB128 of at most five bytes (a u32).
+//
+//   input   magic "LWI1", u8 flags, u32 span_count, u32 args_count, u32 item_count,
+//           then args_count records (the attribute's arguments) and item_count records (the
+//           item); nothing may follow
+//   output  magic "LWO1", u32 count, then count records; nothing may follow
+//
+//   record  u8 tag, span, payload
+//     tag & 0x7f   0 identifier        payload: varint length, UTF-8 name without `r#`
+//                  1 raw identifier    payload: as 0
+//                  2 punct, alone      payload: u8 character
+//                  3 punct, joint      payload: u8 character
+//                  4 literal           payload: varint length, source text
+//                  5 + delimiter       Open (5 parenthesis, 6 brace, 7 bracket, 8 none)
+//                  9 Close             (closes the innermost open group)
+//     tag & 0x80   the span is a join: two varints `first`, `last`; otherwise one varint
+//                  that is both
+//
+// Every span index is below span_count (index 0 is the call site). Opens and Closes pair up
+// within each stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tokens/error.h"
+#include "tokens/token.h"
+
+namespace lw::wire {
+
+inline constexpr uint8_t kInputMagic[4] = {'L', 'W', 'I', '1'};
+inline constexpr uint8_t kOutputMagic[4] = {'L', 'W', 'O', '1'};
+
+// Input flags.
+inline constexpr uint8_t kFlagFailForTesting = 0x01;  // the C ABI throws before expanding
+inline constexpr uint8_t kKnownFlags = kFlagFailForTesting;
+
+enum Tag : uint8_t {
+  kIdent = 0,
+  kIdentRaw = 1,
+  kPunctAlone = 2,
+  kPunctJoint = 3,
+  kLiteral = 4,
+  kOpen = 5,  // + static_cast<uint8_t>(Delimiter)
+  kClose = 9,
+  kJoinedSpan = 0x80,
+};
+
+struct Input {
+  uint8_t flags = 0;
+  uint32_t span_count = 1;
+  TokenStream args;
+  TokenStream item;
+};
+
+// Decodes an input buffer. A malformed buffer (wrong magic, truncated, bad tag, unbalanced
+// groups, span index outside the table, trailing bytes) is an error value; nothing is read
+// outside [data, data + len).
+Expected<Input> decode_input(const uint8_t* data, size_t len);
+
+// Encodes the engine's answer. Every span must lie in a table of `span_count` entries and the
+// groups must pair up; otherwise the answer is an error value (an engine fault).
+Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t span_count);
+
+// The other two directions, for tests and tools that stand in for the bridge.
+std::vector<uint8_t> encode_input(const TokenStream& args, const TokenStream& item,
+                                  uint32_t span_count, uint8_t flags = 0);
+Expected<TokenStream> decode_output(const uint8_t* data, size_t len, uint32_t span_count);
+
+}  // namespace lw::wire

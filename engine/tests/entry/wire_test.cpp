@@ -1,0 +1,256 @@
+#include "entry/wire.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace lw::wire {
+namespace {
+
+// A stream with every kind of token, both spacings, every delimiter, joined spans and span
+// indices whose varints take one to five bytes.
+TokenStream sample_item() {
+  TokenStream s;
+  s.push(Token::punct('#', Spacing::Alone, Span::input(1)));
+  s.open(Delimiter::Bracket, Span::input(2));
+  s.push(Token::ident("doc", Span::input(3)));
+  s.push(Token::punct('=', Spacing::Alone, Span::input(4)));
+  s.push(Token::literal("\" a \\\"doc\\\"\"", Span::input(5)));
+  s.close(Span::input(6));
+  s.push(Token::ident("fn", Span::input(127)));
+  s.push(Token::ident("match", Span::input(128), /*raw=*/true));
+  s.push(Token::punct('<', Spacing::Alone, Span::input(16383)));
+  s.push(Token::punct('\'', Spacing::Joint, Span::input(16384)));
+  s.push(Token::ident("a", Span{16385, 2097152}));
+  s.push(Token::punct('>', Spacing::Alone, Span::input(4000000000u)));
+  s.open(Delimiter::Parenthesis, Span::call_site());
+  s.close(Span::call_site());
+  s.push(Token::punct('-', Spacing::Joint, Span::input(7)));
+  s.push(Token::punct('>', Spacing::Alone, Span::input(8)));
+  s.push(Token::ident("\xc3\xa9t\xc3\xa9", Span::input(9)));  // non-ASCII name
+  s.open(Delimiter::Brace, Span::input(10));
+  s.open(Delimiter::None, Span{11, 12});
+  s.push(Token::literal("1.5e3f64", Span::input(13)));
+  s.push(Token::literal("br#\"x\"#", Span::input(14)));
+  s.push(Token::literal("c\"z\"", Span::input(15)));
+  s.close(Span{12, 11});
+  s.close(Span::input(16));
+  return s;
+}
+
+TokenStream sample_args() {
+  TokenStream s;
+  s.push(Token::ident("level", Span::input(20)));
+  s.push(Token::punct('=', Spacing::Alone, Span::input(21)));
+  s.push(Token::literal("\"info\"", Span::input(22)));
+  return s;
+}
+
+constexpr uint32_t kSpans = 4000000001u;
+
+// Same tokens, same spans and the same `match` distances.
+void expect_identical(const TokenStream& a, const TokenStream& b) {
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_TRUE(a.same_as(b));
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Token& x = a.tokens()[i];
+    const Token& y = b.tokens()[i];
+    EXPECT_EQ(x.span, y.span) << "token " << i;
+    EXPECT_EQ(x.match, y.match) << "token " << i;
+    EXPECT_EQ(x.lit, y.lit) << "token " << i;
+    EXPECT_EQ(x.delim, y.delim) << "token " << i;
+  }
+}
+
+TEST(Wire, InputRoundTrip) {
+  TokenStream args = sample_args(), item = sample_item();
+  auto buf = encode_input(args, item, kSpans, kFlagFailForTesting);
+  auto in = decode_input(buf.data(), buf.size());
+  ASSERT_TRUE(in.ok()) << in.error().first_text();
+  EXPECT_EQ(in->flags, kFlagFailForTesting);
+  EXPECT_EQ(in->span_count, kSpans);
+  expect_identical(in->args, args);
+  expect_identical(in->item, item);
+  EXPECT_EQ(in->item.tree_count(), 13u);
+  EXPECT_TRUE(in->item.tokens()[7].raw);
+}
+
+TEST(Wire, EmptyStreams) {
+  auto buf = encode_input(TokenStream(), TokenStream(), 1);
+  EXPECT_EQ(buf.size(), 17u);
+  auto in = decode_input(buf.data(), buf.size());
+  ASSERT_TRUE(in.ok());
+  EXPECT_TRUE(in->args.empty());
+  EXPECT_TRUE(in->item.empty());
+}
+
+TEST(Wire, OutputRoundTrip) {
+  TokenStream item = sample_item();
+  auto buf = encode_output(item, kSpans);
+  ASSERT_TRUE(buf.ok());
+  auto back = decode_output(buf->data(), buf->size(), kSpans);
+  ASSERT_TRUE(back.ok()) << back.error().first_text();
+  expect_identical(*back, item);
+}
+
+TEST(Wire, CompactRecords) {
+  // One-byte tag, one-byte span, payload: an identifier of three letters takes six bytes.
+  TokenStream s;
+  s.push(Token::ident("abc", Span::input(5)));
+  s.push(Token::punct(',', Spacing::Alone, Span::input(6)));
+  auto buf = encode_output(s, 7);
+  ASSERT_TRUE(buf.ok());
+  EXPECT_EQ(buf->size(), 8u + 6u + 3u);
+}
+
+TokenStream nested(size_t depth) {
+  TokenStream s;
+  for (size_t i = 0; i < depth; ++i) s.open(Delimiter::Parenthesis, Span::input(1));
+  s.push(Token::ident("x", Span::input(2)));
+  for (size_t i = 0; i < depth; ++i) s.close(Span::input(3));
+  return s;
+}
+
+TEST(Wire, DeepNesting) {
+  constexpr size_t kDepth = 100000;
+  TokenStream item = nested(kDepth);
+  auto buf = encode_input(TokenStream(), item, 4);
+  auto in = decode_input(buf.data(), buf.size());
+  ASSERT_TRUE(in.ok()) << in.error().first_text();
+  ASSERT_EQ(in->item.size(), 2 * kDepth + 1);
+  EXPECT_EQ(in->item.tokens().front().match, 2 * kDepth);
+  EXPECT_EQ(in->item.tokens()[kDepth - 1].match, 2u);
+  EXPECT_EQ(in->item.tree_count(), 1u);
+  auto out = encode_output(in->item, 4);
+  ASSERT_TRUE(out.ok());
+  auto back = decode_output(out->data(), out->size(), 4);
+  ASSERT_TRUE(back.ok());
+  EXPECT_TRUE(back->same_as(item));
+}
+
+// A valid input header followed by raw record bytes.
+std::vector<uint8_t> input_with(uint32_t span_count, uint32_t nargs, uint32_t nitem,
+                                std::vector<uint8_t> records, uint8_t flags = 0) {
+  std::vector<uint8_t> b = {'L', 'W', 'I', '1', flags};
+  for (uint32_t v : {span_count, nargs, nitem}) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  b.insert(b.end(), records.begin(), records.end());
+  return b;
+}
+
+TEST(Wire, MalformedInputRejected) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* expect;  // part of the message
+  };
+  const Case cases[] = {
+      {"empty", {}, "not an input buffer"},
+      {"output magic", {'L', 'W', 'O', '1', 0, 1, 0, 0, 0}, "not an input buffer"},
+      {"short header", {'L', 'W', 'I', '1', 0, 1, 0}, "truncated header"},
+      {"unknown flag", input_with(1, 0, 0, {}, 0x40), "unknown flags"},
+      {"no span table", input_with(0, 0, 0, {}), "empty span table"},
+      {"count past the end", input_with(1, 0, 1000, {kIdent, 0, 1, 'a'}), "token count"},
+      {"forged huge count", input_with(1, 0xffffffffu, 0, {}), "token count"},
+      {"missing record", input_with(1, 0, 2, {kIdent, 0, 1, 'a'}), "truncated"},
+      {"unknown tag", input_with(1, 0, 1, {10, 0}), "unknown record tag"},
+      {"unknown tag, joined", input_with(1, 0, 1, {0x8a, 0, 0}), "unknown record tag"},
+      {"span out of table", input_with(2, 0, 1, {kPunctAlone, 2, '+'}), "span index"},
+      {"joined span out of table",
+       input_with(2, 0, 1, {kPunctAlone | kJoinedSpan, 1, 2, '+'}), "span index"},
+      {"varint too long", input_with(1, 0, 1, {kPunctAlone, 0x80, 0x80, 0x80, 0x80, 0x80, 0}),
+       "bad span"},
+      {"varint past 32 bits", input_with(1, 0, 1, {kPunctAlone, 0xff, 0xff, 0xff, 0xff, 0x1f}),
+       "bad span"},
+      {"identifier past the end", input_with(1, 0, 1, {kIdent, 0, 5, 'a', 'b'}), "identifier"},
+      {"empty identifier", input_with(1, 0, 1, {kIdent, 0, 0}), "empty identifier"},
+      {"empty literal", input_with(1, 0, 1, {kLiteral, 0, 0}), "empty literal"},
+      {"letter as punctuation", input_with(1, 0, 1, {kPunctJoint, 0, 'a'}), "punctuation"},
+      {"nul as punctuation", input_with(1, 0, 1, {kPunctJoint, 0, 0}), "punctuation"},
+      {"close first", input_with(1, 0, 1, {kClose, 0}), "close without"},
+      {"group left open", input_with(1, 0, 1, {kOpen, 0}), "left open"},
+      {"group across streams", input_with(1, 1, 1, {kOpen, 0, kClose, 0}), "left open"},
+      {"trailing bytes", input_with(1, 0, 0, {0}), "bytes after"},
+  };
+  for (const Case& c : cases) {
+    auto in = decode_input(c.bytes.data(), c.bytes.size());
+    ASSERT_FALSE(in.ok()) << c.name;
+    EXPECT_NE(in.error().first_text().find(c.expect), std::string::npos)
+        << c.name << ": " << in.error().first_text();
+  }
+  EXPECT_FALSE(decode_input(nullptr, 0).ok());
+}
+
+TEST(Wire, EveryTruncationRejected) {
+  // Each proper prefix of a valid buffer, copied to its own allocation so that a read past its
+  // end is caught by the sanitizers.
+  auto buf = encode_input(sample_args(), sample_item(), kSpans);
+  for (size_t n = 0; n < buf.size(); ++n) {
+    std::vector<uint8_t> prefix(buf.begin(), buf.begin() + static_cast<long>(n));
+    EXPECT_FALSE(decode_input(prefix.data(), prefix.size()).ok()) << "prefix " << n;
+  }
+}
+
+TEST(Wire, CorruptedBytesGiveAnErrorOrAWellFormedStream) {
+  const auto valid = encode_input(sample_args(), sample_item(), 100);
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  size_t decoded = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<uint8_t> b = valid;
+    for (int flips = 1 + static_cast<int>(next() % 3); flips > 0; --flips) {
+      b[next() % b.size()] = static_cast<uint8_t>(next() >> 16);
+    }
+    auto in = decode_input(b.data(), b.size());
+    if (!in.ok()) continue;
+    ++decoded;
+    for (TokenStream* s : {&in->args, &in->item}) {
+      ASSERT_TRUE(s->relink()) << "round " << round;
+      for (const Token& t : s->tokens()) {
+        ASSERT_LT(t.span.first, in->span_count);
+        ASSERT_LT(t.span.last, in->span_count);
+      }
+    }
+  }
+  EXPECT_GT(decoded, 0u);  // some flips land in text and leave a valid buffer
+}
+
+TEST(Wire, EngineAnswerChecked) {
+  TokenStream bad_span;
+  bad_span.push(Token::ident("x", Span{1, 9}));
+  EXPECT_FALSE(encode_output(bad_span, 9).ok());
+  EXPECT_TRUE(encode_output(bad_span, 10).ok());
+
+  TokenStream unbalanced;
+  unbalanced.tokens_mut().push_back(Token::open(Delimiter::Brace, Span()));
+  EXPECT_FALSE(encode_output(unbalanced, 1).ok());
+
+  TokenStream stray_close;
+  stray_close.tokens_mut().push_back(Token::close(Delimiter::Brace, Span()));
+  EXPECT_FALSE(encode_output(stray_close, 1).ok());
+
+  TokenStream bad_punct;
+  bad_punct.push(Token::punct('a', Spacing::Alone, Span()));
+  EXPECT_FALSE(encode_output(bad_punct, 1).ok());
+
+  TokenStream empty_ident;
+  empty_ident.push(Token::ident("", Span()));
+  EXPECT_FALSE(encode_output(empty_ident, 1).ok());
+}
+
+TEST(Wire, MalformedOutputRejected) {
+  TokenStream s = sample_item();
+  auto buf = encode_output(s, kSpans);
+  ASSERT_TRUE(buf.ok());
+  EXPECT_FALSE(decode_output(buf->data(), buf->size(), 100).ok());  // spans past a small table
+  std::vector<uint8_t> longer = *buf;
+  longer.push_back(0);
+  EXPECT_FALSE(decode_output(longer.data(), longer.size(), kSpans).ok());
+  EXPECT_FALSE(decode_output(buf->data(), 4, kSpans).ok());
+}
+
+}  // namespace
+}  // namespace lw::wire

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Everything that must pass, in order, stopping at the first stage that fails:
+#
+#   tools     the build tools and libraries (installed with apt-get when missing)
+#   release   the engine's CMake release build and its tests
+#   debug     the same with AddressSanitizer and UndefinedBehaviorSanitizer
+#   stable    cargo test --workspace on the stable toolchain
+#   nightly   the same on nightly, when it is installed
+#   clippy    cargo clippy --workspace --all-targets -- -D warnings
+#   corpus    every scripts/corpus-*.sh
+#   package   the published crate lists the engine's sources
+#
+# Usage: scripts/test.sh [STAGE...]    (default: every stage; `tools` always runs)
+# Environment:
+#   JOBS              parallel jobs (default: all cores)
+#   LW_ENGINE_BUILD   where the engine's presets build (default target/engine, the presets' own
+#                     folders target/engine/release and target/engine/debug)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=${JOBS:-$(nproc)}
+engine_build=$(mkdir -p "${LW_ENGINE_BUILD:-target/engine}" && cd "${LW_ENGINE_BUILD:-target/engine}" && pwd)
+# The corpus scripts run the release build's tool.
+export LW_EXPAND=${LW_EXPAND:-$engine_build/release/logweave-expand}
+export CARGO_TERM_COLOR=${CARGO_TERM_COLOR:-never}
+
+wanted=" $* "
+timings=()
+stage() {
+  local name=$1
+  shift
+  if [ "$wanted" != "  " ] && [ "$name" != tools ] && [[ "$wanted" != *" $name "* ]]; then
+    return 0
+  fi
+  echo
+  echo "=== $name"
+  local start=$EPOCHREALTIME rc
+  # In a subshell of its own, so that `set -e` holds inside the stage's functions too.
+  set +e
+  (set -e; "$@")
+  rc=$?
+  set -e
+  local secs
+  secs=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+  timings+=("$(printf '%-8s %8ss' "$name" "$secs")")
+  if [ "$rc" -ne 0 ]; then
+    echo
+    echo "FAILED: stage '$name' (exit $rc, after ${secs}s)" >&2
+    exit "$rc"
+  fi
+  echo "--- $name passed in ${secs}s"
+}
+
+# The Debian packages the build and tests need, installed when missing.
+ensure_tools() {
+  local packages=(cmake ninja-build g++ clang libgtest-dev libbenchmark-dev libclang-rt-14-dev valgrind)
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  else
+    echo "all present: ${packages[*]}"
+  fi
+  local tool
+  for tool in cmake ninja g++ clang++ cargo; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; return 1; }
+  done
+  cargo --version
+}
+
+engine() {
+  local preset=$1 dir=$engine_build/$1
+  (cd engine && cmake --preset "$preset" -B "$dir" >/dev/null)
+  cmake --build "$dir" --parallel "$jobs"
+  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs"
+}
+
+# `cargo` of a toolchain when rustup manages them, plain `cargo` otherwise.
+cargo_on() {
+  local toolchain=$1
+  shift
+  if command -v rustup >/dev/null; then
+    cargo "+$toolchain" "$@"
+  else
+    cargo "$@"
+  fi
+}
+
+have_nightly() {
+  command -v rustup >/dev/null && rustup toolchain list | grep -q '^nightly'
+}
+
+nightly() {
+  if have_nightly; then
+    cargo_on nightly test --workspace -j "$jobs"
+  else
+    echo "no nightly toolchain: skipped"
+  fi
+}
+
+corpus() {
+  local found=0 s
+  for s in scripts/corpus-*.sh; do
+    [ -e "$s" ] || continue
+    found=1
+    echo "--- $s"
+    bash "$s"
+  done
+  [ "$found" -eq 1 ] || echo "no corpus scripts"
+}
+
+# Every file under engine/src, build.rs and the bridge must be in the published crate, which
+# has to build from its own files.
+package_lists_engine() {
+  local listed missing=0 f
+  listed=$(cargo package --list -p logweave_attributes --allow-dirty 2>/dev/null)
+  while IFS= read -r f; do
+    if ! grep -qxF "$f" <<<"$listed"; then
+      echo "not in the package: $f" >&2
+      missing=1
+    fi
+  done < <({ find engine/src src -type f; echo build.rs; echo Cargo.toml; } | LC_ALL=C sort)
+  [ "$missing" -eq 0 ]
+  echo "$(grep -c '^engine/src/' <<<"$listed") engine files in the package"
+}
+
+stage tools ensure_tools
+stage release engine release
+stage debug engine debug
+stage stable cargo_on stable test --workspace -j "$jobs"
+stage nightly nightly
+stage clippy cargo clippy --workspace --all-targets -j "$jobs" -- -D warnings
+stage corpus corpus
+stage package package_lists_engine
+
+echo
+echo "=== timings"
+printf '%s\n' "${timings[@]}"
+echo "all stages passed${*:+ ($*)}"

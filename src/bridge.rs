@@ -1,0 +1,471 @@
+//! Compiler tokens to the wire form and back.
+//!
+//! Both directions walk the trees with explicit stacks, never by recursion, so the depth of
+//! nesting is bounded by memory alone. The compiler's spans stay here in a [`SpanTable`]; the
+//! engine sees their indices.
+//!
+//! A group that the engine hands back unchanged (the same delimiters around the same records,
+//! byte for byte) is answered with the compiler's own group. A group made by a macro loses what
+//! the compiler knows about an invisible group from `macro_rules!` (`$e` in `$e * 2` stays one
+//! operand only in the original) and cannot carry separate spans for its two delimiters.
+
+use std::str::FromStr;
+
+use proc_macro::{
+    token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
+};
+
+use crate::ffi;
+use crate::wire::{self, Reader, Record, WireSpan, Writer};
+
+/// Runs the engine on one attribute call.
+pub(crate) fn expand(args: TokenStream, item: TokenStream) -> TokenStream {
+    let original = item.clone();
+    let flags = if cfg!(lw_force_internal_error) {
+        wire::FLAG_FAIL_FOR_TESTING
+    } else {
+        0
+    };
+    let (input, table) = encode(args, item, flags);
+    let answer = ffi::expand(&input);
+    match answer
+        .result()
+        .and_then(|bytes| decode(bytes, &table, &input))
+    {
+        Ok(out) => out,
+        Err(msg) => internal_error(&msg, original),
+    }
+}
+
+/// `::core::compile_error! { "logweave_attributes: internal error: ..." }` and then the item
+/// as it came in, so that the rest of the program still sees the function.
+fn internal_error(msg: &str, item: TokenStream) -> TokenStream {
+    let text = format!("logweave_attributes: internal error: {msg}");
+    let punct = |ch, spacing| TokenTree::Punct(Punct::new(ch, spacing));
+    let ident = |name| TokenTree::Ident(Ident::new(name, Span::call_site()));
+    let mut out: Vec<TokenTree> = vec![
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("core"),
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("compile_error"),
+        punct('!', Spacing::Alone),
+        TokenTree::Group(Group::new(
+            Delimiter::Brace,
+            TokenStream::from(TokenTree::Literal(Literal::string(&text))),
+        )),
+    ];
+    out.extend(item);
+    out.into_iter().collect()
+}
+
+/// The spans the engine refers to, one per input token in the order written. Entry 0 is the
+/// call site.
+pub(crate) struct SpanTable {
+    spans: Vec<Span>,
+    /// For each entry, where its record starts in the input buffer.
+    offsets: Vec<usize>,
+    /// Every input group, ordered by `open` (groups are numbered as they open).
+    groups: Vec<InputGroup>,
+}
+
+struct InputGroup {
+    open: u32,
+    close: u32,
+    original: Group,
+    /// False when a record of its own content does not stand for one tree of `original` (a
+    /// negative literal, sent as two records).
+    reusable: bool,
+}
+
+impl SpanTable {
+    fn add(&mut self, span: Span, offset: usize) -> u32 {
+        let i = u32::try_from(self.spans.len()).expect("more than 2^32 tokens");
+        self.spans.push(span);
+        self.offsets.push(offset);
+        i
+    }
+
+    /// The reusable input group whose open delimiter is entry `open`.
+    fn group_at(&self, open: u32) -> Option<usize> {
+        let at = self.groups.binary_search_by_key(&open, |g| g.open).ok()?;
+        self.groups[at].reusable.then_some(at)
+    }
+
+    /// The first `n` trees of input group `g`.
+    fn prefix(&self, g: usize, n: usize) -> Vec<TokenTree> {
+        self.groups[g]
+            .original
+            .stream()
+            .into_iter()
+            .take(n)
+            .collect()
+    }
+
+    /// Whether `record` is, byte for byte, the input record of entry `i`.
+    fn same_record(&self, i: u32, record: &[u8], input: &[u8]) -> bool {
+        let Some(&at) = self.offsets.get(i as usize) else {
+            return false;
+        };
+        input.get(at..at.saturating_add(record.len())) == Some(record)
+    }
+
+    fn get(&self, i: u32) -> Result<Span, String> {
+        self.spans
+            .get(i as usize)
+            .copied()
+            .ok_or_else(|| format!("engine answer refers to span {i} of {}", self.spans.len()))
+    }
+
+    fn resolve(&self, s: WireSpan) -> Result<Span, String> {
+        let first = self.get(s.first)?;
+        if s.first == s.last {
+            Ok(first)
+        } else {
+            Ok(join(first, self.get(s.last)?))
+        }
+    }
+
+    /// The span of a group made anew: the input group's whole span when both delimiters are
+    /// that group's, else the join of the two.
+    fn group(&self, open: WireSpan, close: WireSpan) -> Result<Span, String> {
+        if open.first == open.last && close.first == close.last {
+            if let Ok(at) = self.groups.binary_search_by_key(&open.first, |g| g.open) {
+                let g = &self.groups[at];
+                if g.close == close.first {
+                    return Ok(g.original.span());
+                }
+            }
+        }
+        Ok(join(self.resolve(open)?, self.resolve(close)?))
+    }
+}
+
+#[cfg(lw_span_join)]
+fn join(a: Span, b: Span) -> Span {
+    a.join(b).unwrap_or(a)
+}
+
+#[cfg(not(lw_span_join))]
+fn join(a: Span, _b: Span) -> Span {
+    a
+}
+
+/// The input buffer for the two streams, and the table of their spans.
+fn encode(args: TokenStream, item: TokenStream, flags: u8) -> (Vec<u8>, SpanTable) {
+    let mut enc = Encoder {
+        w: Writer::input(flags, 4096),
+        table: SpanTable {
+            spans: vec![Span::call_site()],
+            offsets: vec![usize::MAX],
+            groups: Vec::new(),
+        },
+        records: 0,
+    };
+    let nargs = enc.stream(args);
+    let nitem = enc.stream(item);
+    let span_count = u32::try_from(enc.table.spans.len()).expect("more than 2^32 tokens");
+    (enc.w.finish_input(span_count, nargs, nitem), enc.table)
+}
+
+struct Encoder {
+    w: Writer,
+    table: SpanTable,
+    records: u32,
+}
+
+struct Level {
+    trees: token_stream::IntoIter,
+    /// For a group: its close delimiter's span and its index in `SpanTable::groups`.
+    close: Option<(Span, usize)>,
+}
+
+impl Encoder {
+    fn record(&mut self, tag: u8, span: Span) -> u32 {
+        let i = self.table.add(span, self.w.buf.len());
+        self.w.record(tag, WireSpan::single(i));
+        self.records += 1;
+        i
+    }
+
+    /// Writes a stream's records and answers their number.
+    fn stream(&mut self, ts: TokenStream) -> u32 {
+        let start = self.records;
+        let mut stack = vec![Level {
+            trees: ts.into_iter(),
+            close: None,
+        }];
+        while let Some(level) = stack.last_mut() {
+            let in_group = level.close.map(|(_, g)| g);
+            let Some(tree) = level.trees.next() else {
+                if let Some((span, g)) = stack.pop().and_then(|l| l.close) {
+                    self.table.groups[g].close = self.record(wire::TAG_CLOSE, span);
+                }
+                continue;
+            };
+            match tree {
+                TokenTree::Group(g) => {
+                    let d = match g.delimiter() {
+                        Delimiter::Parenthesis => 0,
+                        Delimiter::Brace => 1,
+                        Delimiter::Bracket => 2,
+                        Delimiter::None => 3,
+                    };
+                    let open = self.record(wire::TAG_OPEN + d, g.span_open());
+                    let at = self.table.groups.len();
+                    let (trees, close) = (g.stream().into_iter(), g.span_close());
+                    self.table.groups.push(InputGroup {
+                        open,
+                        close: open,
+                        original: g,
+                        reusable: true,
+                    });
+                    stack.push(Level {
+                        trees,
+                        close: Some((close, at)),
+                    });
+                }
+                TokenTree::Ident(i) => {
+                    let text = i.to_string();
+                    let (tag, name) = match text.strip_prefix("r#") {
+                        Some(name) => (wire::TAG_IDENT_RAW, name),
+                        None => (wire::TAG_IDENT, text.as_str()),
+                    };
+                    self.record(tag, i.span());
+                    self.w.text(name);
+                }
+                TokenTree::Punct(p) => {
+                    let tag = match p.spacing() {
+                        Spacing::Joint => wire::TAG_PUNCT_JOINT,
+                        Spacing::Alone => wire::TAG_PUNCT_ALONE,
+                    };
+                    self.record(tag, p.span());
+                    self.w.byte(p.as_char() as u8);
+                }
+                TokenTree::Literal(l) => {
+                    let text = l.to_string();
+                    // A negative number made by another macro (`Literal::i32_suffixed(-1)`) is,
+                    // in the engine's model, a minus sign and the number.
+                    let text = match text.strip_prefix('-') {
+                        Some(rest) => {
+                            if let Some(g) = in_group {
+                                self.table.groups[g].reusable = false;
+                            }
+                            self.record(wire::TAG_PUNCT_ALONE, l.span());
+                            self.w.byte(b'-');
+                            rest
+                        }
+                        None => text.as_str(),
+                    };
+                    self.record(wire::TAG_LITERAL, l.span());
+                    self.w.text(text);
+                }
+            }
+        }
+        self.records - start
+    }
+}
+
+/// A group being rebuilt: the trees before it and its opening record.
+struct Frame {
+    outer: Vec<TokenTree>,
+    delimiter: Delimiter,
+    open: WireSpan,
+    /// While everything inside is still input group `same_as`'s own content, in order, no
+    /// tree is built: `count` trees of that group have been seen, and `next` is the table
+    /// entry expected next. Once the content differs, the trees seen so far are taken from the
+    /// input group and the rest are built.
+    same_as: Option<usize>,
+    count: usize,
+    next: u32,
+}
+
+/// Built with `--cfg lw_rebuild_groups` (tests only), the bridge never hands back an input group
+/// whole: every group is made anew, and at most its first tree comes from the input group, as
+/// for a group whose content changed after its start.
+const REBUILD_FOR_TESTING: bool = cfg!(lw_rebuild_groups);
+
+/// Rebuilds the engine's answer as compiler tokens, groups bottom-up. A group that came back
+/// unchanged is the compiler's own.
+fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, String> {
+    let (mut r, count) = Reader::output(bytes)?;
+    let mut frames: Vec<Frame> = Vec::new();
+    let mut trees: Vec<TokenTree> = Vec::new();
+    for _ in 0..count {
+        let at = r.pos();
+        let (rec, ws) = r.record()?;
+        let single = ws.first == ws.last;
+        match rec {
+            Record::Open(d) => {
+                let delimiter = match d {
+                    0 => Delimiter::Parenthesis,
+                    1 => Delimiter::Brace,
+                    2 => Delimiter::Bracket,
+                    _ => Delimiter::None,
+                };
+                table.resolve(ws)?;
+                let same_as = if single && table.same_record(ws.first, r.since(at), input) {
+                    table.group_at(ws.first)
+                } else {
+                    None
+                };
+                frames.push(Frame {
+                    outer: std::mem::take(&mut trees),
+                    delimiter,
+                    open: ws,
+                    same_as,
+                    count: 0,
+                    next: ws.first.wrapping_add(1),
+                });
+            }
+            Record::Close => {
+                let frame = frames
+                    .pop()
+                    .ok_or("engine answer closes a group it never opened")?;
+                let inner = std::mem::replace(&mut trees, frame.outer);
+                let kept = frame.same_as.filter(|&g| {
+                    let close = table.groups[g].close;
+                    !REBUILD_FOR_TESTING
+                        && single
+                        && ws.first == close
+                        && frame.next == close
+                        && table.same_record(close, r.since(at), input)
+                });
+                // The parent goes on unbuilt if it too is still its input's content.
+                if let (Some(g), Some(parent)) = (kept, frames.last_mut()) {
+                    if parent.same_as.is_some() && parent.next == frame.open.first {
+                        parent.count += 1;
+                        parent.next = table.groups[g].close.wrapping_add(1);
+                        continue;
+                    }
+                }
+                let tree = match kept {
+                    Some(g) => table.groups[g].original.clone(),
+                    None => {
+                        let inner = match frame.same_as {
+                            Some(g) => table.prefix(g, frame.count),
+                            None => inner,
+                        };
+                        let mut group = Group::new(frame.delimiter, inner.into_iter().collect());
+                        group.set_span(table.group(frame.open, ws)?);
+                        group
+                    }
+                };
+                settle(&mut frames, &mut trees, table);
+                trees.push(TokenTree::Group(tree));
+            }
+            leaf => {
+                if let Some(f) = frames.last_mut() {
+                    if f.same_as.is_some()
+                        && (!REBUILD_FOR_TESTING || f.count == 0)
+                        && single
+                        && ws.first == f.next
+                        && table.same_record(ws.first, r.since(at), input)
+                    {
+                        f.count += 1;
+                        f.next += 1;
+                        continue;
+                    }
+                }
+                settle(&mut frames, &mut trees, table);
+                trees.push(make_leaf(leaf, table.resolve(ws)?)?);
+            }
+        }
+    }
+    if !frames.is_empty() {
+        return Err("engine answer leaves a group open".into());
+    }
+    if !r.at_end() {
+        return Err("engine answer has bytes after its last token".into());
+    }
+    Ok(trees.into_iter().collect())
+}
+
+/// Before a tree that differs from the input goes into the innermost open group: if that
+/// group was still unbuilt, its trees so far come from its input group.
+fn settle(frames: &mut [Frame], trees: &mut Vec<TokenTree>, table: &SpanTable) {
+    if let Some(f) = frames.last_mut() {
+        if let Some(g) = f.same_as.take() {
+            *trees = table.prefix(g, f.count);
+        }
+    }
+}
+
+/// An identifier, punctuation or literal, checked first so that a bad one is an error and not
+/// a panic.
+fn make_leaf(rec: Record<'_>, span: Span) -> Result<TokenTree, String> {
+    Ok(match rec {
+        Record::Ident { name, raw } => TokenTree::Ident(make_ident(name, raw, span)?),
+        Record::Punct { ch, joint } => {
+            if !is_punct_char(ch) {
+                return Err(format!("engine answer has punctuation {ch:?}"));
+            }
+            let spacing = if joint {
+                Spacing::Joint
+            } else {
+                Spacing::Alone
+            };
+            let mut p = Punct::new(ch, spacing);
+            p.set_span(span);
+            TokenTree::Punct(p)
+        }
+        Record::Literal(text) => {
+            let mut lit = Literal::from_str(text)
+                .map_err(|_| format!("engine answer has an invalid literal `{text}`"))?;
+            lit.set_span(span);
+            TokenTree::Literal(lit)
+        }
+        Record::Open(_) | Record::Close => unreachable!("groups are handled by `decode`"),
+    })
+}
+
+fn is_punct_char(c: char) -> bool {
+    "=<>!~+-*/%^&|@.,;:#$?'".contains(c)
+}
+
+/// An identifier; names outside ASCII are checked by the compiler's own lexer.
+fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
+    let bad = || {
+        format!(
+            "engine answer has an invalid identifier `{}{name}`",
+            if raw { "r#" } else { "" }
+        )
+    };
+    if name.is_ascii() {
+        let mut chars = name.chars();
+        let head_ok = chars
+            .next()
+            .is_some_and(|c| c == '_' || c.is_ascii_alphabetic());
+        let ok = if name == "$crate" {
+            !raw
+        } else {
+            head_ok
+                && chars.all(|c| c == '_' || c.is_ascii_alphanumeric())
+                && !(raw && matches!(name, "_" | "self" | "super" | "crate" | "Self"))
+        };
+        if !ok {
+            return Err(bad());
+        }
+        return Ok(if raw {
+            Ident::new_raw(name, span)
+        } else {
+            Ident::new(name, span)
+        });
+    }
+    let source = if raw {
+        format!("r#{name}")
+    } else {
+        name.to_owned()
+    };
+    let mut trees = TokenStream::from_str(&source)
+        .map_err(|_| bad())?
+        .into_iter();
+    match (trees.next(), trees.next()) {
+        (Some(TokenTree::Ident(mut i)), None) => {
+            i.set_span(span);
+            Ok(i)
+        }
+        _ => Err(bad()),
+    }
+}

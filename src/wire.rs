@@ -1,0 +1,368 @@
+//! The byte form of token streams between this crate and the engine; the C++ side is
+//! engine/src/entry/wire.h, which documents the format.
+//!
+//! In short: an input buffer is `"LWI1"`, flags, the span table's size and the two streams'
+//! record counts (u32, little-endian), then the records; an output buffer is `"LWO1"`, a record
+//! count, then the records. A record is a tag byte, a span (one LEB128 index, or two for a join
+//! when the tag has bit 0x80) and the payload of its kind.
+
+pub(crate) const INPUT_MAGIC: &[u8; 4] = b"LWI1";
+pub(crate) const OUTPUT_MAGIC: &[u8; 4] = b"LWO1";
+
+/// Input flag: the engine fails on purpose (exercises the internal-error path).
+pub(crate) const FLAG_FAIL_FOR_TESTING: u8 = 0x01;
+
+pub(crate) const TAG_IDENT: u8 = 0;
+pub(crate) const TAG_IDENT_RAW: u8 = 1;
+pub(crate) const TAG_PUNCT_ALONE: u8 = 2;
+pub(crate) const TAG_PUNCT_JOINT: u8 = 3;
+pub(crate) const TAG_LITERAL: u8 = 4;
+/// Plus the delimiter: 0 parenthesis, 1 brace, 2 bracket, 3 none.
+pub(crate) const TAG_OPEN: u8 = 5;
+pub(crate) const TAG_CLOSE: u8 = 9;
+pub(crate) const TAG_JOINED_SPAN: u8 = 0x80;
+
+/// The header of an input buffer takes 17 bytes: magic, flags and three counts.
+pub(crate) const INPUT_HEADER_LEN: usize = 17;
+
+/// A span on the wire: equal indices name one table entry, different ones a join.
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub(crate) struct WireSpan {
+    pub first: u32,
+    pub last: u32,
+}
+
+impl WireSpan {
+    pub(crate) fn single(i: u32) -> Self {
+        WireSpan { first: i, last: i }
+    }
+}
+
+/// Appends records to a buffer.
+pub(crate) struct Writer {
+    pub buf: Vec<u8>,
+}
+
+impl Writer {
+    /// An input buffer with its header; the counts are filled in by [`Writer::finish_input`].
+    pub(crate) fn input(flags: u8, capacity: usize) -> Self {
+        let mut buf = Vec::with_capacity(capacity.max(INPUT_HEADER_LEN));
+        buf.extend_from_slice(INPUT_MAGIC);
+        buf.push(flags);
+        buf.extend_from_slice(&[0; 12]);
+        Writer { buf }
+    }
+
+    pub(crate) fn finish_input(mut self, span_count: u32, args: u32, item: u32) -> Vec<u8> {
+        self.buf[5..9].copy_from_slice(&span_count.to_le_bytes());
+        self.buf[9..13].copy_from_slice(&args.to_le_bytes());
+        self.buf[13..17].copy_from_slice(&item.to_le_bytes());
+        self.buf
+    }
+
+    pub(crate) fn varint(&mut self, mut v: u32) {
+        while v >= 0x80 {
+            self.buf.push((v as u8) | 0x80);
+            v >>= 7;
+        }
+        self.buf.push(v as u8);
+    }
+
+    pub(crate) fn record(&mut self, tag: u8, span: WireSpan) {
+        if span.first == span.last {
+            self.buf.push(tag);
+            self.varint(span.first);
+        } else {
+            self.buf.push(tag | TAG_JOINED_SPAN);
+            self.varint(span.first);
+            self.varint(span.last);
+        }
+    }
+
+    pub(crate) fn text(&mut self, s: &str) {
+        self.varint(u32::try_from(s.len()).expect("token text longer than 4 GiB"));
+        self.buf.extend_from_slice(s.as_bytes());
+    }
+
+    pub(crate) fn byte(&mut self, b: u8) {
+        self.buf.push(b);
+    }
+}
+
+/// One record read back from an output buffer.
+#[derive(Debug, PartialEq, Eq)]
+pub(crate) enum Record<'a> {
+    Ident {
+        name: &'a str,
+        raw: bool,
+    },
+    Punct {
+        ch: char,
+        joint: bool,
+    },
+    Literal(&'a str),
+    /// 0 parenthesis, 1 brace, 2 bracket, 3 none.
+    Open(u8),
+    Close,
+}
+
+/// Reads an output buffer; every read is bounds-checked.
+pub(crate) struct Reader<'a> {
+    buf: &'a [u8],
+    pos: usize,
+}
+
+impl<'a> Reader<'a> {
+    /// Checks the magic and answers the reader and the record count.
+    pub(crate) fn output(buf: &'a [u8]) -> Result<(Self, u32), String> {
+        let mut r = Reader { buf, pos: 0 };
+        if r.take(4)? != OUTPUT_MAGIC {
+            return Err("engine answer is not an output buffer".into());
+        }
+        let count = u32::from_le_bytes(r.take(4)?.try_into().unwrap());
+        Ok((r, count))
+    }
+
+    /// The read position.
+    pub(crate) fn pos(&self) -> usize {
+        self.pos
+    }
+
+    /// The bytes read since position `at`.
+    pub(crate) fn since(&self, at: usize) -> &'a [u8] {
+        &self.buf[at..self.pos]
+    }
+
+    pub(crate) fn at_end(&self) -> bool {
+        self.pos == self.buf.len()
+    }
+
+    fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
+        if self.buf.len() - self.pos < n {
+            return Err(format!("engine answer truncated at byte {}", self.pos));
+        }
+        let s = &self.buf[self.pos..self.pos + n];
+        self.pos += n;
+        Ok(s)
+    }
+
+    fn varint(&mut self) -> Result<u32, String> {
+        let mut v: u32 = 0;
+        for shift in (0..35).step_by(7) {
+            let b = self.take(1)?[0];
+            if shift == 28 && b & 0xf0 != 0 {
+                return Err(format!(
+                    "engine answer has an overlong number at byte {}",
+                    self.pos
+                ));
+            }
+            v |= u32::from(b & 0x7f) << shift;
+            if b & 0x80 == 0 {
+                return Ok(v);
+            }
+        }
+        unreachable!("the fifth byte either ends the number or is rejected")
+    }
+
+    fn text(&mut self) -> Result<&'a str, String> {
+        let n = self.varint()? as usize;
+        let at = self.pos;
+        let bytes = self.take(n)?;
+        std::str::from_utf8(bytes)
+            .map_err(|_| format!("engine answer has invalid UTF-8 at byte {at}"))
+    }
+
+    /// The next record and its span.
+    pub(crate) fn record(&mut self) -> Result<(Record<'a>, WireSpan), String> {
+        let at = self.pos;
+        let tag = self.take(1)?[0];
+        let first = self.varint()?;
+        let last = if tag & TAG_JOINED_SPAN != 0 {
+            self.varint()?
+        } else {
+            first
+        };
+        let span = WireSpan { first, last };
+        let rec = match tag & !TAG_JOINED_SPAN {
+            TAG_IDENT | TAG_IDENT_RAW => Record::Ident {
+                name: self.text()?,
+                raw: tag & !TAG_JOINED_SPAN == TAG_IDENT_RAW,
+            },
+            TAG_PUNCT_ALONE | TAG_PUNCT_JOINT => Record::Punct {
+                ch: char::from(self.take(1)?[0]),
+                joint: tag & !TAG_JOINED_SPAN == TAG_PUNCT_JOINT,
+            },
+            TAG_LITERAL => Record::Literal(self.text()?),
+            t @ TAG_OPEN..=8 => Record::Open(t - TAG_OPEN),
+            TAG_CLOSE => Record::Close,
+            t => return Err(format!("engine answer has unknown tag {t} at byte {at}")),
+        };
+        Ok((rec, span))
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    //! The byte format against the engine itself, without compiler tokens (which exist only
+    //! inside a macro call).
+    use super::*;
+    use crate::ffi;
+
+    /// An input whose item holds one record of every kind; its records are written by hand.
+    fn sample(flags: u8) -> (Vec<u8>, Vec<(Record<'static>, WireSpan)>) {
+        let expect = vec![
+            (
+                Record::Ident {
+                    name: "fn",
+                    raw: false,
+                },
+                WireSpan::single(1),
+            ),
+            (
+                Record::Ident {
+                    name: "match",
+                    raw: true,
+                },
+                WireSpan::single(200),
+            ),
+            (Record::Open(0), WireSpan::single(300)),
+            (
+                Record::Punct {
+                    ch: '\'',
+                    joint: true,
+                },
+                WireSpan::single(20000),
+            ),
+            (
+                Record::Ident {
+                    name: "été",
+                    raw: false,
+                },
+                WireSpan::single(4),
+            ),
+            (Record::Close, WireSpan::single(5)),
+            (Record::Open(3), WireSpan { first: 6, last: 7 }),
+            (Record::Literal("b\"x\\\"\""), WireSpan::single(8)),
+            (
+                Record::Punct {
+                    ch: ';',
+                    joint: false,
+                },
+                WireSpan::single(0),
+            ),
+            (Record::Close, WireSpan::single(9)),
+        ];
+        let mut w = Writer::input(flags, 64);
+        for (rec, span) in &expect {
+            match rec {
+                Record::Ident { name, raw } => {
+                    w.record(if *raw { TAG_IDENT_RAW } else { TAG_IDENT }, *span);
+                    w.text(name);
+                }
+                Record::Punct { ch, joint } => {
+                    w.record(
+                        if *joint {
+                            TAG_PUNCT_JOINT
+                        } else {
+                            TAG_PUNCT_ALONE
+                        },
+                        *span,
+                    );
+                    w.byte(*ch as u8);
+                }
+                Record::Literal(text) => {
+                    w.record(TAG_LITERAL, *span);
+                    w.text(text);
+                }
+                Record::Open(d) => w.record(TAG_OPEN + d, *span),
+                Record::Close => w.record(TAG_CLOSE, *span),
+            }
+        }
+        (w.finish_input(20001, 0, expect.len() as u32), expect)
+    }
+
+    #[test]
+    fn engine_answers_item_unchanged() {
+        let (input, expect) = sample(0);
+        let answer = ffi::expand(&input);
+        let bytes = answer.result().expect("engine succeeds");
+        // The same records after an output header: the engine reads and writes one format.
+        assert_eq!(&bytes[8..], &input[INPUT_HEADER_LEN..]);
+        let (mut r, count) = Reader::output(bytes).unwrap();
+        assert_eq!(count as usize, expect.len());
+        for e in &expect {
+            assert_eq!(&r.record().unwrap(), e);
+        }
+        assert!(r.at_end());
+    }
+
+    #[test]
+    fn forced_failure_is_an_error_message() {
+        let (input, _) = sample(FLAG_FAIL_FOR_TESTING);
+        let answer = ffi::expand(&input);
+        assert_eq!(
+            answer.result(),
+            Err("exception: failure forced for testing".to_string())
+        );
+    }
+
+    #[test]
+    fn malformed_input_is_an_error_message() {
+        let (mut input, _) = sample(0);
+        input[5..9].copy_from_slice(&100u32.to_le_bytes()); // a table shorter than the indices
+        let answer = ffi::expand(&input);
+        let msg = answer.result().unwrap_err();
+        assert!(msg.contains("span index outside the span table"), "{msg}");
+
+        let answer = ffi::expand(&input[..3]);
+        assert!(answer.result().unwrap_err().contains("not an input buffer"));
+    }
+
+    #[test]
+    fn deep_nesting_through_the_engine() {
+        const DEPTH: u32 = 100_000;
+        let mut w = Writer::input(0, 8 * DEPTH as usize);
+        for i in 0..DEPTH {
+            w.record(TAG_OPEN + 2, WireSpan::single(i));
+        }
+        for i in 0..DEPTH {
+            w.record(TAG_CLOSE, WireSpan::single(i));
+        }
+        let input = w.finish_input(DEPTH, 0, 2 * DEPTH);
+        let answer = ffi::expand(&input);
+        let (mut r, count) = Reader::output(answer.result().unwrap()).unwrap();
+        assert_eq!(count, 2 * DEPTH);
+        for i in 0..2 * DEPTH {
+            let (rec, span) = r.record().unwrap();
+            let expect = if i < DEPTH {
+                Record::Open(2)
+            } else {
+                Record::Close
+            };
+            assert_eq!(rec, expect);
+            assert_eq!(
+                span,
+                WireSpan::single(if i < DEPTH { i } else { i - DEPTH })
+            );
+        }
+        assert!(r.at_end());
+    }
+
+    #[test]
+    fn reader_rejects_bad_answers() {
+        let cases: &[(&[u8], &str)] = &[
+            (b"LWO", "truncated"),
+            (b"LWI1\0\0\0\0", "not an output buffer"),
+            (b"LWO1\x01\0\0\0\x0a\x00", "unknown tag"),
+            (b"LWO1\x01\0\0\0\x00\x00\x05ab", "truncated"),
+            (b"LWO1\x01\0\0\0\x00\x00\x01\xff", "invalid UTF-8"),
+            (b"LWO1\x01\0\0\0\x02\xff\xff\xff\xff\x7f;", "overlong"),
+        ];
+        for (bytes, expect) in cases {
+            let err = Reader::output(bytes)
+                .and_then(|(mut r, n)| (0..n).try_for_each(|_| r.record().map(drop)));
+            let msg = err.unwrap_err();
+            assert!(msg.contains(expect), "{bytes:?}: {msg}");
+        }
+    }
+}
