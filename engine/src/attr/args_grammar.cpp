@@ -1,0 +1,95 @@
+// The argument grammar: a flat list of arguments, each recognised by its first token.
+#include "attr/instrument_args.h"
+#include "attr/invisible_groups.h"
+#include "attr/kw.h"
+#include "attr/simple_args.h"
+#include "attr/sink.h"
+
+namespace lw::attr {
+
+namespace {
+
+// The warning for the unrecognised token tree at the cursor: the lookahead's message, with
+// both spans at the token (for a group, at its opening delimiter).
+Error unrecognized(const syn::Lookahead& la) {
+  Error e = la.error();
+  for (Message& m : e.messages) m.end = m.start;
+  return e;
+}
+
+}  // namespace
+
+Expected<InstrumentArgs> parse_instrument_args(syn::Parser& p) {
+  InstrumentArgs args;
+  while (!p.eof()) {
+    // The alternatives in the order tried; each test that fails is recorded, so that an
+    // unrecognised token gets the full list.
+    syn::Lookahead la = p.lookahead();
+    if (kw::name::lookahead(la)) {
+      if (args.name) return p.error("expected only a single `name` argument");
+      LW_TRY(auto a, StrArg<kw::name>::parse(p));
+      args.name = std::move(a.value);
+    } else if (la.lit_str()) {
+      if (args.name) return p.error("expected only a single `name` argument");
+      LW_TRY(LitStrOrIdent v, LitStrOrIdent::parse(p));
+      args.name = std::move(v);
+    } else if (kw::target::lookahead(la)) {
+      if (args.target) return p.error("expected only a single `target` argument");
+      LW_TRY(auto a, StrArg<kw::target>::parse(p));
+      args.target = std::move(a.value);
+    } else if (kw::parent::lookahead(la)) {
+      if (args.parent) return p.error("expected only a single `parent` argument");
+      LW_TRY(auto a, ExprArg<kw::parent>::parse(p));
+      args.parent = std::move(a.value);
+    } else if (kw::follows_from::lookahead(la)) {
+      if (args.follows_from) return p.error("expected only a single `follows_from` argument");
+      LW_TRY(auto a, ExprArg<kw::follows_from>::parse(p));
+      args.follows_from = std::move(a.value);
+    } else if (kw::level::lookahead(la)) {
+      if (args.level) return p.error("expected only a single `level` argument");
+      LW_TRY(Level lv, Level::parse(p));
+      args.level = std::move(lv);
+    } else if (kw::skip::lookahead(la)) {
+      // Whether `skip` was seen is the emptiness of the set: `skip()` does not count.
+      if (!args.skips.empty()) return p.error("expected only a single `skip` argument");
+      if (args.skip_all) return p.error("expected either `skip` or `skip_all` argument");
+      LW_TRY(args.skips, Skips::parse(p));
+    } else if (kw::skip_all::lookahead(la)) {
+      if (args.skip_all) return p.error("expected only a single `skip_all` argument");
+      if (!args.skips.empty()) return p.error("expected either `skip` or `skip_all` argument");
+      LW_TRY_STATUS(kw::skip_all::read(p));
+      args.skip_all = true;
+    } else if (kw::fields::lookahead(la)) {
+      if (args.fields) return p.error("expected only a single `fields` argument");
+      LW_TRY(Fields f, Fields::parse(p));
+      args.fields = std::move(f);
+    } else if (kw::err::lookahead(la)) {
+      LW_TRY_STATUS(kw::err::read(p));
+      LW_TRY(EventArgs e, EventArgs::parse(p));
+      args.err_args = std::move(e);
+    } else if (kw::ret::lookahead(la)) {
+      LW_TRY_STATUS(kw::ret::read(p));
+      LW_TRY(EventArgs e, EventArgs::parse(p));
+      args.ret_args = std::move(e);
+    } else if (la.punct(",")) {
+      take_tree(p);
+    } else {
+      args.parse_warnings.push_back(unrecognized(la));
+      take_tree(p);
+    }
+  }
+  return args;
+}
+
+Expected<InstrumentArgs> parse_instrument_args(const TokenStream& tokens) {
+  TokenStream unwrapped;
+  if (has_invisible_group(tokens)) unwrapped = unwrap_single_token_groups(tokens);
+  const TokenStream& input = unwrapped.empty() ? tokens : unwrapped;
+  syn::ParseState state;
+  syn::Parser p(input, state);
+  LW_TRY(InstrumentArgs args, parse_instrument_args(p));
+  LW_TRY_STATUS(p.finish());
+  return args;
+}
+
+}  // namespace lw::attr

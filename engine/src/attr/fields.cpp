@@ -1,0 +1,188 @@
+#include "attr/fields.h"
+
+#include "attr/kw.h"
+#include "attr/sink.h"
+#include "syntax/grammar.h"
+#include "tokens/quote.h"
+
+namespace lw::attr {
+
+void to_tokens(FieldKind kind, TokenStream& out) {
+  switch (kind) {
+    case FieldKind::Debug: out.push(Token::punct('?', Spacing::Alone, Span::call_site())); break;
+    case FieldKind::Display: out.push(Token::punct('%', Spacing::Alone, Span::call_site())); break;
+    case FieldKind::Value: break;
+  }
+}
+
+// --- FieldName -------------------------------------------------------------------------------
+
+FieldName FieldName::dotted(std::vector<Token> tokens) {
+  FieldName n;
+  n.kind_ = Dotted;
+  n.dotted_ = std::move(tokens);
+  return n;
+}
+
+FieldName FieldName::expression(syn::Node expr) {
+  FieldName n;
+  n.kind_ = Expression;
+  n.expr_ = std::move(expr);
+  return n;
+}
+
+const Token* FieldName::first_ident() const {
+  if (kind_ != Dotted || dotted_.empty()) return nullptr;
+  return &dotted_.front();
+}
+
+const Token* FieldName::last_ident() const {
+  if (kind_ != Dotted || dotted_.empty()) return nullptr;
+  return &dotted_.back();
+}
+
+std::string FieldName::text() const {
+  std::string s;
+  if (kind_ != Dotted) return s;
+  for (const Token& t : dotted_) {
+    if (t.is_ident()) {
+      s += t.ident_text();
+    } else {
+      s += t.ch;
+    }
+  }
+  return s;
+}
+
+void FieldName::to_tokens(TokenStream& out) const {
+  if (kind_ == Dotted) {
+    for (const Token& t : dotted_) out.push(t);
+    return;
+  }
+  if (!expr_) return;
+  quote_into(out, Span::call_site(), "{ #expr }", {{"expr", syn::to_tokens(*expr_)}});
+}
+
+// --- Field -----------------------------------------------------------------------------------
+
+namespace {
+
+// Reads `%` or `?` if next; returns whether one was read.
+bool eat_sigil(syn::Parser& p, FieldKind& kind) {
+  if (p.peek_punct("%")) {
+    kind = FieldKind::Display;
+  } else if (p.peek_punct("?")) {
+    kind = FieldKind::Debug;
+  } else {
+    return false;
+  }
+  take_tree(p);
+  return true;
+}
+
+Status read_any_ident(syn::Parser& p, std::vector<Token>& into) {
+  const Token* t = p.peek();
+  Sink sink;
+  LW_TRY_STATUS(p.expect_any_ident(sink.node));
+  into.push_back(*t);
+  return ok_status();
+}
+
+Expected<FieldName> parse_field_name(syn::Parser& p) {
+  if (p.peek_group(Delimiter::Brace)) {
+    std::optional<syn::Node> expr;
+    Sink sink;
+    LW_TRY_STATUS(p.group(Delimiter::Brace, sink.node, [&](syn::Parser& sub) -> Status {
+      LW_TRY(syn::NodePtr e, syn::parse_expr(sub));
+      expr = std::move(*e);
+      return ok_status();
+    }));
+    return FieldName::expression(std::move(*expr));
+  }
+  std::vector<Token> tokens;
+  LW_TRY_STATUS(read_any_ident(p, tokens));
+  while (p.peek_punct(".")) {
+    tokens.push_back(take_tree(p));
+    LW_TRY_STATUS(read_any_ident(p, tokens));
+  }
+  return FieldName::dotted(std::move(tokens));
+}
+
+}  // namespace
+
+Expected<Field> Field::parse(syn::Parser& p) {
+  Field f;
+  eat_sigil(p, f.kind);
+  LW_TRY(f.name, parse_field_name(p));
+  if (p.peek_punct("=")) {
+    take_tree(p);
+    eat_sigil(p, f.kind);
+    LW_TRY(syn::NodePtr e, syn::parse_expr(p));
+    f.value = std::move(*e);
+  }
+  return f;
+}
+
+bool Field::replaces_param(std::string_view exposed_name) const {
+  const Token* first = name.first_ident();
+  const Token* last = name.last_ident();
+  if (!first || !last) return false;
+  return first->ident_text() == exposed_name && last->ident_text() == exposed_name;
+}
+
+void Field::to_tokens(TokenStream& out) const {
+  TokenStream n;
+  name.to_tokens(n);
+  TokenStream sigil;
+  attr::to_tokens(kind, sigil);
+  if (value) {
+    quote_into(out, Span::call_site(), "#name = #sigil #value",
+               {{"name", n}, {"sigil", sigil}, {"value", syn::to_tokens(*value)}});
+  } else if (kind == FieldKind::Value) {
+    quote_into(out, Span::call_site(), "#name = ::logweave::field::Empty", {{"name", n}});
+  } else {
+    quote_into(out, Span::call_site(), "#sigil #name", {{"sigil", sigil}, {"name", n}});
+  }
+}
+
+// --- Fields ----------------------------------------------------------------------------------
+
+Expected<Fields> Fields::parse(syn::Parser& p) {
+  (void)kw::fields::read(p);  // optional: the caller has peeked it
+  Fields fields;
+  Sink sink;
+  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, sink.node, [&](syn::Parser& sub) -> Status {
+    while (!sub.eof()) {
+      LW_TRY(Field f, Field::parse(sub));
+      fields.items.push_back(Item{std::move(f), std::nullopt});
+      if (sub.eof()) break;
+      const Token* comma = sub.peek();
+      LW_TRY_STATUS(sub.expect_punct(",", sink.node));
+      fields.items.back().comma = *comma;
+    }
+    return ok_status();
+  }));
+  return fields;
+}
+
+bool Fields::replaces_param(std::string_view exposed_name) const {
+  for (const Item& item : items) {
+    if (item.field.replaces_param(exposed_name)) return true;
+  }
+  return false;
+}
+
+void Fields::to_tokens(TokenStream& out) const {
+  for (const Item& item : items) {
+    item.field.to_tokens(out);
+    if (item.comma) out.push(*item.comma);
+  }
+}
+
+TokenStream Fields::tokens() const {
+  TokenStream out;
+  to_tokens(out);
+  return out;
+}
+
+}  // namespace lw::attr

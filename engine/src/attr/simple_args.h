@@ -1,0 +1,46 @@
+// The two `keyword = value` argument forms: `StrArg<K>` (`name = ...`, `target = ...`), whose
+// value is a string literal or an identifier, and `ExprArg<K>` (`parent = ...`,
+// `follows_from = ...`), whose value is one expression.
+//
+// Both read, in order, stopping at the first failure: the keyword K (its own error, "expected
+// `name`"), the punctuation `=` ("expected `=`" at the offending token), and the value. The
+// keyword and the `=` are dropped; nothing after the value is read.
+#pragma once
+
+#include <string_view>
+
+#include "attr/kw.h"
+#include "attr/lit_str_or_ident.h"
+#include "syntax/node.h"
+#include "syntax/parser.h"
+
+namespace lw::attr {
+
+// `keyword = value` with the value read by LitStrOrIdent::parse.
+Expected<LitStrOrIdent> parse_str_arg(syn::Parser& p, std::string_view keyword);
+// `keyword = expression`: the expression grammar reads the value, so it ends before a `,` at
+// its own level (`parent = None, name = "f"` reads `None`), and its error comes back as it is
+// ("expected an expression" for `parent = ,`).
+Expected<syn::Node> parse_expr_arg(syn::Parser& p, std::string_view keyword);
+
+template <typename K>
+struct StrArg {
+  LitStrOrIdent value;
+
+  static Expected<StrArg> parse(syn::Parser& p) {
+    LW_TRY(LitStrOrIdent v, parse_str_arg(p, K::text));
+    return StrArg{std::move(v)};
+  }
+};
+
+template <typename K>
+struct ExprArg {
+  syn::Node value;  // an expression node, with the tokens and spans the user wrote
+
+  static Expected<ExprArg> parse(syn::Parser& p) {
+    LW_TRY(syn::Node v, parse_expr_arg(p, K::text));
+    return ExprArg{std::move(v)};
+  }
+};
+
+}  // namespace lw::attr

@@ -1,0 +1,42 @@
+#include "attr/skips.h"
+
+#include <vector>
+
+#include "attr/kw.h"
+#include "attr/sink.h"
+
+namespace lw::attr {
+
+const Token* Skips::find(std::string_view text) const {
+  auto it = idents_.find(text);
+  return it == idents_.end() ? nullptr : &it->second;
+}
+
+bool Skips::insert(Token ident) {
+  std::string key = ident.ident_text();
+  return idents_.emplace(std::move(key), std::move(ident)).second;
+}
+
+Expected<Skips> Skips::parse(syn::Parser& p) {
+  (void)kw::skip::read(p);  // optional: the caller has peeked it
+  std::vector<Token> list;
+  Sink sink;
+  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, sink.node, [&](syn::Parser& sub) -> Status {
+    while (!sub.eof()) {
+      const Token* t = sub.peek();
+      LW_TRY_STATUS(sub.expect_any_ident(sink.node));
+      list.push_back(*t);
+      if (sub.eof()) break;
+      LW_TRY_STATUS(sub.expect_punct(",", sink.node));
+    }
+    return ok_status();
+  }));
+  Skips skips;
+  for (Token& ident : list) {
+    Span at = ident.span;
+    if (!skips.insert(std::move(ident))) return Error("tried to skip the same field twice", at);
+  }
+  return skips;
+}
+
+}  // namespace lw::attr

@@ -1,0 +1,151 @@
+// `fields(...)`: parsing the entries, emitting them in the framework's field syntax, the name
+// access of the span construction, and the in-place rewriting of values.
+#include "attr/fields.h"
+
+#include <gtest/gtest.h>
+
+#include "attr_test_util.h"
+#include "syntax/visit.h"
+
+namespace lw::attr {
+namespace {
+
+using testing::Case;
+using testing::outcome;
+using testing::parse_args;
+
+class FieldList : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FieldList, Outcome) {
+  auto p = parse_args(GetParam().input);
+  EXPECT_EQ(outcome(*p), GetParam().expected) << GetParam().input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Emitted, FieldList,
+    ::testing::Values(
+        Case{"fields()", "fields: "},
+        Case{"fields(a)", "fields: a = :: logweave :: field :: Empty"},
+        Case{"fields(a,)", "fields: a = :: logweave :: field :: Empty ,"},
+        Case{"fields(?a)", "fields: ? a"},
+        Case{"fields(%a, ?b,)", "fields: % a , ? b ,"},
+        Case{"fields(a = 1)", "fields: a = 1"},
+        Case{"fields(a = ?x)", "fields: a = ? x"},
+        Case{"fields(?a = x)", "fields: a = ? x"},
+        Case{"fields(%a = b)", "fields: a = % b"},
+        Case{"fields(?a = %x)", "fields: a = % x"},
+        Case{"fields(%a = ?x)", "fields: a = ? x"},
+        Case{"fields(a.b.c = 1)", "fields: a . b . c = 1"},
+        Case{"fields(type = 1, self.x = 2, r#fn = 3)", "fields: type = 1 , self . x = 2 , r#fn = 3"},
+        Case{"fields({ NAME } = 1)", "fields: {NAME} = 1"},
+        Case{"fields({ NAME })", "fields: {NAME} = :: logweave :: field :: Empty"},
+        Case{"fields(%{ A::B })", "fields: % {A :: B}"},
+        Case{"fields(a = f(x, y), b = [1, 2]), skip_all",
+             "skip_all | fields: a = f (x , y) , b = [1 , 2]"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Rejected, FieldList,
+    ::testing::Values(
+        Case{"fields", "unexpected end of input, expected parentheses @ call site"},
+        Case{"fields = a", "expected parentheses @ 1:8"},
+        Case{"fields[a]", "expected parentheses @ 1:7"},
+        Case{"fields(a b)", "expected `,` @ 1:10"},
+        Case{"fields(a.)", "unexpected end of input, expected ident @ 1:10"},
+        Case{"fields(a.1)", "expected ident @ 1:10"},
+        Case{"fields(1)", "expected ident @ 1:8"},
+        Case{"fields(a, , b)", "expected ident @ 1:11"},
+        Case{"fields(?)", "unexpected end of input, expected ident @ 1:9"},
+        Case{"fields(a =)", "unexpected end of input, expected an expression @ 1:11"},
+        Case{"fields(a = ?, b)", "expected an expression @ 1:13"},
+        Case{"fields({})", "unexpected end of input, expected an expression @ 1:9"},
+        Case{"fields({ a b })", "unexpected token, expected `}` @ 1:12"}));
+
+TEST(Fields, GeneratedTokensAtTheCallSiteUserTokensKeepTheirSpans) {
+  auto p = parse_args("fields(%a = b, c)");
+  ASSERT_TRUE(p->ok()) << p->error();
+  TokenStream s = p->args().fields->tokens();
+  // a = % b , c = :: logweave :: field :: Empty
+  ASSERT_EQ(s.size(), 16u);
+  const auto& t = s.tokens();
+  EXPECT_EQ(p->pos(t[0].span), "1:9");      // a
+  EXPECT_TRUE(t[1].span.is_call_site());    // =
+  EXPECT_TRUE(t[2].span.is_call_site());    // %
+  EXPECT_EQ(p->pos(t[3].span), "1:13");     // b
+  EXPECT_EQ(p->pos(t[4].span), "1:14");     // , as written
+  EXPECT_EQ(p->pos(t[5].span), "1:16");     // c
+  for (size_t i = 6; i < t.size(); ++i) {
+    EXPECT_TRUE(t[i].span.is_call_site()) << i;
+    if (t[i].is_punct()) {
+      bool first_colon = t[i].is_punct(':') && t[i + 1].is_punct(':');
+      EXPECT_EQ(t[i].spacing, first_colon ? Spacing::Joint : Spacing::Alone) << i;
+    }
+  }
+  auto braced = parse_args("fields({ K })");
+  ASSERT_TRUE(braced->ok()) << braced->error();
+  TokenStream b = braced->args().fields->tokens();
+  EXPECT_TRUE(b.tokens()[0].is_open(Delimiter::Brace));
+  EXPECT_TRUE(b.tokens()[0].span.is_call_site());
+  EXPECT_TRUE(b.tokens()[2].span.is_call_site());
+  EXPECT_EQ(braced->pos(b.tokens()[1].span), "1:10");
+}
+
+struct NameCase {
+  std::string input;     // one field
+  std::string text;      // FieldName::text
+  bool replaces_a;       // Field::replaces_param("a")
+};
+
+TEST(Fields, NameAccess) {
+  const NameCase cases[] = {
+      {"fields(a)", "a", true},       {"fields(?a = 1)", "a", true},
+      {"fields(a.a)", "a.a", true},   {"fields(a.b)", "a.b", false},
+      {"fields(b.a)", "b.a", false},  {"fields(r#a)", "r#a", false},
+      {"fields({ a })", "", false},
+  };
+  for (const NameCase& c : cases) {
+    auto p = parse_args(c.input);
+    ASSERT_TRUE(p->ok()) << c.input << ": " << p->error();
+    const Fields& f = *p->args().fields;
+    ASSERT_EQ(f.size(), 1u);
+    const FieldName& n = f.items[0].field.name;
+    EXPECT_EQ(n.text(), c.text) << c.input;
+    EXPECT_EQ(n.is_dotted(), !c.text.empty()) << c.input;
+    EXPECT_EQ(f.items[0].field.replaces_param("a"), c.replaces_a) << c.input;
+    EXPECT_EQ(f.replaces_param("a"), c.replaces_a) << c.input;
+    if (n.is_dotted()) {
+      EXPECT_EQ(p->pos(n.first_ident()->span), "1:" + std::to_string(c.input.find(c.text[0]) + 1));
+      EXPECT_EQ(n.last_ident()->ident_text(), c.text.substr(c.text.rfind('.') + 1));
+    } else {
+      EXPECT_EQ(n.first_ident(), nullptr);
+      ASSERT_NE(n.expr(), nullptr);
+    }
+  }
+  auto r = parse_args("fields(r#type)");
+  ASSERT_TRUE(r->ok());
+  EXPECT_TRUE(r->args().fields->replaces_param("r#type"));
+  EXPECT_FALSE(r->args().fields->replaces_param("type"));
+}
+
+// The span construction rewrites values in place; names and value-less fields stay.
+class Rename : public syn::VisitorMut {
+ public:
+  void visit_ident(Token& t) override {
+    if (t.is_ident("x")) t.text = "y";
+  }
+};
+
+TEST(Fields, ValuesCanBeRewrittenInPlace) {
+  auto p = parse_args("fields(x = x + 1, ?x, z = f(x))");
+  ASSERT_TRUE(p->ok()) << p->error();
+  Fields& f = *p->args().fields;
+  Fields before = f;
+  Rename r;
+  for (auto& item : f.items) {
+    if (item.field.value) r.walk(*item.field.value);
+  }
+  EXPECT_EQ(testing::text_of(f.tokens()), "x = y + 1 , ? x , z = f (y)");
+  EXPECT_EQ(testing::text_of(before.tokens()), "x = x + 1 , ? x , z = f (x)");
+}
+
+}  // namespace
+}  // namespace lw::attr
