@@ -100,3 +100,29 @@ Expected<NodePtr> parse_type_tokens(const TokenStream& s);
 Expected<NodePtr> parse_item_tokens(const TokenStream& s);
 
 }  // namespace lw::syn
+
+// --- shared by the item-side readers (path.cpp, ty.cpp, generics.cpp, attr.cpp, item*.cpp) ---
+namespace lw::syn {
+
+// Generic arguments `<...>`, with a leading `::` when the cursor is at a turbofish `::<`:
+// an AngleArgs node (also for method calls `x.f::<T>()`).
+Expected<NodePtr> parse_angle_args(Parser& p);
+// A const generic argument or const parameter default: a literal, `-` literal, `true`,
+// `false` or a block (ExprLit, ExprUnary, ExprBlock).
+Expected<NodePtr> parse_const_arg(Parser& p);
+// Whether a type can start here.
+bool peek_type_start(const Parser& p);
+// One bound (a TraitBound, Lifetime or PreciseCapture node) appended to `into`.
+Status parse_bound(Parser& p, Node& into);
+// An Abi node: `extern` with an optional string literal.
+Expected<NodePtr> parse_abi(Parser& p);
+// A Meta node: the path of an attribute (any identifiers) and its arguments.
+Expected<NodePtr> parse_meta(Parser& p);
+// Whether the tokens at the cursor are a path segment identifier: an identifier, `self`,
+// `super`, `crate` or `Self`.
+bool peek_path_segment(const Parser& p, size_t n = 0);
+// Whether the invisible group opened by `open` holds only a visibility (a macro's `$vis`,
+// possibly empty).
+bool is_visibility_group(const Token& open);
+
+}  // namespace lw::syn

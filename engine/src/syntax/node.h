@@ -158,6 +158,7 @@ namespace lw::syn {
   X(ExprMacro, E)                                                                              \
   X(ExprInfer, E)       /* `_` */                                                             \
   X(ExprBox, E)                                                                                \
+  X(ExprBuiltin, E)     /* `builtin` `#` ident TokenTrees */                                  \
   X(Label, O)           /* Lifetime `:` */                                                    \
   /* statements and blocks */                                                                  \
   X(Block, O)           /* `{` inner attributes? statements `}` */                            \

@@ -1,0 +1,125 @@
+// Attributes and visibility.
+//
+// Attribute = `#` `!`? `[` Meta `]`. The meta's path is any run of identifiers joined by `::`
+// (keywords included: `#[unsafe(no_mangle)]` is the path `unsafe` with a group); its arguments
+// are a delimited group kept as opaque TokenTrees, or `=` and an expression.
+#include "syntax/grammar.h"
+
+namespace lw::syn {
+
+namespace {
+
+bool peek_attr(const Parser& p, bool inner) {
+  if (!p.peek_punct("#")) return false;
+  if (inner) return p.peek_punct("!", 1) && p.peek_group(Delimiter::Bracket, 2);
+  return p.peek_group(Delimiter::Bracket, 1);
+}
+
+Status parse_attrs(Parser& p, Node& into, bool inner) {
+  while (peek_attr(p, inner)) {
+    NodePtr attr = make_node(NodeKind::Attribute);
+    p.bump(*attr);              // #
+    if (inner) p.bump(*attr);   // !
+    LW_TRY_STATUS(p.group(Delimiter::Bracket, *attr, [&](Parser& sub) -> Status {
+      LW_TRY(NodePtr meta, parse_meta(sub));
+      attr->add(std::move(meta));
+      return ok_status();
+    }));
+    into.add(std::move(attr));
+  }
+  return ok_status();
+}
+
+// The argument of a visibility group that makes it a visibility: `crate`, `self`, `super`
+// alone, or `in` and a path.
+bool paren_is_visibility(const Parser& p) {
+  const Token* open = p.peek();
+  if (!open || !open->is_open(Delimiter::Parenthesis) || open->match < 2) return false;
+  const Token& first = open[1];
+  if (first.is_ident("in")) return true;
+  if (open->match != 2) return false;  // exactly one token inside
+  return first.is_ident("crate") || first.is_ident("self") || first.is_ident("super");
+}
+
+}  // namespace
+
+bool is_visibility_group(const Token& g) {
+  const Token* t = &g + 1;
+  uint32_t n = g.match;  // the content is t[0] .. t[n - 2]
+  if (n == 1) return true;
+  if (t->is_ident("crate")) return n == 2;
+  if (!t->is_ident("pub")) return false;
+  if (n == 2) return true;
+  return t[1].is_open(Delimiter::Parenthesis) && t[1].match + 3 == n;
+}
+
+bool peek_outer_attr(const Parser& p) { return peek_attr(p, false); }
+bool peek_inner_attr(const Parser& p) { return peek_attr(p, true); }
+
+Status parse_outer_attrs(Parser& p, Node& into) { return parse_attrs(p, into, false); }
+Status parse_inner_attrs(Parser& p, Node& into) { return parse_attrs(p, into, true); }
+
+Expected<NodePtr> parse_meta(Parser& p) {
+  NodePtr meta = make_node(NodeKind::Meta);
+  NodePtr path = make_node(NodeKind::Path);
+  p.eat_punct("::", *path);
+  for (;;) {
+    NodePtr seg = make_node(NodeKind::PathSegment);
+    LW_TRY_STATUS(p.expect_any_ident(*seg));
+    path->add(std::move(seg));
+    if (!(p.peek_punct("::") && p.peek_any_ident(2))) break;
+    p.bump(*path);
+    p.bump(*path);
+  }
+  meta->add(std::move(path));
+  const Token* t = p.peek();
+  if (t && t->is_open() && t->delim != Delimiter::None) {
+    LW_TRY_STATUS(p.token_trees(*meta));
+  } else if (p.peek_punct("=")) {
+    p.bump(*meta);
+    // `#[doc = "..."]` is by far the most common form: a lone literal needs no expression
+    // parser.
+    if (p.peek_literal() && !p.peek(1)) {
+      NodePtr lit = make_node(NodeKind::ExprLit);
+      p.bump(*lit);
+      meta->add(std::move(lit));
+    } else {
+      LW_TRY(NodePtr value, parse_expr(p));
+      meta->add(std::move(value));
+    }
+  }
+  return meta;
+}
+
+Expected<NodePtr> parse_visibility(Parser& p) {
+  NodePtr vis = make_node(NodeKind::Visibility);
+  if (const Token* g = p.peek(); g && g->is_open(Delimiter::None) && is_visibility_group(*g)) {
+    // A visibility passed through a macro: `$vis`, possibly empty.
+    LW_TRY_STATUS(p.group(Delimiter::None, *vis, [&](Parser& sub) -> Status {
+      LW_TRY(NodePtr inner, parse_visibility(sub));
+      for (auto& e : inner->children) vis->children.push_back(std::move(e));
+      return ok_status();
+    }));
+    return vis;
+  }
+  if (p.peek_keyword("pub")) {
+    p.bump(*vis);
+    if (paren_is_visibility(p)) {
+      LW_TRY_STATUS(p.group(Delimiter::Parenthesis, *vis, [&](Parser& sub) -> Status {
+        if (sub.eat_keyword("in", *vis)) {
+          LW_TRY(NodePtr path, parse_path(sub, PathStyle::Mod));
+          vis->add(std::move(path));
+        } else {
+          sub.bump(*vis);
+        }
+        return ok_status();
+      }));
+    }
+  } else if (p.peek_keyword("crate") && !p.peek_punct("::", 1)) {
+    // `crate fn f()`: the crate visibility of older code.
+    p.bump(*vis);
+  }
+  return vis;
+}
+
+}  // namespace lw::syn

@@ -1,0 +1,272 @@
+// The atoms of the expression grammar, and the dispatch on the first token.
+//
+//   ExprLit      literal | `true` | `false`
+//   ExprPath     QSelf? Path                         `x`, `Vec::<u8>::new`, `<T as Tr>::f`
+//   ExprMacro    MacroCall                           `m!(..)`, `m![..]`, `m!{..}`
+//   ExprStruct   QSelf? Path `{` FieldValue, ... (`..` expr?)? `}`
+//   FieldValue   attrs (ident | integer) (`:` expr)?  (shorthand `S { x }`)
+//   ExprTuple    `(` `)` | `(` expr `,` `)` | `(` expr, expr, ... `)`
+//   ExprParen    `(` expr `)`
+//   ExprArray    `[` expr, ... `]`
+//   ExprRepeat   `[` expr `;` expr `]`
+//   ExprGroup    an invisible group around an expression
+//   ExprInfer    `_`
+//   ExprBuiltin  `builtin` `#` ident TokenTrees
+#include "syntax/expr_readers.h"
+
+namespace lw::syn::exprs {
+
+namespace {
+
+Expected<NodePtr> parse_paren_or_tuple(Parser& p) {
+  NodePtr n = make_node(NodeKind::ExprTuple);
+  size_t elems = 0;
+  bool trailing_comma = false;
+  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, *n, [&](Parser& sub) -> Status {
+    while (!sub.eof()) {
+      LW_TRY(NodePtr e, parse_expr(sub));
+      n->add(std::move(e));
+      ++elems;
+      trailing_comma = false;
+      if (sub.eof()) break;
+      LW_TRY_STATUS(sub.expect_punct(",", *n));
+      trailing_comma = true;
+    }
+    return ok_status();
+  }));
+  if (elems == 1 && !trailing_comma) n->kind = NodeKind::ExprParen;
+  return n;
+}
+
+Expected<NodePtr> parse_array(Parser& p) {
+  NodePtr n = make_node(NodeKind::ExprArray);
+  LW_TRY_STATUS(p.group(Delimiter::Bracket, *n, [&](Parser& sub) -> Status {
+    bool first = true;
+    while (!sub.eof()) {
+      LW_TRY(NodePtr e, parse_expr(sub));
+      n->add(std::move(e));
+      if (sub.eof()) break;
+      if (first && sub.peek_punct(";")) {
+        n->kind = NodeKind::ExprRepeat;
+        sub.bump(*n);
+        LW_TRY(NodePtr len, parse_expr(sub));
+        n->add(std::move(len));
+        return ok_status();
+      }
+      first = false;
+      LW_TRY_STATUS(sub.expect_punct(",", *n));
+    }
+    return ok_status();
+  }));
+  return n;
+}
+
+Expected<NodePtr> parse_group(Parser& p) {
+  NodePtr n = make_node(NodeKind::ExprGroup);
+  LW_TRY_STATUS(p.group(Delimiter::None, *n, [&](Parser& sub) -> Status {
+    LW_TRY(NodePtr e, parse_expr(sub));
+    n->add(std::move(e));
+    return ok_status();
+  }));
+  return n;
+}
+
+// The fields of a struct literal whose path is in `s`.
+Status parse_struct_fields(Parser& p, Node& s) {
+  return p.group(Delimiter::Brace, s, [&](Parser& sub) -> Status {
+    while (!sub.eof()) {
+      if (sub.peek_punct("..")) {
+        sub.bump(s);
+        sub.bump(s);
+        if (!sub.eof()) {
+          LW_TRY(NodePtr base, parse_expr(sub));
+          s.add(std::move(base));
+        }
+        return ok_status();
+      }
+      NodePtr fv = make_node(NodeKind::FieldValue);
+      LW_TRY_STATUS(parse_outer_attrs(sub, *fv));
+      const Token* t = sub.peek();
+      bool named = sub.peek_ident();
+      if (t && t->is_literal() && t->lit == LitKind::Integer) {
+        sub.bump(*fv);
+        LW_TRY_STATUS(sub.expect_punct(":", *fv));
+        LW_TRY(NodePtr value, parse_expr(sub));
+        fv->add(std::move(value));
+      } else {
+        if (!named) {
+          LW_TRY_STATUS(sub.expect_ident(*fv));  // gives the error
+        }
+        sub.bump(*fv);
+        if (sub.peek_punct(":") && !sub.peek_punct("::")) {
+          sub.bump(*fv);
+          LW_TRY(NodePtr value, parse_expr(sub));
+          fv->add(std::move(value));
+        }
+      }
+      s.add(std::move(fv));
+      if (sub.eof()) break;
+      LW_TRY_STATUS(sub.expect_punct(",", s));
+    }
+    return ok_status();
+  });
+}
+
+bool peek_macro_bang(const Parser& p) {
+  if (!p.peek_punct("!")) return false;
+  const Token* g = p.peek(1);
+  return g && g->is_open() && g->delim != Delimiter::None;
+}
+
+// A path, then a macro invocation or a struct literal when they follow.
+Expected<NodePtr> parse_path_expr(Parser& p, unsigned r) {
+  LW_TRY(NodePtr path, parse_qpath(p, PathStyle::Expr, NodeKind::ExprPath));
+  bool qualified = path->child(NodeKind::QSelf) != nullptr;
+  if (!qualified && peek_macro_bang(p)) {
+    LW_TRY(NodePtr call, parse_macro_call_after_path(p, std::move(path->children[0].node)));
+    return wrap(NodeKind::ExprMacro, std::move(call));
+  }
+  if (!(r & kNoStruct) && p.peek_group(Delimiter::Brace)) {
+    path->kind = NodeKind::ExprStruct;
+    LW_TRY_STATUS(parse_struct_fields(p, *path));
+  }
+  return path;
+}
+
+Expected<NodePtr> parse_builtin(Parser& p) {
+  NodePtr n = make_node(NodeKind::ExprBuiltin);
+  p.bump(*n);  // builtin
+  p.bump(*n);  // #
+  LW_TRY_STATUS(p.expect_ident(*n));
+  if (!p.peek_group(Delimiter::Parenthesis)) return p.error("expected parentheses");
+  LW_TRY_STATUS(p.token_trees(*n));
+  return n;
+}
+
+Expected<NodePtr> single_token(Parser& p, NodeKind k) {
+  NodePtr n = make_node(k);
+  p.bump(*n);
+  return n;
+}
+
+bool peek_closure_bar(const Parser& p, size_t n) { return p.peek_punct("|", n); }
+
+// The keywords that start an expression, by their text.
+Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, const std::string& kw) {
+  if (kw == "true" || kw == "false") return single_token(p, NodeKind::ExprLit);
+  if (kw == "_") return single_token(p, NodeKind::ExprInfer);
+  if (kw == "if") return parse_if(p);
+  if (kw == "match") return parse_match(p);
+  if (kw == "while") return parse_while(p, nullptr);
+  if (kw == "loop") return parse_loop(p, nullptr);
+  if (kw == "for") {
+    if (p.peek_punct("<", 1)) return parse_closure(p, r);
+    return parse_for(p, nullptr);
+  }
+  if (kw == "return" || kw == "break" || kw == "continue" || kw == "yield" || kw == "become") {
+    return parse_jump(p, r);
+  }
+  if (kw == "let") return parse_let(p, r);
+  if (kw == "unsafe") {
+    if (p.peek_group(Delimiter::Brace, 1)) return parse_keyword_block(p, NodeKind::ExprUnsafe, 1);
+  } else if (kw == "const") {
+    if (p.peek_group(Delimiter::Brace, 1)) return parse_keyword_block(p, NodeKind::ExprConst, 1);
+    return parse_closure(p, r);
+  } else if (kw == "try") {
+    if (p.peek_group(Delimiter::Brace, 1)) {
+      return parse_keyword_block(p, NodeKind::ExprTryBlock, 1);
+    }
+    if (peek_macro_call(p)) return parse_path_expr(p, r);  // the 2015 `try!(...)`
+  } else if (kw == "async") {
+    size_t n = 1;
+    NodeKind k = NodeKind::ExprAsync;
+    if (p.peek_keyword("gen", n)) {
+      k = NodeKind::ExprGen;
+      ++n;
+    }
+    if (p.peek_keyword("move", n)) ++n;
+    if (p.peek_group(Delimiter::Brace, n)) return parse_keyword_block(p, k, n);
+    return parse_closure(p, r);
+  } else if (kw == "static" || kw == "move") {
+    return parse_closure(p, r);
+  } else if (kw == "use") {
+    if (peek_closure_bar(p, 1)) return parse_closure(p, r);
+  } else if (kw == "self" || kw == "Self" || kw == "super" || kw == "crate") {
+    return parse_path_expr(p, r);
+  }
+  return p.error("expected an expression");
+}
+
+}  // namespace
+
+bool peek_macro_call(const Parser& p) {
+  size_t n = 0;
+  if (p.peek_keyword("try")) {
+    n = 1;
+  } else {
+    if (p.peek_punct("::")) n = 2;
+    for (;;) {
+      if (!peek_path_segment(p, n)) return false;
+      ++n;
+      if (!p.peek_punct("::", n)) break;
+      n += 2;
+    }
+  }
+  if (!p.peek_punct("!", n)) return false;
+  const Token* g = p.peek(n + 1);
+  return g && g->is_open() && g->delim != Delimiter::None;
+}
+
+Expected<NodePtr> parse_macro_path(Parser& p) {
+  if (p.peek_keyword("try")) {
+    NodePtr path = make_node(NodeKind::Path);
+    NodePtr seg = make_node(NodeKind::PathSegment);
+    p.bump(*seg);
+    path->add(std::move(seg));
+    return path;
+  }
+  return parse_path(p, PathStyle::Mod);
+}
+
+Expected<NodePtr> parse_bottom(Parser& p, unsigned r) {
+  const Token* t = p.peek();
+  if (!t) return p.error("expected an expression");
+  switch (t->kind) {
+    case TokenKind::Literal:
+      return single_token(p, NodeKind::ExprLit);
+    case TokenKind::Open:
+      switch (t->delim) {
+        case Delimiter::Parenthesis: return parse_paren_or_tuple(p);
+        case Delimiter::Bracket: return parse_array(p);
+        case Delimiter::Brace: return parse_block_expr(p);
+        case Delimiter::None: return parse_group(p);
+      }
+      break;
+    case TokenKind::Punct:
+      if (t->ch == '|') return parse_closure(p, r);
+      if (t->ch == '\'' && p.peek_lifetime()) return parse_labeled(p);
+      if (peek_path_start(p)) return parse_path_expr(p, r);
+      break;
+    case TokenKind::Ident:
+      if (!t->raw) {
+        if (t->text == "builtin" && p.peek_punct("#", 1)) return parse_builtin(p);
+        if (t->text == "gen") {
+          // A `gen` block (from the 2024 edition on); in a condition `gen {` keeps its older
+          // reading, the identifier `gen` before the block.
+          if (p.peek_keyword("move", 1) && p.peek_group(Delimiter::Brace, 2)) {
+            return parse_keyword_block(p, NodeKind::ExprGen, 2);
+          }
+          if (!(r & kNoStruct) && p.peek_group(Delimiter::Brace, 1)) {
+            return parse_keyword_block(p, NodeKind::ExprGen, 1);
+          }
+        }
+        if (is_keyword(t->text)) return parse_keyword_expr(p, r, t->text);
+      }
+      return parse_path_expr(p, r);
+    case TokenKind::Close:
+      break;
+  }
+  return p.error("expected an expression");
+}
+
+}  // namespace lw::syn::exprs

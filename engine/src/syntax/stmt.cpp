@@ -1,0 +1,145 @@
+// Blocks and statements.
+//
+//   Block       `{` inner-attrs statement* `}`
+//   StmtLet     attrs `let` pattern (`:` type)? (`=` expr (`else` Block)?)? `;`
+//   StmtItem    an item (its attributes inside it)
+//   StmtMacro   attrs MacroCall `;`?
+//   StmtExpr    expr `;`?     (the attributes on the expression's first operand)
+//   StmtEmpty   `;`
+//
+// An expression statement needs its `;` unless it is block-like (`if`, `match`, loops,
+// blocks) or the last statement of the block. A block-like expression at the start of a
+// statement ends it: `match x {} - 1` is two statements, while `{ x }.f()` continues through
+// `.` and `?`.
+//
+// A macro invocation at the start of a statement is a statement of its own when its body is
+// braced (unless `.` or `?` follows) or when `;` or the end of the block follows; otherwise it
+// is the first operand of an expression: `m!(x).f();`, `m![1] + 2`.
+#include "syntax/expr_readers.h"
+
+namespace lw::syn {
+
+namespace {
+
+using exprs::kStmt;
+
+// `;` where a statement needs one, or the statement stands without one.
+Status finish_expr_stmt(Parser& p, Node& stmt) {
+  if (p.eat_punct(";", stmt)) return ok_status();
+  const Node& e = *stmt.children.back().node;
+  if (p.eof() || exprs::is_block_like(e)) return ok_status();
+  return p.error("expected `;`");
+}
+
+// `in_group`: the statements of an invisible group, where the last `let` may leave its `;` to
+// follow the group (`$s;` for a `$s:stmt` that was `let x = 1`).
+Expected<NodePtr> parse_let_stmt(Parser& p, Node attrs, bool in_group) {
+  NodePtr s = make_node(NodeKind::StmtLet);
+  s->children = std::move(attrs.children);
+  p.bump(*s);  // let
+  LW_TRY(NodePtr pat, parse_pat(p));
+  s->add(std::move(pat));
+  if (p.peek_punct(":") && !p.peek_punct("::")) {
+    p.bump(*s);
+    LW_TRY(NodePtr ty, parse_type(p));
+    s->add(std::move(ty));
+  }
+  if (p.peek_punct("=") && !p.peek_punct("==") && !p.peek_punct("=>")) {
+    p.bump(*s);
+    LW_TRY(NodePtr init, parse_expr(p));
+    s->add(std::move(init));
+    if (p.eat_keyword("else", *s)) {
+      LW_TRY(NodePtr block, parse_block(p));
+      s->add(std::move(block));
+    }
+  }
+  if (!p.eat_punct(";", *s) && !(in_group && p.eof())) return p.error("expected `;`");
+  return s;
+}
+
+Expected<NodePtr> parse_macro_stmt(Parser& p, Node attrs) {
+  LW_TRY(NodePtr path, exprs::parse_macro_path(p));
+  LW_TRY(NodePtr call, parse_macro_call_after_path(p, std::move(path)));
+  const Token* open = call->children.back().node->first_token();
+  bool braced = open && open->is_open(Delimiter::Brace);
+  bool continues = p.peek_punct("?") || (p.peek_punct(".") && !p.peek_punct(".."));
+  if ((braced && !continues) || p.peek_punct(";") || p.eof()) {
+    NodePtr s = make_node(NodeKind::StmtMacro);
+    s->children = std::move(attrs.children);
+    s->add(std::move(call));
+    p.eat_punct(";", *s);
+    return s;
+  }
+  NodePtr e = exprs::wrap(NodeKind::ExprMacro, std::move(call));
+  LW_TRY(NodePtr post, exprs::parse_postfix(p, kStmt, std::move(e), std::move(attrs)));
+  LW_TRY(NodePtr full, exprs::parse_assoc_rest(p, kStmt, exprs::kAnyPrec, std::move(post)));
+  NodePtr s = exprs::wrap(NodeKind::StmtExpr, std::move(full));
+  LW_TRY_STATUS(finish_expr_stmt(p, *s));
+  return s;
+}
+
+// An invisible group that holds statements or an item rather than an expression (what a
+// macro substitutes for `$s:stmt` or `$i:item`): an ExprGroup of those statements.
+bool peek_stmt_group(const Parser& p) {
+  const Token* t = p.peek();
+  if (!t || !t->is_open(Delimiter::None) || t->match < 2) return false;
+  ParseState scratch;
+  Parser inner(TokenCursor(t + 1, t + t->match), t[t->match], scratch);
+  return inner.peek_keyword("let") || inner.peek_punct(";") || peek_outer_attr(inner) ||
+         peek_item_start(inner, ItemContext::Block);
+}
+
+Status parse_stmts_in(Parser& p, Node& into, bool in_group);
+
+Expected<NodePtr> parse_stmt_group(Parser& p, Node attrs) {
+  NodePtr g = make_node(NodeKind::ExprGroup);
+  g->children = std::move(attrs.children);
+  LW_TRY_STATUS(p.group(Delimiter::None, *g, [&](Parser& sub) { return parse_stmts_in(sub, *g, true); }));
+  NodePtr s = exprs::wrap(NodeKind::StmtExpr, std::move(g));
+  p.eat_punct(";", *s);
+  return s;
+}
+
+Expected<NodePtr> parse_stmt(Parser& p, bool in_group) {
+  if (p.peek_punct(";")) {
+    NodePtr s = make_node(NodeKind::StmtEmpty);
+    p.bump(*s);
+    return s;
+  }
+  Node attrs(NodeKind::Attribute);
+  LW_TRY_STATUS(parse_outer_attrs(p, attrs));
+  if (p.peek_keyword("let")) return parse_let_stmt(p, std::move(attrs), in_group);
+  if (peek_item_start(p, ItemContext::Block)) {
+    LW_TRY(NodePtr item, parse_item_after_attrs(p, ItemContext::Block, std::move(attrs)));
+    return exprs::wrap(NodeKind::StmtItem, std::move(item));
+  }
+  if (peek_stmt_group(p)) return parse_stmt_group(p, std::move(attrs));
+  if (exprs::peek_macro_call(p)) return parse_macro_stmt(p, std::move(attrs));
+  LW_TRY(NodePtr e, exprs::parse_assoc(p, kStmt, exprs::kAnyPrec, std::move(attrs)));
+  NodePtr s = exprs::wrap(NodeKind::StmtExpr, std::move(e));
+  LW_TRY_STATUS(finish_expr_stmt(p, *s));
+  return s;
+}
+
+Status parse_stmts_in(Parser& p, Node& into, bool in_group) {
+  while (!p.eof()) {
+    LW_TRY(NodePtr stmt, parse_stmt(p, in_group));
+    into.add(std::move(stmt));
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+Expected<NodePtr> parse_block(Parser& p) {
+  NodePtr block = make_node(NodeKind::Block);
+  LW_TRY_STATUS(p.group(Delimiter::Brace, *block, [&](Parser& sub) -> Status {
+    LW_TRY_STATUS(parse_inner_attrs(sub, *block));
+    return parse_stmts(sub, *block);
+  }));
+  return block;
+}
+
+Status parse_stmts(Parser& p, Node& into) { return parse_stmts_in(p, into, false); }
+
+}  // namespace lw::syn

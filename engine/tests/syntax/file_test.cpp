@@ -1,0 +1,163 @@
+// Whole files and the whole-stream entry points.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "syntax_fixture.h"
+
+namespace lw::syn {
+namespace {
+
+using testing::dump;
+using testing::error_of;
+using testing::parse_file_src;
+using testing::round_trips;
+
+constexpr const char* kSource = R"(//! Crate docs.
+#![no_std]
+#![allow(dead_code)]
+
+/// A thing.
+#[derive(Clone)]
+pub struct Thing<'a, T: ?Sized> {
+    name: &'a T,
+}
+
+impl<'a, T: ?Sized + core::fmt::Debug> Thing<'a, T> {
+    pub const fn name(&self) -> &'a T { self.name }
+}
+
+pub trait Named { fn name(&self) -> &str; }
+
+macro_rules! m { ($x:expr) => { $x }; }
+m!(1);
+
+mod inner {
+    use super::*;
+    pub(super) static S: u8 = 1;
+}
+)";
+
+TEST(FileTest, ParsesAndReprintsExactly) {
+  auto r = parse_file_src(kSource);
+  ASSERT_TRUE(r.ok()) << error_of(r);
+  EXPECT_TRUE(round_trips(r));
+  const Node& f = r.get();
+  EXPECT_EQ(f.kind, NodeKind::File);
+  // Inner attributes first (the `//!` comment is one), then the items in order.
+  std::string kinds;
+  for (const Element& e : f.children) {
+    ASSERT_TRUE(e.is_node());
+    kinds += kind_name(e.node->kind);
+    kinds += ' ';
+  }
+  EXPECT_EQ(kinds,
+            "Attribute Attribute Attribute ItemStruct ItemImpl ItemTrait ItemMacro ItemMacro "
+            "ItemMod ");
+  // The `///` comment and `#[derive]` are the struct's outer attributes.
+  const Node* s = f.child(NodeKind::ItemStruct);
+  EXPECT_EQ(s->children[0].node->kind, NodeKind::Attribute);
+  EXPECT_EQ(s->children[1].node->kind, NodeKind::Attribute);
+}
+
+TEST(FileTest, EmptyAndAttributeOnlyFiles) {
+  auto empty = parse_file_src("");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(dump(empty.get()), "(File)");
+  auto attrs = parse_file_src("#![no_std]");
+  ASSERT_TRUE(attrs.ok());
+  EXPECT_EQ(dump(attrs.get()), "(File (Attribute # ! [ (Meta (Path (PathSegment no_std))) ]))");
+}
+
+TEST(FileTest, ErrorsCarryTheirLineAndColumn) {
+  auto r = parse_file_src("fn f() {}\n\nstruct ;\n");
+  EXPECT_EQ(error_of(r), "3:8: expected identifier");
+  auto inner_late = parse_file_src("fn f() {}\n#![attr]\n");
+  EXPECT_EQ(error_of(inner_late), "2:1: expected item");
+  auto in_mod = parse_file_src("mod m {\n    fn f() {}\n    42\n}\n");
+  EXPECT_EQ(error_of(in_mod), "3:5: expected item");
+  // A braced macro item takes no `;` (the compiler says the same).
+  auto semi = parse_file_src("m! {};");
+  EXPECT_EQ(error_of(semi), "1:6: expected item");
+}
+
+TEST(FileTest, DeepItemNestingIsAnError) {
+  const int n = 100000;
+  std::string mods;
+  for (int i = 0; i < n; ++i) mods += "mod a {";
+  mods += std::string(n, '}');
+  auto a = parse_file_src(mods);
+  EXPECT_NE(error_of(a).find("nesting too deep"), std::string::npos);
+
+  std::string uses = "use ";
+  for (int i = 0; i < n; ++i) uses += "a::{";
+  uses += "b";
+  uses += std::string(n, '}');
+  uses += ";";
+  auto b = parse_file_src(uses);
+  EXPECT_NE(error_of(b).find("nesting too deep"), std::string::npos);
+}
+
+TEST(FileTest, WholeStreamEntryPoints) {
+  SpanTable spans;
+  auto toks = lex("pub fn f() {}", spans);
+  ASSERT_TRUE(toks.ok());
+  auto file = parse_file_tokens(*toks);
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ((*file)->kind, NodeKind::File);
+  auto item = parse_item_tokens(*toks);
+  ASSERT_TRUE(item.ok());
+  EXPECT_EQ((*item)->kind, NodeKind::ItemFn);
+
+  auto ty_toks = lex("Vec<u8> x", spans);
+  ASSERT_TRUE(ty_toks.ok());
+  auto ty = parse_type_tokens(*ty_toks);
+  ASSERT_FALSE(ty.ok());
+  EXPECT_EQ(ty.error().first_text(), "unexpected token");  // everything must be consumed
+
+  auto two = lex("fn a() {} fn b() {}", spans);
+  ASSERT_TRUE(two.ok());
+  EXPECT_FALSE(parse_item_tokens(*two).ok());
+  EXPECT_TRUE(parse_file_tokens(*two).ok());
+
+  auto e = lex("1", spans);
+  ASSERT_TRUE(e.ok());
+  auto expr = parse_expr_tokens(*e);
+  ASSERT_TRUE(expr.ok());
+  EXPECT_TRUE(is_expr_kind((*expr)->kind));
+}
+
+// Inputs the fuzzer once failed on (engine/tests/data/fuzz-regressions): each must lex or
+// fail to lex, and every reader that accepts it must print it back exactly.
+TEST(FileTest, FuzzRegressionsReplay) {
+  std::filesystem::path dir = std::filesystem::path(LW_TEST_DATA) / "fuzz-regressions";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no regression inputs";
+  int replayed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string source = ss.str();
+    auto as_file = parse_file_src(source);
+    if (as_file.ok()) {
+      EXPECT_TRUE(round_trips(as_file)) << entry.path();
+    }
+    auto as_type = testing::parse_type_src(source);
+    if (as_type.ok()) {
+      EXPECT_TRUE(round_trips(as_type)) << entry.path();
+    }
+    auto as_expr = testing::parse_with(source, [](Parser& p) { return parse_expr(p); });
+    if (as_expr.ok()) {
+      EXPECT_TRUE(round_trips(as_expr)) << entry.path();
+    }
+    ++replayed;
+  }
+  SUCCEED() << replayed << " inputs replayed";
+}
+
+}  // namespace
+}  // namespace lw::syn
