@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "entry/entry.h"
 #include "entry/wire.h"
 
 namespace lw {
@@ -38,19 +39,23 @@ TokenStream sample() {
   return s;
 }
 
-TEST(CApi, ItemComesBackUnchanged) {
+// The answer through the C interface is the entry's own answer, spans included.
+TEST(CApi, AnswerIsTheEntrysAnswer) {
   TokenStream args;
-  args.push(Token::ident("skip", Span::input(9)));
+  args.push(Token::ident("ret", Span::input(9)));
   Call c = expand(wire::encode_input(args, sample(), 10));
   ASSERT_EQ(c.status, LW_STATUS_OK) << c.text();
   auto back = wire::decode_output(c.data.data(), c.data.size(), 10);
   ASSERT_TRUE(back.ok()) << back.error().first_text();
-  ASSERT_TRUE(back->same_as(sample()));
+  TokenStream direct = instrument(args, sample());
+  ASSERT_TRUE(back->same_as(direct));
+  ASSERT_GT(back->size(), sample().size());
   for (size_t i = 0; i < back->size(); ++i) {
-    EXPECT_EQ(back->tokens()[i].span, sample().tokens()[i].span);
+    EXPECT_EQ(back->tokens()[i].span, direct.tokens()[i].span) << i;
   }
 }
 
+// 100k nested groups are not a function: the answer is one compile error, not a crash.
 TEST(CApi, DeeplyNestedItem) {
   TokenStream s;
   for (int i = 0; i < 100000; ++i) s.open(Delimiter::Bracket, Span::input(1));
@@ -59,7 +64,8 @@ TEST(CApi, DeeplyNestedItem) {
   ASSERT_EQ(c.status, LW_STATUS_OK) << c.text();
   auto back = wire::decode_output(c.data.data(), c.data.size(), 2);
   ASSERT_TRUE(back.ok());
-  EXPECT_EQ(back->size(), 200000u);
+  ASSERT_EQ(back->size(), 10u);
+  EXPECT_TRUE(back->tokens()[5].is_ident("compile_error"));
 }
 
 TEST(CApi, ForcedFailureIsCaught) {

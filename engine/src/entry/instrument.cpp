@@ -1,0 +1,107 @@
+#include "entry/instrument.h"
+
+#include <string>
+#include <utility>
+
+#include "entry/compile_error.h"
+#include "expand/async_info.h"
+#include "expand/gen_async.h"
+#include "expand/gen_function.h"
+#include "expand/maybe_item_fn.h"
+#include "expand/syntax_access.h"
+#include "syntax/grammar.h"
+#include "tokens/quote.h"
+
+namespace lw::entry {
+
+namespace {
+
+using expand::Diagnostic;
+using syn::Node;
+using syn::NodeKind;
+
+// The error's tokens, each message also reported as an error.
+TokenStream error_output(const Error& error, expand::Diagnostics* diagnostics) {
+  for (const Message& m : error.messages) {
+    expand::report(diagnostics, Diagnostic::Severity::Error, m.text, m.start);
+  }
+  return compile_error_tokens(error);
+}
+
+// A complete function item: outer attributes, visibility, signature and a block of parsed
+// statements (inner attributes at its start), as an ItemFn node; the whole stream consumed.
+Expected<syn::NodePtr> parse_item_fn(const TokenStream& item) {
+  return syn::parse_all(item, [](syn::Parser& p) -> Expected<syn::NodePtr> {
+    syn::NodePtr f = syn::make_node(NodeKind::ItemFn);
+    LW_TRY_STATUS(syn::parse_outer_attrs(p, *f));
+    LW_TRY(syn::NodePtr vis, syn::parse_visibility(p));
+    f->add(std::move(vis));
+    LW_TRY(syn::NodePtr sig, syn::parse_signature(p));
+    f->add(std::move(sig));
+    LW_TRY(syn::NodePtr block, syn::parse_block(p));
+    f->add(std::move(block));
+    return f;
+  });
+}
+
+std::string function_name(const Node& signature) {
+  const Token* ident = expand::sig_ident(signature);
+  return ident ? ident->ident_text() : std::string();
+}
+
+}  // namespace
+
+Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,
+                                         expand::Diagnostics* diagnostics) {
+  LW_TRY(syn::NodePtr item_fn, parse_item_fn(item));
+  const Node& sig = *item_fn->child(NodeKind::Signature);
+  std::string name = function_name(sig);
+  if (expand::sig_has_qualifier(sig, "const")) {
+    expand::report(diagnostics, Diagnostic::Severity::Error, kConstFnMessage,
+                   Span::call_site());
+    // A brace group, not parentheses: in item position `compile_error!(...)` without a `;`
+    // makes the compiler report a second error.
+    return quote("compile_error! { #message }", {{"message", QArg::str(kConstFnMessage)}});
+  }
+  // Async-trait style functions (a plain fn returning a boxed `async move` block, or calling
+  // an inner `async fn`) get the span on their inner future.
+  if (auto info = expand::AsyncInfo::from_fn(*item_fn)) {
+    return expand::gen_async(std::move(*info), std::move(args), name, diagnostics);
+  }
+  expand::MaybeItemFn f = expand::MaybeItemFn::from_item_fn(std::move(*item_fn));
+  return expand::gen_function(f.as_ref(), std::move(args), name, nullptr, diagnostics);
+}
+
+TokenStream instrument_speculative(attr::InstrumentArgs args, TokenStream item,
+                                   expand::Diagnostics* diagnostics) {
+  Expected<expand::MaybeItemFn> f = expand::MaybeItemFn::parse_tokens(item);
+  if (!f.ok()) return error_output(f.error(), diagnostics);
+  std::string name = function_name(f->signature);
+  return expand::gen_function(f->as_ref(), std::move(args), name, nullptr, diagnostics);
+}
+
+namespace {
+
+TokenStream run(TokenStream args, TokenStream item, expand::Diagnostics* diagnostics) {
+  Expected<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
+  if (!parsed.ok()) return error_output(parsed.error(), diagnostics);
+  // The precise path works on copies: the arguments and the item stay as they are for the
+  // fallback. It reports nothing before it can fail.
+  Expected<TokenStream> precise = instrument_precise(*parsed, item, diagnostics);
+  if (precise.ok()) return std::move(precise).value();
+  return instrument_speculative(std::move(parsed).value(), std::move(item), diagnostics);
+}
+
+}  // namespace
+
+Expansion instrument_with_diagnostics(TokenStream args, TokenStream item) {
+  Expansion out;
+  out.tokens = run(std::move(args), std::move(item), &out.diagnostics);
+  return out;
+}
+
+TokenStream instrument(TokenStream args, TokenStream item) {
+  return run(std::move(args), std::move(item), nullptr);
+}
+
+}  // namespace lw::entry

@@ -1,0 +1,137 @@
+// The body shapes. With B the block, G the span statements, S the span expression, F the
+// follows-from statements, R the return event and E the error event:
+//
+// synchronous (generated tokens with the body span)
+//   neither    #[allow(clippy::suspicious_else_formatting)]
+//              { G #[warn(clippy::suspicious_else_formatting)] B }
+//   ret        G #[allow(clippy::redundant_closure_call)] let x = (move || B)(); R; x
+//   err        G #[allow(clippy::redundant_closure_call)] match (move || B)() {
+//                #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { E; Err(e) } }
+//   both       the same with `Ok(x) => { R; Ok(x) }`
+//
+// asynchronous: a future U (generated tokens with the body span)
+//   neither    async move B
+//   ret        async move { let x = async move B.await; R; x }
+//   err        async move { match async move B.await { #[allow(clippy::unit_arg)]
+//                Ok(x) => Ok(x), Err(e) => { E; Err(e) } } }
+//   both       async move { let __match_scrutinee = async move B.await;
+//                match __match_scrutinee { ... Ok(x) => { R; Ok(x) }, ... } }
+// in (call-site span)
+//   let __logweave_attr_span = S; let __logweave_instrument_future = U;
+//   if !__logweave_attr_span.is_disabled() { F ::logweave::Instrument::instrument(
+//   __logweave_instrument_future, __logweave_attr_span).await }
+//   else { __logweave_instrument_future.await }
+#include "expand/gen_block.h"
+
+#include <optional>
+#include <utility>
+
+#include "tokens/quote.h"
+
+namespace lw::expand {
+
+namespace {
+
+using attr::FormatMode;
+
+// `::logweave::event!(target: T, L, error = %e)` (`?e` for FormatMode::Debug).
+TokenStream error_event(const attr::EventArgs& err, const TokenStream& target) {
+  TokenStream level = err.level_or(attr::Level::Error).tokens();
+  const char* tmpl = err.mode == FormatMode::Debug
+                         ? "::logweave::event!(target: #target, #level, error = ?e)"
+                         : "::logweave::event!(target: #target, #level, error = %e)";
+  return quote(tmpl, {{"target", target}, {"level", level}});
+}
+
+// `::logweave::event!(target: T, L, return = ?x)` (`%x` for FormatMode::Display).
+TokenStream return_event(const attr::EventArgs& ret, const TokenStream& target,
+                         attr::Level span_level) {
+  TokenStream level = ret.level_or(std::move(span_level)).tokens();
+  const char* tmpl = ret.mode == FormatMode::Display
+                         ? "::logweave::event!(target: #target, #level, return = %x)"
+                         : "::logweave::event!(target: #target, #level, return = ?x)";
+  return quote(tmpl, {{"target", target}, {"level", level}});
+}
+
+TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
+                      const std::optional<TokenStream>& ret,
+                      const std::optional<TokenStream>& err, Span span) {
+  TokenStream none;
+  QArgs args = {{"B", block},
+                {"G", statements},
+                {"R", ret ? *ret : none},
+                {"E", err ? *err : none}};
+  if (!ret && !err) {
+    return quote(span,
+                 "#[allow(clippy::suspicious_else_formatting)] "
+                 "{ #G #[warn(clippy::suspicious_else_formatting)] #B }",
+                 args);
+  }
+  if (!err) {
+    return quote(span, "#G #[allow(clippy::redundant_closure_call)] let x = (move || #B)(); #R; x",
+                 args);
+  }
+  if (!ret) {
+    return quote(span,
+                 "#G #[allow(clippy::redundant_closure_call)] match (move || #B)() { "
+                 "#[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { #E; Err(e) } }",
+                 args);
+  }
+  return quote(span,
+               "#G #[allow(clippy::redundant_closure_call)] match (move || #B)() { "
+               "#[allow(clippy::unit_arg)] Ok(x) => { #R; Ok(x) }, Err(e) => { #E; Err(e) } }",
+               args);
+}
+
+TokenStream async_future(const TokenStream& block, const std::optional<TokenStream>& ret,
+                         const std::optional<TokenStream>& err, Span span) {
+  TokenStream none;
+  QArgs args = {{"B", block}, {"R", ret ? *ret : none}, {"E", err ? *err : none}};
+  if (!ret && !err) return quote(span, "async move #B", args);
+  if (!err) return quote(span, "async move { let x = async move #B.await; #R; x }", args);
+  if (!ret) {
+    return quote(span,
+                 "async move { match async move #B.await { #[allow(clippy::unit_arg)] "
+                 "Ok(x) => Ok(x), Err(e) => { #E; Err(e) } } }",
+                 args);
+  }
+  return quote(span,
+               "async move { let __match_scrutinee = async move #B.await; "
+               "match __match_scrutinee { #[allow(clippy::unit_arg)] "
+               "Ok(x) => { #R; Ok(x) }, Err(e) => { #E; Err(e) } } }",
+               args);
+}
+
+TokenStream async_body(const SpanPieces& pieces, const TokenStream& future) {
+  return quote(
+      "let __logweave_attr_span = #span; let __logweave_instrument_future = #future; "
+      "if !__logweave_attr_span.is_disabled() { #follows "
+      "::logweave::Instrument::instrument(__logweave_instrument_future, __logweave_attr_span)"
+      ".await } else { __logweave_instrument_future.await }",
+      {{"span", pieces.span_expr}, {"future", future}, {"follows", pieces.follows_from}});
+}
+
+}  // namespace
+
+TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,
+                      attr::InstrumentArgs args, std::string_view instrumented_function_name,
+                      const syn::Node* self_type, Diagnostics* diagnostics) {
+  SpanPieces pieces =
+      build_span_pieces(params, args, instrumented_function_name, self_type, diagnostics);
+  std::optional<TokenStream> err;
+  if (args.err_args) err = error_event(*args.err_args, pieces.target);
+  std::optional<TokenStream> ret;
+  if (args.ret_args) ret = return_event(*args.ret_args, pieces.target, pieces.level);
+  Span span = body_span(block);
+  if (!async_context) return sync_body(block, span_statements(pieces), ret, err, span);
+  return async_body(pieces, async_future(block, ret, err, span));
+}
+
+TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,
+                      attr::InstrumentArgs args, std::string_view instrumented_function_name,
+                      const syn::Node* self_type, Diagnostics* diagnostics) {
+  return gen_block(syn::to_tokens(block), params, async_context, std::move(args),
+                   instrumented_function_name, self_type, diagnostics);
+}
+
+}  // namespace lw::expand

@@ -1,0 +1,33 @@
+// The instrumented body of a function: the span, the user's body run inside it, and the events
+// for a returned value (`ret`) or error (`err`).
+//
+// A synchronous body creates and enters the span when its level is enabled and runs the body
+// inside (as an immediately called closure when an event needs its result); an asynchronous
+// body wraps the body in a future that carries the span. See gen_block.cpp for the shapes.
+#pragma once
+
+#include <string_view>
+
+#include "attr/instrument_args.h"
+#include "expand/diagnostics.h"
+#include "expand/span_construction.h"
+#include "syntax/node.h"
+#include "tokens/token.h"
+
+namespace lw::expand {
+
+// `block` is emitted unchanged inside the result and gives the body span; `params` are the
+// function's parameters (recorded in the span); `args` is consumed (its custom fields are
+// rewritten before they are emitted); `self_type` is a path type, given only for the inner
+// function of an async-trait style method, or null. A skip error is reported to `diagnostics`
+// (may be null) as well as written into the tokens.
+TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,
+                      attr::InstrumentArgs args, std::string_view instrumented_function_name,
+                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr);
+
+// The same for a parsed block, printed back to its tokens.
+TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,
+                      attr::InstrumentArgs args, std::string_view instrumented_function_name,
+                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr);
+
+}  // namespace lw::expand

@@ -1,0 +1,37 @@
+// The function wrapper: the annotated function rebuilt around its instrumented body.
+//
+// Attributes, visibility and signature are emitted as written (a where clause without
+// predicates left out); the new body, in the braces of the user's body, holds the inner
+// attributes, the warning block of the arguments and the body built by `gen_block` from
+//
+//   { #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression,
+//     clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore,
+//     clippy::needless_return, clippy::unreachable)]
+//     if false { let __logweave_attr_fake_return: T = loop {}; return __logweave_attr_fake_return; }
+//     { body } }
+//
+// The unreachable fake return ties the body's type to the declared return type T (with every
+// `impl Trait` erased to `_`; `()` without a return type). The guard carries the span of the
+// return type (the function's identifier without one), except the tokens of T.
+#pragma once
+
+#include <string_view>
+
+#include "attr/instrument_args.h"
+#include "expand/diagnostics.h"
+#include "expand/maybe_item_fn.h"
+#include "syntax/node.h"
+#include "tokens/token.h"
+
+namespace lw::expand {
+
+// `self_type` (a path type, or null) is handed on to `gen_block`. The warnings of `args` are
+// reported to `diagnostics` (may be null), as are the errors `gen_block` reports.
+TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
+                         std::string_view instrumented_function_name, const syn::Node* self_type,
+                         Diagnostics* diagnostics = nullptr);
+
+// The fake-return guard for a signature (exposed for tests).
+TokenStream fake_return_guard(const syn::Node& signature);
+
+}  // namespace lw::expand

@@ -1,0 +1,97 @@
+#include "expand/maybe_item_fn.h"
+
+#include <utility>
+
+#include "expand/syntax_access.h"
+#include "syntax/grammar.h"
+
+namespace lw::expand {
+
+using syn::Node;
+using syn::NodeKind;
+
+namespace {
+
+// Moves the Attribute children of `holder` to the outer or the inner list, by style.
+void split_attributes(Node& holder, MaybeItemFn& f) {
+  for (auto& e : holder.children) {
+    if (!e.node || e.node->kind != NodeKind::Attribute) continue;
+    auto& list = attr_is_inner(*e.node) ? f.inner_attributes : f.outer_attributes;
+    list.push_back(std::move(*e.node));
+  }
+}
+
+}  // namespace
+
+Expected<MaybeItemFn> MaybeItemFn::parse(syn::Parser& p) {
+  MaybeItemFn f;
+  Node attrs(NodeKind::File);  // only a holder for the list
+  LW_TRY_STATUS(syn::parse_outer_attrs(p, attrs));
+  split_attributes(attrs, f);
+  LW_TRY(syn::NodePtr vis, syn::parse_visibility(p));
+  f.visibility = std::move(*vis);
+  LW_TRY(syn::NodePtr sig, syn::parse_signature(p));
+  f.signature = std::move(*sig);
+  Node inner(NodeKind::File);
+  LW_TRY_STATUS(syn::parse_inner_attrs(p, inner));
+  split_attributes(inner, f);
+  // The body: a brace group whose content is taken token for token, unparsed.
+  Node body(NodeKind::TokenTrees);
+  LW_TRY_STATUS(p.group(Delimiter::Brace, body, [&body](syn::Parser& sub) {
+    while (!sub.eof()) sub.bump(body);
+    return ok_status();
+  }));
+  auto& toks = body.children;  // Open, the content, Close
+  f.body_braces = DelimSpan{toks.front().token.span, toks.back().token.span};
+  std::vector<Token> content;
+  content.reserve(toks.size() - 2);
+  for (size_t i = 1; i + 1 < toks.size(); ++i) content.push_back(std::move(toks[i].token));
+  f.body_tokens = TokenStream(std::move(content));
+  return f;
+}
+
+Expected<MaybeItemFn> MaybeItemFn::parse_tokens(const TokenStream& item) {
+  syn::ParseState state;
+  syn::Parser p(item, state);
+  Expected<MaybeItemFn> f = parse(p);
+  if (!f.ok()) return f;
+  Status st = p.finish();
+  if (!st.ok()) return std::move(st).error();
+  return f;
+}
+
+MaybeItemFn MaybeItemFn::from_item_fn(Node item_fn) {
+  MaybeItemFn f;
+  split_attributes(item_fn, f);
+  Node* block = item_fn.child(NodeKind::Block);
+  if (block) split_attributes(*block, f);
+  if (Node* vis = item_fn.child(NodeKind::Visibility)) f.visibility = std::move(*vis);
+  if (Node* sig = item_fn.child(NodeKind::Signature)) f.signature = std::move(*sig);
+  if (!block) return f;
+  // The statements printed back one after another: everything in the block but its braces
+  // and its (already moved out) inner attributes.
+  auto& ch = block->children;
+  for (size_t i = 0; i < ch.size(); ++i) {
+    const auto& e = ch[i];
+    if (!e.node) {
+      if (e.token.is_open(Delimiter::Brace) && i == 0) {
+        f.body_braces.open = e.token.span;
+      } else if (e.token.is_close() && i + 1 == ch.size()) {
+        f.body_braces.close = e.token.span;
+      } else {
+        f.body_tokens.push(e.token);
+      }
+      continue;
+    }
+    if (e.node->kind == NodeKind::Attribute) continue;  // moved-from inner attributes
+    syn::print(*e.node, f.body_tokens);
+  }
+  return f;
+}
+
+MaybeItemFnView MaybeItemFn::as_ref() const {
+  return MaybeItemFnView{outer_attributes, inner_attributes, visibility,
+                         signature,        body_braces,      body_tokens};
+}
+
+}  // namespace lw::expand

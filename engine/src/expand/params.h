@@ -1,0 +1,54 @@
+// Parameter capture: which variables a parameter list binds, how each is recorded in the span
+// (as a plain value or through the debug wrapper), and the span-field tokens of each.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "syntax/node.h"
+#include "tokens/token.h"
+
+namespace lw::expand {
+
+// How a binding is recorded: `RecordType::Value` as the variable itself, `RecordType::Debug`
+// through `::logweave::field::debug(&x)`.
+struct RecordType {
+  enum Variant : uint8_t { Value, Debug };
+  Variant variant;
+
+  constexpr RecordType(Variant v) : variant(v) {}  // NOLINT: implicit, `RecordType::Value`
+
+  // From a declared type alone: a path type whose last segment is one of the value-type names
+  // gives Value, a reference gives what its referenced type gives, anything else Debug.
+  static RecordType parse_from_ty(const syn::Node& ty);
+
+  friend constexpr bool operator==(RecordType a, RecordType b) = default;
+};
+
+// Whether `name` is one of the value-type names (`u8`, `str`, `String`, `NonZeroU8`, ...).
+bool is_value_type_name(std::string_view name);
+
+// The bindings of a pattern, depth first and left to right, each with its record type:
+// identifier patterns give their identifier with `record_type`, reference patterns pass
+// `record_type` through, the elements of struct, tuple and tuple-struct patterns are recorded
+// with RecordType::Debug, every other pattern binds nothing that is recorded.
+std::vector<std::pair<Token, RecordType>> param_names(const syn::Node& pattern,
+                                                      RecordType record_type);
+
+struct RecordedParam {
+  Token exposed_name;  // compared with `skip(...)` and `fields(...)`, the field's name
+  Token binding_name;  // the variable holding the value
+  RecordType record_type;
+};
+
+// The recorded parameters of a parameter list (Receiver, FnParam and BareParam nodes), in
+// order. A receiver is recorded as `self` with the span of the whole receiver. With
+// `has_self_type`, a binding named `_self` is exposed as `self` (spanned like `_self`).
+std::vector<RecordedParam> recorded_params(const std::vector<const syn::Node*>& params,
+                                           bool has_self_type);
+
+// `a = a`, or `b = ::logweave::field::debug(&b)`; generated tokens carry the call-site span.
+TokenStream field_tokens(const RecordedParam& param);
+
+}  // namespace lw::expand

@@ -1,0 +1,128 @@
+#include "expand/span_construction.h"
+
+#include <utility>
+
+#include "expand/ident_types_renamer.h"
+#include "expand/params.h"
+#include "tokens/quote.h"
+
+namespace lw::expand {
+
+namespace {
+
+constexpr std::string_view kSkipError = "attempting to skip non-existent parameter";
+
+TokenStream span_name(const attr::InstrumentArgs& args, std::string_view fn_name) {
+  if (args.name) return TokenStream(std::vector<Token>{args.name->token()});
+  return TokenStream(std::vector<Token>{lit_str(fn_name, Span::call_site())});
+}
+
+TokenStream follows_from_statements(const attr::InstrumentArgs& args) {
+  if (!args.follows_from) return {};
+  return quote("for cause in #causes { __logweave_attr_span.follows_from(cause); }",
+               {{"causes", syn::to_tokens(*args.follows_from)}});
+}
+
+// The first name of `skip(...)` that no recorded parameter answers to, or null.
+const Token* unmatched_skip(const attr::InstrumentArgs& args,
+                            const std::vector<RecordedParam>& recorded) {
+  for (const auto& [text, ident] : args.skips.idents()) {
+    bool found = false;
+    for (const RecordedParam& r : recorded) {
+      if (r.exposed_name.ident_text() == text) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return &ident;
+  }
+  return nullptr;
+}
+
+bool is_selected(const RecordedParam& r, const attr::InstrumentArgs& args) {
+  if (args.skip_all) return false;
+  std::string name = r.exposed_name.ident_text();
+  if (args.skips.contains(name)) return false;
+  return !(args.fields && args.fields->replaces_param(name));
+}
+
+// Rewrites the values of the custom fields so that they read the variables holding the
+// parameters, and `Self` the given self type.
+void rewrite_custom_fields(attr::InstrumentArgs& args, const std::vector<RecordedParam>& recorded,
+                           const syn::Node* self_type) {
+  std::vector<std::pair<std::string, syn::Node>> types;
+  if (self_type) types.emplace_back("Self", *self_type);
+  std::vector<std::pair<Token, Token>> idents;
+  idents.reserve(recorded.size());
+  for (const RecordedParam& r : recorded) idents.emplace_back(r.exposed_name, r.binding_name);
+  IdentAndTypesRenamer renamer(std::move(types), std::move(idents));
+  for (auto& item : args.fields->items) {
+    if (item.field.value) renamer.apply(*item.field.value);
+  }
+}
+
+TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
+                            const TokenStream& name, const TokenStream& level,
+                            const syn::Node* self_type, Diagnostics* diagnostics) {
+  std::vector<RecordedParam> recorded = recorded_params(params, self_type != nullptr);
+  if (const Token* bad = unmatched_skip(args, recorded)) {
+    report(diagnostics, Diagnostic::Severity::Error, std::string(kSkipError), bad->span);
+    return quote(bad->span, "compile_error!(#message)", {{"message", QArg::str(kSkipError)}});
+  }
+  TokenStream target = args.target_tokens();
+  std::vector<TokenStream> fields;
+  for (const RecordedParam& r : recorded) {
+    if (is_selected(r, args)) fields.push_back(field_tokens(r));
+  }
+  TokenStream custom;
+  if (args.fields) {
+    rewrite_custom_fields(args, recorded, self_type);
+    custom = args.fields->tokens();
+  }
+  TokenStream parent;
+  if (args.parent) {
+    parent = quote("parent: #parent,", {{"parent", syn::to_tokens(*args.parent)}});
+  }
+  return quote("::logweave::span!(target: #target, #parent #level, #name, #(#fields,)* #custom)",
+               {{"target", target},
+                {"parent", parent},
+                {"level", level},
+                {"name", name},
+                {"fields", rep(fields)},
+                {"custom", custom}});
+}
+
+}  // namespace
+
+SpanPieces build_span_pieces(const ParamList& params, attr::InstrumentArgs& args,
+                             std::string_view instrumented_function_name,
+                             const syn::Node* self_type, Diagnostics* diagnostics) {
+  TokenStream name = span_name(args, instrumented_function_name);
+  attr::Level level = args.level_or_default();
+  TokenStream level_tokens = level.tokens();
+  TokenStream follows = follows_from_statements(args);
+  TokenStream expr = span_expression(params, args, name, level_tokens, self_type, diagnostics);
+  TokenStream target = args.target_tokens();
+  return SpanPieces{std::move(level), std::move(level_tokens), std::move(follows),
+                    std::move(expr), std::move(target)};
+}
+
+TokenStream span_statements(const SpanPieces& pieces) {
+  return quote(
+      "let __logweave_attr_span; let __logweave_attr_guard; "
+      "if ::logweave::level_enabled!(#level) "
+      "|| ::logweave::if_log_enabled!(#level, { true } else { false }) { "
+      "__logweave_attr_span = #span; #follows "
+      "__logweave_attr_guard = __logweave_attr_span.enter(); }",
+      {{"level", pieces.level_tokens},
+       {"span", pieces.span_expr},
+       {"follows", pieces.follows_from}});
+}
+
+Span body_span(const TokenStream& block) {
+  if (block.empty()) return Span::call_site();
+  const auto& t = block.tokens();
+  return Span::join(t.front().span, t.back().span);
+}
+
+}  // namespace lw::expand

@@ -1,0 +1,231 @@
+#include "expand/gen_block.h"
+
+#include <gtest/gtest.h>
+
+#include "expand/syntax_access.h"
+#include "expand_test_util.h"
+
+namespace lw::expand {
+namespace {
+
+using testing::canon;
+using testing::lex_source;
+using testing::text_of;
+
+// The written-out pieces for `fn f()` without parameters.
+std::string level(const char* l) { return std::string("::logweave::Level::") + l; }
+std::string span_expr(const std::string& l = level("INFO")) {
+  return "::logweave::span!(target: module_path!(), " + l + ", \"f\",)";
+}
+std::string statements(const std::string& l = level("INFO"), const std::string& follows = "") {
+  return "let __logweave_attr_span; let __logweave_attr_guard; if ::logweave::level_enabled!(" +
+         l + ") || ::logweave::if_log_enabled!(" + l +
+         ", { true } else { false }) { __logweave_attr_span = " + span_expr(l) + "; " + follows +
+         " __logweave_attr_guard = __logweave_attr_span.enter(); }";
+}
+std::string ret_event(const std::string& l, const char* sigil) {
+  return "::logweave::event!(target: module_path!(), " + l + ", return = " + sigil + "x)";
+}
+std::string err_event(const std::string& l, const char* sigil) {
+  return "::logweave::event!(target: module_path!(), " + l + ", error = " + sigil + "e)";
+}
+std::string async_body(const std::string& future, const std::string& follows = "",
+                       const std::string& l = level("INFO")) {
+  return "let __logweave_attr_span = " + span_expr(l) +
+         "; let __logweave_instrument_future = " + future +
+         "; if !__logweave_attr_span.is_disabled() { " + follows +
+         " ::logweave::Instrument::instrument(__logweave_instrument_future, "
+         "__logweave_attr_span).await } else { __logweave_instrument_future.await }";
+}
+
+struct Expanded {
+  std::unique_ptr<testing::Source> block;
+  TokenStream out;
+};
+
+Expanded expand(const char* args, bool async_context, const char* block = "{ body }") {
+  Expanded e;
+  e.block = lex_source(block);
+  e.out = gen_block(e.block->tokens, {}, async_context, testing::args_of(args), "f", nullptr);
+  return e;
+}
+
+const char* B = "{ body }";
+
+TEST(GenBlock, SynchronousShapes) {
+  const std::string G = statements();
+  const std::string I = level("INFO");
+  struct Case {
+    const char* args;
+    std::string body;
+  } cases[] = {
+      {"", "#[allow(clippy::suspicious_else_formatting)] { " + G +
+               " #[warn(clippy::suspicious_else_formatting)] { body } }"},
+      {"ret", G + " #[allow(clippy::redundant_closure_call)] let x = (move || " + B + ")(); " +
+                  ret_event(I, "?") + "; x"},
+      {"err", G + " #[allow(clippy::redundant_closure_call)] match (move || " + B +
+                  ")() { #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { " +
+                  err_event(level("ERROR"), "%") + "; Err(e) } }"},
+      {"err, ret", G + " #[allow(clippy::redundant_closure_call)] match (move || " + B +
+                       ")() { #[allow(clippy::unit_arg)] Ok(x) => { " + ret_event(I, "?") +
+                       "; Ok(x) }, Err(e) => { " + err_event(level("ERROR"), "%") +
+                       "; Err(e) } }"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_of(expand(c.args, false).out), canon(c.body)) << c.args;
+  }
+}
+
+TEST(GenBlock, AsynchronousShapes) {
+  const std::string I = level("INFO");
+  const std::string E = err_event(level("ERROR"), "%");
+  struct Case {
+    const char* args;
+    std::string future;
+  } cases[] = {
+      {"", "async move { body }"},
+      {"ret", "async move { let x = async move { body }.await; " + ret_event(I, "?") + "; x }"},
+      {"err", "async move { match async move { body }.await { #[allow(clippy::unit_arg)] "
+              "Ok(x) => Ok(x), Err(e) => { " + E + "; Err(e) } } }"},
+      {"ret, err", "async move { let __match_scrutinee = async move { body }.await; "
+                   "match __match_scrutinee { #[allow(clippy::unit_arg)] Ok(x) => { " +
+                       ret_event(I, "?") + "; Ok(x) }, Err(e) => { " + E + "; Err(e) } } }"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_of(expand(c.args, true).out), canon(async_body(c.future))) << c.args;
+  }
+}
+
+TEST(GenBlock, EventLevelsAndFormatting) {
+  struct Case {
+    const char* args;
+    std::string event;  // the one event of the expansion
+  } cases[] = {
+      {"ret", ret_event(level("INFO"), "?")},
+      {"level = \"debug\", ret", ret_event(level("DEBUG"), "?")},
+      {"level = \"debug\", ret(level = \"warn\")", ret_event(level("WARN"), "?")},
+      {"ret(Display)", ret_event(level("INFO"), "%")},
+      {"ret(Debug)", ret_event(level("INFO"), "?")},
+      {"level = LV, ret", ret_event("LV", "?")},
+      {"err", err_event(level("ERROR"), "%")},
+      {"level = \"trace\", err", err_event(level("ERROR"), "%")},
+      {"err(Debug)", err_event(level("ERROR"), "?")},
+      {"err(Display)", err_event(level("ERROR"), "%")},
+      {"err(level = \"info\")", err_event(level("INFO"), "%")},
+      {"err(level = 2, Debug)", err_event(level("DEBUG"), "?")},
+      {"target = \"app\", err",
+       "::logweave::event!(target: \"app\", ::logweave::Level::ERROR, error = %e)"},
+  };
+  for (const Case& c : cases) {
+    std::string out = text_of(expand(c.args, false).out);
+    EXPECT_NE(out.find(canon(c.event)), std::string::npos) << c.args << "\n" << out;
+    std::string async_out = text_of(expand(c.args, true).out);
+    EXPECT_NE(async_out.find(canon(c.event)), std::string::npos) << c.args << "\n" << async_out;
+  }
+}
+
+TEST(GenBlock, TargetReachesSpanAndBothEvents) {
+  std::string out = text_of(expand("target = \"app\", err, ret", false).out);
+  const std::string S = "::logweave::span!(target: \"app\", ::logweave::Level::INFO, \"f\",)";
+  EXPECT_NE(out.find(canon("__logweave_attr_span = " + S + ";")), std::string::npos) << out;
+  EXPECT_NE(out.find(canon(
+                "::logweave::event!(target: \"app\", ::logweave::Level::INFO, return = ?x)")),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(canon(
+                "::logweave::event!(target: \"app\", ::logweave::Level::ERROR, error = %e)")),
+            std::string::npos)
+      << out;
+}
+
+TEST(GenBlock, FollowsFromPlacement) {
+  const std::string F = "for cause in causes { __logweave_attr_span.follows_from(cause); }";
+  EXPECT_EQ(text_of(expand("follows_from = causes", false).out),
+            canon("#[allow(clippy::suspicious_else_formatting)] { " +
+                  statements(level("INFO"), F) +
+                  " #[warn(clippy::suspicious_else_formatting)] { body } }"));
+  EXPECT_EQ(text_of(expand("follows_from = causes", true).out),
+            canon(async_body("async move { body }", F)));
+}
+
+TEST(GenBlock, SkipErrorStandsInPlaceOfTheSpanExpression) {
+  const std::string err = "compile_error!(\"attempting to skip non-existent parameter\")";
+  std::string sync_out = text_of(expand("skip(nope)", false).out);
+  EXPECT_NE(sync_out.find(canon("__logweave_attr_span = " + err + ";")), std::string::npos);
+  std::string async_out = text_of(expand("skip(nope)", true).out);
+  EXPECT_NE(async_out.find(canon("let __logweave_attr_span = " + err + ";")), std::string::npos);
+  EXPECT_EQ(sync_out.find("span !"), std::string::npos);
+}
+
+TEST(GenBlock, BodyTemplatesCarryTheBodySpan) {
+  // A block with spans of its own: the tokens of the shape take its joined span, the span
+  // statements and the events keep the call site, the block keeps its tokens.
+  Expanded e = expand("err", false, "{ body }");
+  const auto& bt = e.block->tokens.tokens();
+  Span body = Span::join(bt.front().span, bt.back().span);
+  ASSERT_NE(body, Span::call_site());
+  const auto& t = e.out.tokens();
+  // `let` of the span statements: call site.
+  ASSERT_TRUE(t[0].is_ident("let"));
+  EXPECT_EQ(t[0].span, Span::call_site());
+  size_t match_at = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].is_ident("match")) match_at = i;
+  }
+  ASSERT_GT(match_at, 0u);
+  EXPECT_EQ(t[match_at].span, body);
+  EXPECT_EQ(t[match_at - 10].span, body);  // the `#` of #[allow(clippy::redundant_closure_call)]
+  EXPECT_TRUE(t[match_at + 1].is_open(Delimiter::Parenthesis));
+  EXPECT_EQ(t[match_at + 1].span, body);
+  EXPECT_TRUE(t[match_at + 2].is_ident("move"));
+  EXPECT_EQ(t[match_at + 2].span, body);
+  EXPECT_EQ(t[match_at + 5].span, bt[0].span);  // the block's own `{`
+  for (const Token& tok : t) {
+    if (tok.is_ident("event")) {
+      EXPECT_EQ(tok.span, Span::call_site());
+    }
+    if (tok.is_ident("body")) {
+      EXPECT_EQ(tok.span, bt[1].span);
+    }
+  }
+  // Async: the future template has the body span, the instrument body the call site.
+  Expanded a = expand("", true, "{ body }");
+  for (const Token& tok : a.out.tokens()) {
+    if (tok.is_ident("async") || tok.is_ident("move")) {
+      EXPECT_EQ(tok.span, body);
+    }
+    if (tok.is_ident("is_disabled") || tok.is_ident("__logweave_instrument_future")) {
+      EXPECT_EQ(tok.span, Span::call_site());
+    }
+  }
+}
+
+TEST(GenBlock, ParsedBlockGivesTheSameAsItsTokens) {
+  auto src = lex_source("{ let y = 1; y }");
+  syn::NodePtr block = testing::parse_or_fail(
+      src->tokens, [](syn::Parser& p) { return syn::parse_block(p); });
+  ASSERT_TRUE(block);
+  for (bool async_context : {false, true}) {
+    TokenStream a = gen_block(*block, {}, async_context, testing::args_of("err, ret"), "f", nullptr);
+    TokenStream b =
+        gen_block(src->tokens, {}, async_context, testing::args_of("err, ret"), "f", nullptr);
+    ASSERT_TRUE(a.same_as(b));
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a.tokens()[i].span, b.tokens()[i].span);
+  }
+}
+
+TEST(GenBlock, ParametersAreRecorded) {
+  auto src = lex_source("fn f(&self, a: u8) {}");
+  syn::NodePtr item = testing::parse_item_node(src->tokens);
+  ASSERT_TRUE(item);
+  ParamList params = sig_params(*item->child(syn::NodeKind::Signature));
+  auto block = lex_source("{}");
+  TokenStream out = gen_block(block->tokens, params, true, testing::args_of(""), "f", nullptr);
+  EXPECT_NE(text_of(out).find(canon(
+                "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", "
+                "self = ::logweave::field::debug(&self), a = a,)")),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace lw::expand

@@ -1,0 +1,95 @@
+#include "expand/ident_types_renamer.h"
+
+#include <gtest/gtest.h>
+
+#include "expand_test_util.h"
+
+namespace lw::expand {
+namespace {
+
+using testing::canon;
+using testing::lex_source;
+using testing::text_of;
+
+struct Case {
+  const char* expr;
+  const char* renamed;
+};
+
+// The renamer of an inner function whose receiver became `_self`, in `impl Tr for Foo`.
+IdentAndTypesRenamer self_renamer(Span self_span) {
+  std::vector<std::pair<std::string, syn::Node>> types;
+  auto foo = lex_source("Foo");
+  types.emplace_back("Self", *testing::parse_type_node(foo->tokens));
+  std::vector<std::pair<Token, Token>> idents;
+  idents.emplace_back(Token::ident("self", Span::call_site()), Token::ident("_self", self_span));
+  return IdentAndTypesRenamer(std::move(types), std::move(idents));
+}
+
+TEST(IdentAndTypesRenamer, RenamesIdentifiersAndWholeSelfTypes) {
+  const Case cases[] = {
+      {"self.x", "_self.x"},
+      {"self.f(self.y)", "_self.f(_self.y)"},
+      {"self", "_self"},
+      {"&self.0", "&_self.0"},
+      {"|v: Self| self.g(v)", "|v: Foo| _self.g(v)"},
+      {"x as Self", "x as Foo"},
+      {"Vec::<Self>::new()", "Vec::<Foo>::new()"},
+      {"std::any::type_name::<Self>()", "std::any::type_name::<Foo>()"},
+      {"<Self as Tr>::f()", "<Foo as Tr>::f()"},
+      // Not a whole type reached from the expression, or macro tokens: unchanged.
+      {"Self::new()", "Self::new()"},
+      {"x as Vec<Self>", "x as Vec<Self>"},
+      {"x as &Self", "x as &Self"},
+      {"format!(\"{}\", self.x)", "format!(\"{}\", self.x)"},
+      {"other.x", "other.x"},
+      {"selfish.x", "selfish.x"},
+  };
+  for (const Case& c : cases) {
+    auto src = lex_source(c.expr);
+    syn::NodePtr e = testing::parse_expr_node(src->tokens);
+    ASSERT_TRUE(e) << c.expr;
+    self_renamer(Span::input(99)).apply(*e);
+    EXPECT_EQ(text_of(*e), canon(c.renamed)) << c.expr;
+  }
+}
+
+TEST(IdentAndTypesRenamer, ReplacementTakesTheSpanOfItsIdentifier) {
+  auto src = lex_source("a + self.b");
+  syn::NodePtr e = testing::parse_expr_node(src->tokens);
+  ASSERT_TRUE(e);
+  Span param_a = Span::input(77);
+  std::vector<std::pair<Token, Token>> idents;
+  // A pair whose two identifiers have the same text still replaces the span.
+  idents.emplace_back(Token::ident("a", Span::call_site()), Token::ident("a", param_a));
+  idents.emplace_back(Token::ident("self", Span::call_site()), Token::ident("_self", Span{5, 5}));
+  IdentAndTypesRenamer({}, std::move(idents)).apply(*e);
+  TokenStream out = syn::to_tokens(*e);
+  ASSERT_EQ(text_of(out), canon("a + _self.b"));
+  EXPECT_EQ(out.tokens()[0].span, param_a);
+  EXPECT_EQ(out.tokens()[2].span, (Span{5, 5}));
+  EXPECT_EQ(out.tokens()[4].span, src->ident_span("b"));  // not renamed: its own span
+}
+
+TEST(IdentAndTypesRenamer, LaterPairsSeeEarlierResults) {
+  auto src = lex_source("a");
+  syn::NodePtr e = testing::parse_expr_node(src->tokens);
+  ASSERT_TRUE(e);
+  std::vector<std::pair<Token, Token>> idents;
+  idents.emplace_back(Token::ident("a", Span::call_site()), Token::ident("b", Span::call_site()));
+  idents.emplace_back(Token::ident("b", Span::call_site()), Token::ident("c", Span::call_site()));
+  IdentAndTypesRenamer({}, std::move(idents)).apply(*e);
+  EXPECT_EQ(text_of(*e), "c");
+}
+
+TEST(IdentAndTypesRenamer, EmptyListsChangeNothing) {
+  auto src = lex_source("self.f::<Self>(x as Self, |s: Self| s)");
+  syn::NodePtr e = testing::parse_expr_node(src->tokens);
+  ASSERT_TRUE(e);
+  syn::Node before = *e;
+  IdentAndTypesRenamer({}, {}).apply(*e);
+  EXPECT_TRUE(syn::same_as(before, *e));
+}
+
+}  // namespace
+}  // namespace lw::expand

@@ -1,0 +1,194 @@
+#include "expand/params.h"
+
+#include <gtest/gtest.h>
+
+#include "expand/syntax_access.h"
+#include "expand_test_util.h"
+
+namespace lw::expand {
+namespace {
+
+using testing::canon;
+using testing::lex_source;
+using testing::text_of;
+
+// The field tokens of every recorded parameter of `fn f(PARAMS) {}`, joined by ", ".
+std::string fields_of(const std::string& params, bool has_self_type = false) {
+  auto src = lex_source("fn f(" + params + ") {}");
+  syn::NodePtr item = testing::parse_item_node(src->tokens);
+  if (!item) return "<does not parse>";
+  const syn::Node* sig = item->child(syn::NodeKind::Signature);
+  std::string out;
+  for (const RecordedParam& r : recorded_params(sig_params(*sig), has_self_type)) {
+    if (!out.empty()) out += " , ";
+    out += text_of(field_tokens(r));
+  }
+  return out;
+}
+
+TEST(RecordType, FromTheDeclaredType) {
+  struct Case {
+    const char* type;
+    RecordType expected;
+  } cases[] = {
+      {"u8", RecordType::Value},
+      {"&str", RecordType::Value},
+      {"&'static str", RecordType::Value},
+      {"&&mut u8", RecordType::Value},
+      {"String", RecordType::Value},
+      {"std::num::NonZeroU64", RecordType::Value},
+      {"Wrapping<i32>", RecordType::Value},
+      {"std::num::Wrapping<Vec<u8>>", RecordType::Value},
+      {"<T as Tr>::u32", RecordType::Value},
+      {"bool", RecordType::Value},
+      {"f64", RecordType::Value},
+      {"my::String", RecordType::Value},  // only the last identifier counts
+      {"char", RecordType::Debug},
+      {"Option<u8>", RecordType::Debug},
+      {"Box<u8>", RecordType::Debug},
+      {"Vec<u8>", RecordType::Debug},
+      {"(u8, u8)", RecordType::Debug},
+      {"()", RecordType::Debug},
+      {"[u8; 4]", RecordType::Debug},
+      {"[u8]", RecordType::Debug},
+      {"*const u8", RecordType::Debug},
+      {"(u8)", RecordType::Debug},
+      {"impl Display", RecordType::Debug},
+      {"dyn Display", RecordType::Debug},
+      {"fn() -> u8", RecordType::Debug},
+      {"!", RecordType::Debug},
+      {"_", RecordType::Debug},
+      {"string", RecordType::Debug},  // case matters
+      {"U8", RecordType::Debug},
+  };
+  for (const Case& c : cases) {
+    auto src = lex_source(c.type);
+    syn::NodePtr ty = testing::parse_type_node(src->tokens);
+    ASSERT_TRUE(ty) << c.type;
+    EXPECT_EQ(RecordType::parse_from_ty(*ty), c.expected) << c.type;
+  }
+}
+
+TEST(RecordedParams, FieldTokensOfEachParameterShape) {
+  struct Case {
+    const char* params;
+    const char* fields;
+  } cases[] = {
+      {"count: u8", "count = count"},
+      {"count: &str", "count = count"},
+      {"count: &'static str", "count = count"},
+      {"count: String", "count = count"},
+      {"count: std::num::NonZeroU64", "count = count"},
+      {"count: Wrapping<i32>", "count = count"},
+      {"count: char", "count = ::logweave::field::debug(&count)"},
+      {"count: Option<u8>", "count = ::logweave::field::debug(&count)"},
+      {"count: [u8; 4]", "count = ::logweave::field::debug(&count)"},
+      {"count: impl Display", "count = ::logweave::field::debug(&count)"},
+      {"mut count: u8", "count = count"},
+      {"ref mut count: u8", "count = count"},
+      {"_count: u8", "_count = _count"},
+      {"r#type: u8", "r#type = r#type"},
+      {"_: u8", ""},
+      {"(a, b): (u8, u8)",
+       "a = ::logweave::field::debug(&a) , b = ::logweave::field::debug(&b)"},
+      {"Point { x, y: py, .. }: Point",
+       "x = ::logweave::field::debug(&x) , py = ::logweave::field::debug(&py)"},
+      {"Point { ref mut x, .. }: Point", "x = ::logweave::field::debug(&x)"},
+      {"Wrapper(inner): Wrapper<u8>", "inner = ::logweave::field::debug(&inner)"},
+      {"&count: &u8", "count = count"},
+      {"&mut count: &mut u8", "count = count"},
+      {"&(a, b): &(u8, u8)",
+       "a = ::logweave::field::debug(&a) , b = ::logweave::field::debug(&b)"},
+      {"(a, (b, _)): (u8, (u8, u8))",
+       "a = ::logweave::field::debug(&a) , b = ::logweave::field::debug(&b)"},
+      {"[a, b]: [u8; 2]", ""},
+      {"all @ (a, b): (u8, u8)", "all = ::logweave::field::debug(&all)"},
+      {"(..): ()", ""},
+      {"&self", "self = ::logweave::field::debug(&self)"},
+      {"mut self", "self = ::logweave::field::debug(&self)"},
+      {"self: Box<Self>", "self = ::logweave::field::debug(&self)"},
+      {"&self, a: u8, (b, c): (u8, u8)",
+       "self = ::logweave::field::debug(&self) , a = a , b = ::logweave::field::debug(&b) , "
+       "c = ::logweave::field::debug(&c)"},
+      {"#[attr] a: u8", "a = a"},
+      {"_self: &Foo", "_self = ::logweave::field::debug(&_self)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fields_of(c.params), c.fields[0] ? canon(c.fields) : "") << c.params;
+  }
+}
+
+TEST(RecordedParams, UnderscoreSelfAnswersToSelfWithASelfType) {
+  EXPECT_EQ(fields_of("_self: &Foo, a: u8", true),
+            canon("self = ::logweave::field::debug(&_self) , a = a"));
+  // Only the text `_self` is aliased.
+  EXPECT_EQ(fields_of("__self: u8", true), canon("__self = __self"));
+
+  auto src = lex_source("fn f(_self: &Foo) {}");
+  syn::NodePtr item = testing::parse_item_node(src->tokens);
+  ASSERT_TRUE(item);
+  auto recorded = recorded_params(sig_params(*item->child(syn::NodeKind::Signature)), true);
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].exposed_name.ident_text(), "self");
+  EXPECT_EQ(recorded[0].binding_name.ident_text(), "_self");
+  EXPECT_EQ(recorded[0].exposed_name.span, src->ident_span("_self"));
+  EXPECT_EQ(recorded[0].binding_name.span, src->ident_span("_self"));
+}
+
+TEST(RecordedParams, SpansOfNamesAndGeneratedTokens) {
+  auto src = lex_source("fn f(&'a mut self, count: u8, v: Vec<u8>) {}");
+  syn::NodePtr item = testing::parse_item_node(src->tokens);
+  ASSERT_TRUE(item);
+  auto recorded = recorded_params(sig_params(*item->child(syn::NodeKind::Signature)), false);
+  ASSERT_EQ(recorded.size(), 3u);
+  // The receiver: a new `self` spanning the whole receiver, `&` to `self`.
+  const auto& t = src->tokens.tokens();
+  EXPECT_EQ(recorded[0].exposed_name.span, Span::join(t[3].span, src->ident_span("self")));
+  EXPECT_EQ(src->pos(recorded[0].exposed_name.span), "1:6");
+  // A value: both identifiers keep the parameter's span, the `=` is generated.
+  TokenStream value = field_tokens(recorded[1]);
+  ASSERT_EQ(value.size(), 3u);
+  EXPECT_EQ(value.tokens()[0].span, src->ident_span("count"));
+  EXPECT_EQ(value.tokens()[1].span, Span::call_site());
+  EXPECT_EQ(value.tokens()[2].span, src->ident_span("count"));
+  // Through the debug wrapper: the generated path, group and `&` carry the call site.
+  TokenStream debug = field_tokens(recorded[2]);
+  for (const Token& tok : debug.tokens()) {
+    if (tok.is_ident("v")) {
+      EXPECT_EQ(tok.span, src->ident_span("v"));
+    } else {
+      EXPECT_EQ(tok.span, Span::call_site()) << text_of(debug);
+    }
+  }
+  // `::` is joint then alone.
+  EXPECT_EQ(debug.tokens()[2].spacing, Spacing::Joint);
+  EXPECT_EQ(debug.tokens()[3].spacing, Spacing::Alone);
+}
+
+TEST(ParamNames, WalksDepthFirstLeftToRight) {
+  auto src = lex_source("fn f(S { a: (b, T(c, d)), e }: S) {}");
+  syn::NodePtr item = testing::parse_item_node(src->tokens);
+  ASSERT_TRUE(item);
+  auto params = sig_params(*item->child(syn::NodeKind::Signature));
+  const syn::Node* pat = param_pat(*params[0]);
+  ASSERT_TRUE(pat);
+  auto names = param_names(*pat, RecordType::Value);
+  std::string got;
+  for (const auto& [ident, rt] : names) {
+    got += ident.ident_text();
+    got += rt == RecordType::Value ? "=v " : "=d ";
+  }
+  EXPECT_EQ(got, "b=d c=d d=d e=d ");
+  // An identifier pattern reached directly keeps the given record type.
+  auto src2 = lex_source("fn f(x: u8) {}");
+  syn::NodePtr item2 = testing::parse_item_node(src2->tokens);
+  ASSERT_TRUE(item2);
+  const syn::Node* pat2 =
+      param_pat(*sig_params(*item2->child(syn::NodeKind::Signature))[0]);
+  auto names2 = param_names(*pat2, RecordType::Value);
+  ASSERT_EQ(names2.size(), 1u);
+  EXPECT_EQ(names2[0].second, RecordType::Value);
+}
+
+}  // namespace
+}  // namespace lw::expand

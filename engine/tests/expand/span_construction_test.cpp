@@ -1,0 +1,230 @@
+#include "expand/span_construction.h"
+
+#include <gtest/gtest.h>
+
+#include "expand/syntax_access.h"
+#include "expand_test_util.h"
+
+namespace lw::expand {
+namespace {
+
+using testing::canon;
+using testing::lex_source;
+using testing::text_of;
+
+// A function's parameters, parsed from `fn f(PARAMS) {}`.
+struct Params {
+  std::unique_ptr<testing::Source> src;
+  syn::NodePtr item;
+  ParamList list;
+};
+
+Params params_of(const std::string& params) {
+  Params p;
+  p.src = lex_source("fn f(" + params + ") {}");
+  p.item = testing::parse_item_node(p.src->tokens);
+  if (p.item) p.list = sig_params(*p.item->child(syn::NodeKind::Signature));
+  return p;
+}
+
+const char* kInfo = "::logweave::Level::INFO";
+
+std::string span_expr(const char* args, const std::string& params, const syn::Node* self_type = nullptr) {
+  Params p = params_of(params);
+  attr::InstrumentArgs a = testing::args_of(args);
+  return text_of(build_span_pieces(p.list, a, "f", self_type, nullptr).span_expr);
+}
+
+TEST(SpanExpression, FieldsNameTargetLevelAndParent) {
+  struct Case {
+    const char* args;
+    const char* params;
+    std::string expr;
+  } cases[] = {
+      {"", "a: u8, b: Vec<u8>",
+       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", a = a, "
+       "b = ::logweave::field::debug(&b),)"},
+      {"", "", "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\",)"},
+      {"name = \"other\"", "",
+       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"other\",)"},
+      {"name = OTHER", "",
+       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, OTHER,)"},
+      {"\"bare\"", "", "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"bare\",)"},
+      {"target = \"app::db\"", "a: u8",
+       "::logweave::span!(target: \"app::db\", ::logweave::Level::INFO, \"f\", a = a,)"},
+      {"target = DB", "", "::logweave::span!(target: DB, ::logweave::Level::INFO, \"f\",)"},
+      {"parent = None", "a: u8",
+       "::logweave::span!(target: module_path!(), parent: None, ::logweave::Level::INFO, \"f\", "
+       "a = a,)"},
+      {"parent = Some(&p), level = 5", "",
+       "::logweave::span!(target: module_path!(), parent: Some(&p), ::logweave::Level::ERROR, "
+       "\"f\",)"},
+      {"level = \"debug\"", "",
+       "::logweave::span!(target: module_path!(), ::logweave::Level::DEBUG, \"f\",)"},
+      {"level = my::LEVEL", "", "::logweave::span!(target: module_path!(), my::LEVEL, \"f\",)"},
+      {"follows_from = causes", "a: u8",
+       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", a = a,)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(span_expr(c.args, c.params), canon(c.expr)) << c.args << " / " << c.params;
+  }
+}
+
+TEST(SpanExpression, SkipsAndCustomFields) {
+  const std::string head =
+      std::string("::logweave::span!(target: module_path!(), ") + kInfo + ", \"f\", ";
+  struct Case {
+    const char* args;
+    const char* params;
+    const char* rest;  // after the name's comma
+  } cases[] = {
+      {"skip(b)", "a: u8, b: Vec<u8>", "a = a,)"},
+      {"skip(a, b)", "a: u8, b: Vec<u8>", ")"},
+      {"skip_all", "a: u8, b: Vec<u8>", ")"},
+      {"skip_all, fields(x = 1)", "a: u8", "x = 1)"},
+      {"skip(self)", "&self, a: u8", "a = a,)"},
+      {"skip(a)", "(a, b): (u8, u8)", "b = ::logweave::field::debug(&b),)"},
+      {"fields(a = 1)", "a: u8, b: u8", "b = b, a = 1)"},
+      {"fields(a.b = 1)", "a: u8", "a = a, a.b = 1)"},
+      {"fields(a.a = 1)", "a: u8", "a.a = 1)"},
+      {"fields({ a } = 1)", "a: u8", "a = a, { a } = 1)"},
+      {"fields(?a)", "a: Vec<u8>", "?a)"},
+      {"fields(a)", "a: u8", "a = ::logweave::field::Empty)"},
+      {"fields(x = 1,)", "a: u8", "a = a, x = 1,)"},
+      {"fields(x = 1, y = %a, z)", "a: u8",
+       "a = a, x = 1, y = %a, z = ::logweave::field::Empty)"},
+      {"fields(r#type = 1)", "r#type: u8", "r#type = 1)"},
+      {"fields(type = 1)", "r#type: u8", "r#type = r#type, type = 1)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(span_expr(c.args, c.params), canon(head + c.rest)) << c.args << " / " << c.params;
+  }
+}
+
+TEST(SpanExpression, SkippingANonExistentParameterIsAnErrorAtTheName) {
+  auto args_src = lex_source("skip(a, cc)");
+  attr::InstrumentArgs args = testing::args_of(*args_src);
+  Params p = params_of("a: u8, b: u8");
+  Diagnostics diags;
+  SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, &diags);
+  EXPECT_EQ(text_of(pieces.span_expr),
+            canon("compile_error!(\"attempting to skip non-existent parameter\")"));
+  Span at = args_src->ident_span("cc");
+  ASSERT_EQ(pieces.span_expr.size(), 5u);
+  for (const Token& t : pieces.span_expr.tokens()) EXPECT_EQ(t.span, at);
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].severity, Diagnostic::Severity::Error);
+  EXPECT_EQ(diags[0].message, "attempting to skip non-existent parameter");
+  EXPECT_EQ(diags[0].span, at);
+  // A receiver answers to `self` only; `_self` is an ordinary name without a self type.
+  EXPECT_EQ(span_expr("skip(self)", "a: u8"),
+            canon("compile_error!(\"attempting to skip non-existent parameter\")"));
+  EXPECT_EQ(span_expr("skip(self)", "_self: &Foo"),
+            canon("compile_error!(\"attempting to skip non-existent parameter\")"));
+}
+
+TEST(SpanExpression, SelfTypeAliasesUnderscoreSelf) {
+  auto foo = lex_source("Foo");
+  syn::NodePtr self_type = testing::parse_type_node(foo->tokens);
+  ASSERT_TRUE(self_type);
+  const std::string head =
+      std::string("::logweave::span!(target: module_path!(), ") + kInfo + ", \"f\", ";
+  EXPECT_EQ(span_expr("fields(x = self.x, ?self, t = std::any::type_name::<Self>())",
+                      "_self: &Foo, a: u8", self_type.get()),
+            canon(head + "a = a, x = _self.x, ?self, t = std::any::type_name::<Foo>())"));
+  EXPECT_EQ(span_expr("skip(self)", "_self: &Foo, a: u8", self_type.get()), canon(head + "a = a,)"));
+  EXPECT_EQ(span_expr("", "_self: &Foo", self_type.get()),
+            canon(head + "self = ::logweave::field::debug(&_self),)"));
+  // A field named `self` replaces the aliased parameter.
+  EXPECT_EQ(span_expr("fields(self = 1)", "_self: &Foo", self_type.get()), canon(head + "self = 1)"));
+}
+
+TEST(SpanExpression, CustomFieldValuesTakeTheParameterSpans) {
+  Params p = params_of("count: u8");
+  auto args_src = lex_source("fields(n = count + 1)");
+  attr::InstrumentArgs args = testing::args_of(*args_src);
+  SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, nullptr);
+  Span param = p.src->ident_span("count");
+  Span in_attr = args_src->ident_span("count");
+  ASSERT_NE(param, in_attr);
+  size_t seen = 0;
+  for (const Token& t : pieces.span_expr.tokens()) {
+    if (t.is_ident("count")) {
+      EXPECT_EQ(t.span, param);
+      ++seen;
+    }
+    if (t.is_ident("n")) {
+      EXPECT_EQ(t.span, args_src->ident_span("n"));
+    }
+  }
+  EXPECT_EQ(seen, 3u);  // count = count, then the field value
+  // The argument set is rewritten in place.
+  TokenStream value = syn::to_tokens(*args.fields->items[0].field.value);
+  EXPECT_EQ(value.tokens()[0].span, param);
+}
+
+TEST(SpanPieces, FollowsFromAndSpanStatements) {
+  Params p = params_of("");
+  attr::InstrumentArgs args = testing::args_of("follows_from = causes, level = \"warn\"");
+  SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, nullptr);
+  EXPECT_EQ(text_of(pieces.follows_from),
+            canon("for cause in causes { __logweave_attr_span.follows_from(cause); }"));
+  EXPECT_EQ(text_of(pieces.level_tokens), canon("::logweave::Level::WARN"));
+  EXPECT_EQ(text_of(pieces.target), canon("module_path!()"));
+  const std::string S =
+      "::logweave::span!(target: module_path!(), ::logweave::Level::WARN, \"f\",)";
+  EXPECT_EQ(text_of(span_statements(pieces)),
+            canon("let __logweave_attr_span; let __logweave_attr_guard; "
+                  "if ::logweave::level_enabled!(::logweave::Level::WARN) || "
+                  "::logweave::if_log_enabled!(::logweave::Level::WARN, { true } else { false }) "
+                  "{ __logweave_attr_span = " + S +
+                  "; for cause in causes { __logweave_attr_span.follows_from(cause); } "
+                  "__logweave_attr_guard = __logweave_attr_span.enter(); }"));
+  attr::InstrumentArgs none = testing::args_of("");
+  EXPECT_TRUE(build_span_pieces(p.list, none, "f", nullptr, nullptr).follows_from.empty());
+}
+
+TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
+  Params p = params_of("a: u8");
+  auto args_src = lex_source("name = \"n\", parent = None");
+  attr::InstrumentArgs args = testing::args_of(*args_src);
+  SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, nullptr);
+  for (const Token& t : pieces.span_expr.tokens()) {
+    bool from_input = t.is_ident("a") || t.is_ident("None") || (t.is_literal() && t.text == "\"n\"");
+    if (from_input) {
+      EXPECT_NE(t.span, Span::call_site()) << t.text;
+    } else {
+      EXPECT_EQ(t.span, Span::call_site()) << t.text << t.ch;
+    }
+  }
+  // The default name literal is generated.
+  attr::InstrumentArgs plain = testing::args_of("");
+  TokenStream s = build_span_pieces(p.list, plain, "r#match", nullptr, nullptr).span_expr;
+  bool found = false;
+  for (const Token& t : s.tokens()) {
+    if (t.is_literal()) {
+      EXPECT_EQ(t.text, "\"r#match\"");
+      EXPECT_EQ(t.span, Span::call_site());
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(BodySpan, JoinsFirstAndLastToken) {
+  auto src = lex_source("{ a b }");
+  const auto& t = src->tokens.tokens();
+  EXPECT_EQ(body_span(src->tokens), Span::join(t.front().span, t.back().span));
+  EXPECT_EQ(body_span(TokenStream()), Span::call_site());
+  auto one = lex_source("x");
+  EXPECT_EQ(body_span(one->tokens), one->tokens.tokens()[0].span);
+  // Braces with the call-site span join to the call site.
+  TokenStream generated;
+  generated.open(Delimiter::Brace, Span::call_site());
+  generated.push(t[1]);
+  generated.close(Span::call_site());
+  EXPECT_EQ(body_span(generated), Span::call_site());
+}
+
+}  // namespace
+}  // namespace lw::expand
