@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Tests of `#[instrument]` that need crates from outside this repository, or a whole crate of
+# their own:
+#
+#   tests/ui           compile-fail and pass cases, checked through the compiler with trybuild
+#   tests/deps         `#[instrument]` on `#[async_trait]` impls, and its compile-fail cases
+#   tests/ui/editions  one instrumented crate built, tested and linted (clippy -D warnings)
+#                      under editions 2018, 2021 and 2024
+#   tests/instrument_* the root package's integration tests, linted with clippy -D warnings
+#
+# trybuild and async-trait come from the system's packaged crates (Debian's librust-*-dev
+# packages, installed under /usr/share/cargo/registry), used as a cargo directory source. The
+# source is configured only here, in a CARGO_HOME of its own under the build directory, so
+# that the nested cargo runs of trybuild see it too; nothing is changed for other builds.
+#
+# Usage: scripts/test-ui.sh [PART...]  run the parts (default: all), exit nonzero if anything
+#                                      failed; PART is ui, deps, editions or clippy
+#        TRYBUILD=overwrite scripts/test-ui.sh ui deps
+#                                      rewrite the expected compiler output (*.stderr) of the
+#                                      compile-fail cases; review the diff afterwards
+#
+# Environment: LW_UI_TARGET_DIR (build directory, default target/test-ui),
+# LW_UI_REGISTRY (default /usr/share/cargo/registry), CARGO_BUILD_JOBS (default 8).
+set -u -o pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+
+parts=("$@")
+if [ "${#parts[@]}" -eq 0 ]; then
+    parts=(ui deps editions clippy)
+fi
+for part in "${parts[@]}"; do
+    case "$part" in
+        ui | deps | editions | clippy) ;;
+        *)
+            echo "error: unknown part '$part' (expected ui, deps, editions or clippy)" >&2
+            exit 2
+            ;;
+    esac
+done
+wants() {
+    local part
+    for part in "${parts[@]}"; do
+        [ "$part" = "$1" ] && return 0
+    done
+    return 1
+}
+
+registry="${LW_UI_REGISTRY:-/usr/share/cargo/registry}"
+target_dir="${LW_UI_TARGET_DIR:-$here/target/test-ui}"
+export CARGO_BUILD_JOBS="${CARGO_BUILD_JOBS:-8}"
+
+say() { printf '\n==> %s\n' "$*"; }
+
+have_crate() {
+    compgen -G "$registry/$1-*/Cargo.toml" >/dev/null
+}
+
+# 1. The packaged crates.
+if ! have_crate trybuild || ! have_crate async-trait; then
+    say "installing librust-trybuild-dev and librust-async-trait-dev"
+    sudo=""
+    if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then
+        sudo="sudo"
+    fi
+    echo "+ $sudo apt-get update"
+    $sudo apt-get update || exit 1
+    echo "+ $sudo apt-get install -y librust-trybuild-dev librust-async-trait-dev"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y \
+        librust-trybuild-dev librust-async-trait-dev || exit 1
+fi
+for crate in trybuild async-trait; do
+    if ! have_crate "$crate"; then
+        echo "error: no $crate crate under $registry" >&2
+        exit 1
+    fi
+done
+
+# 2. A CARGO_HOME whose only configuration is the directory source, offline.
+cargo_home="$target_dir/cargo-home"
+mkdir -p "$cargo_home"
+cat >"$cargo_home/config.toml" <<EOF
+[source.crates-io]
+replace-with = "system-packages"
+
+[source.system-packages]
+directory = "$registry"
+
+[net]
+offline = true
+EOF
+export CARGO_HOME="$cargo_home"
+export CARGO_TARGET_DIR="$target_dir"
+export CARGO_TERM_COLOR="${CARGO_TERM_COLOR:-never}"
+# The packaged proc-macro2 (a dependency of async-trait and of trybuild's serde) does not
+# build on current nightly compilers, and the expected compiler output is that of stable.
+if command -v rustup >/dev/null && [ -z "${RUSTUP_TOOLCHAIN:-}" ]; then
+    export RUSTUP_TOOLCHAIN=stable
+fi
+
+say "toolchain: $(rustc --version); registry: $registry; build directory: $target_dir"
+
+failed=()
+run() {
+    local label="$1"
+    shift
+    say "$label"
+    echo "+ $*"
+    if ! "$@"; then
+        failed+=("$label")
+    fi
+}
+
+# 3. The runs.
+if wants ui; then
+    run "compile-fail and pass cases (tests/ui)" \
+        cargo test --manifest-path tests/ui/Cargo.toml
+fi
+if wants deps; then
+    run "async-trait tests (tests/deps)" \
+        cargo test --manifest-path tests/deps/Cargo.toml
+fi
+if wants editions; then
+    for edition in 2018 2021 2024; do
+        manifest="tests/ui/editions/e$edition/Cargo.toml"
+        run "edition $edition: tests" cargo test --manifest-path "$manifest"
+        run "edition $edition: clippy" \
+            cargo clippy --manifest-path "$manifest" --all-targets -- -D warnings
+    done
+fi
+if wants clippy; then
+    run "root integration tests: clippy" \
+        cargo clippy --manifest-path Cargo.toml -p logweave_attributes --test 'instrument_*' \
+        -- -D warnings
+fi
+
+say "summary"
+if [ "${#failed[@]}" -eq 0 ]; then
+    echo "all passed"
+    exit 0
+fi
+for label in "${failed[@]}"; do
+    echo "FAILED: $label"
+done
+exit 1
