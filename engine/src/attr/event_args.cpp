@@ -10,8 +10,9 @@ namespace {
 Status parse_one(syn::Parser& p, EventArgs& args) {
   if (kw::level::peek(p)) {
     if (args.level) return p.error("expected only a single `level` argument");
-    LW_TRY(Level lv, Level::parse(p));
-    args.level = std::move(lv);
+    Expected<Level> lv = Level::parse(p);
+    if (!lv.ok()) return std::move(lv).error();
+    args.level.emplace(std::move(lv).value());
     return ok_status();
   }
   if (args.mode != FormatMode::Default) {
