@@ -7,6 +7,7 @@
 #   stable    cargo test --workspace on the stable toolchain
 #   nightly   the same on nightly, when it is installed
 #   clippy    cargo clippy --workspace --all-targets -- -D warnings
+#   ui        scripts/test-ui.sh: compile-fail cases, async-trait impls, editions 2018-2024
 #   corpus    every scripts/corpus-*.sh
 #   package   the published crate lists the engine's sources
 #
@@ -136,6 +137,7 @@ stage debug engine debug
 stage stable cargo_on stable test --workspace -j "$jobs"
 stage nightly nightly
 stage clippy cargo clippy --workspace --all-targets -j "$jobs" -- -D warnings
+stage ui bash scripts/test-ui.sh
 stage corpus corpus
 stage package package_lists_engine
 
