@@ -296,6 +296,9 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
         let at = r.pos();
         let (rec, ws) = r.record()?;
         let single = ws.first == ws.last;
+        if !matches!(rec, Record::Close) && single {
+            adopt(&mut frames, &trees, table, ws.first, r.since(at), input);
+        }
         match rec {
             Record::Open(d) => {
                 let delimiter = match d {
@@ -343,11 +346,17 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
                 let tree = match kept {
                     Some(g) => table.groups[g].original.clone(),
                     None => {
-                        let inner = match frame.same_as {
-                            Some(g) => table.prefix(g, frame.count),
-                            None => inner,
+                        let inner: TokenStream = match frame.same_as {
+                            // New delimiters around an input group's whole content: the
+                            // compiler's own stream, which keeps what it knows about the
+                            // invisible groups inside.
+                            Some(g) if frame.next == table.groups[g].close => {
+                                table.groups[g].original.stream()
+                            }
+                            Some(g) => table.prefix(g, frame.count).into_iter().collect(),
+                            None => inner.into_iter().collect(),
                         };
-                        let mut group = Group::new(frame.delimiter, inner.into_iter().collect());
+                        let mut group = Group::new(frame.delimiter, inner);
                         group.set_span(table.group(frame.open, ws)?);
                         group
                     }
@@ -380,6 +389,34 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
         return Err("engine answer has bytes after its last token".into());
     }
     Ok(trees.into_iter().collect())
+}
+
+/// At the first record inside a group made anew (its open delimiter is not an input one): if
+/// that record is, byte for byte, the first record of an input group's content, the group
+/// follows that input group's content from here on, as if it had opened it.
+fn adopt(
+    frames: &mut [Frame],
+    trees: &[TokenTree],
+    table: &SpanTable,
+    entry: u32,
+    record: &[u8],
+    input: &[u8],
+) {
+    let Some(f) = frames.last_mut() else {
+        return;
+    };
+    if REBUILD_FOR_TESTING || f.same_as.is_some() || f.count != 0 || !trees.is_empty() {
+        return;
+    }
+    let Some(parent) = entry.checked_sub(1) else {
+        return;
+    };
+    if let Some(g) = table.group_at(parent) {
+        if table.same_record(entry, record, input) {
+            f.same_as = Some(g);
+            f.next = entry;
+        }
+    }
 }
 
 /// Before a tree that differs from the input goes into the innermost open group: if that

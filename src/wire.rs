@@ -281,19 +281,28 @@ mod tests {
         (w.finish_input(20001, 0, expect.len() as u32), expect)
     }
 
+    /// Every kind of record reaches the engine, and its answer (here: the error for an item
+    /// that is no function) reads back whole, with spans from the input's table.
     #[test]
-    fn engine_answers_item_unchanged() {
-        let (input, expect) = sample(0);
+    fn engine_reads_every_record_and_answers() {
+        let (input, _) = sample(0);
         let answer = ffi::expand(&input);
         let bytes = answer.result().expect("engine succeeds");
-        // The same records after an output header: the engine reads and writes one format.
-        assert_eq!(&bytes[8..], &input[INPUT_HEADER_LEN..]);
         let (mut r, count) = Reader::output(bytes).unwrap();
-        assert_eq!(count as usize, expect.len());
-        for e in &expect {
-            assert_eq!(&r.record().unwrap(), e);
+        let mut records = Vec::new();
+        for _ in 0..count {
+            records.push(r.record().unwrap());
         }
         assert!(r.at_end());
+        assert_eq!(records.len(), 10, "one compile error: {records:?}");
+        assert_eq!(
+            records[5].0,
+            Record::Ident {
+                name: "compile_error",
+                raw: false
+            }
+        );
+        assert!(records.iter().all(|(_, span)| span.last < 20001));
     }
 
     #[test]
@@ -318,6 +327,8 @@ mod tests {
         assert!(answer.result().unwrap_err().contains("not an input buffer"));
     }
 
+    /// 100k nested groups cross the boundary both ways without recursion; they are no
+    /// function, so the answer is one compile error.
     #[test]
     fn deep_nesting_through_the_engine() {
         const DEPTH: u32 = 100_000;
@@ -331,19 +342,9 @@ mod tests {
         let input = w.finish_input(DEPTH, 0, 2 * DEPTH);
         let answer = ffi::expand(&input);
         let (mut r, count) = Reader::output(answer.result().unwrap()).unwrap();
-        assert_eq!(count, 2 * DEPTH);
-        for i in 0..2 * DEPTH {
-            let (rec, span) = r.record().unwrap();
-            let expect = if i < DEPTH {
-                Record::Open(2)
-            } else {
-                Record::Close
-            };
-            assert_eq!(rec, expect);
-            assert_eq!(
-                span,
-                WireSpan::single(if i < DEPTH { i } else { i - DEPTH })
-            );
+        assert_eq!(count, 10);
+        for _ in 0..count {
+            r.record().unwrap();
         }
         assert!(r.at_end());
     }

@@ -129,6 +129,7 @@ fn typed(a: u32) -> u32 {
     text + a
 }
 
+#[derive(Debug)]
 struct Thing;
 
 impl Thing {

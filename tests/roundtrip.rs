@@ -1,4 +1,5 @@
-//! Items under `#[instrument]` come back token for token: they compile and behave as written.
+//! Items under `#[instrument]` keep what they were: they compile and behave as written, with every
+//! kind of syntax the compiler can hand the macro.
 
 use std::ffi::CStr;
 use std::fmt::Debug;
@@ -35,7 +36,7 @@ impl Future for YieldOnce {
     }
 }
 
-#[instrument]
+#[instrument(skip(extra))]
 #[allow(clippy::multiple_bound_locations)]
 fn generic<'a, T: Debug + Clone, const N: usize>(
     items: &'a [T; N],
