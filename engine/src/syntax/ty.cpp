@@ -294,7 +294,7 @@ Expected<NodePtr> parse_type_impl(Parser& p, bool allow_plus) {
       LW_TRY_STATUS(parse_type_bounds(p, *ty, allow_plus));
       return ty;
     }
-    if (kw == "dyn" && !p.peek_punct("::", 1) && !p.peek_punct("<", 1)) {
+    if (kw == "dyn" && !p.peek_punct("<", 1)) {
       NodePtr ty = make_node(NodeKind::TypeTraitObject);
       p.bump(*ty);
       LW_TRY_STATUS(parse_type_bounds(p, *ty, allow_plus));
