@@ -13,6 +13,7 @@
 //
 // Comparisons do not chain (`a < b < c` is an error, as the compiler has it) and neither do
 // ranges (`a..b..c` leaves `..c` unread).
+#include <algorithm>
 #include <optional>
 
 #include "syntax/expr_readers.h"
@@ -121,6 +122,8 @@ Status parse_range_end(Parser& p, unsigned r, bool inclusive, Node& range) {
     if (inclusive) return p.error("inclusive range with no end");
     return ok_status();
   }
+  Parser::DepthGuard guard(p);
+  if (!guard.ok()) return p.too_deep();
   LW_TRY(NodePtr end, parse_assoc(p, r, kRange + 1, no_attrs()));
   range.add(std::move(end));
   return ok_status();
@@ -133,6 +136,28 @@ void prepend_attrs(Node& n, Node&& attrs) {
   n.children.insert(n.children.begin(), std::make_move_iterator(attrs.children.begin()),
                     std::make_move_iterator(attrs.children.end()));
   attrs.children.clear();
+}
+
+int tree_depth(const Node& n, int limit) {
+  if (limit <= 0) return 1;
+  int deepest = 0;
+  for (const Element& e : n.children) {
+    if (!e.node) continue;
+    int d = tree_depth(*e.node, limit - 1);
+    if (d > deepest) deepest = d;
+    if (deepest >= limit) break;
+  }
+  return deepest + 1;
+}
+
+bool ChainDepth::after_wrap(const Node& wrapped) {
+  int deepest = depth_;
+  for (size_t i = 1; i < wrapped.children.size(); ++i) {
+    const Element& e = wrapped.children[i];
+    if (e.node) deepest = std::max(deepest, tree_depth(*e.node, kMaxTreeDepth));
+  }
+  depth_ = deepest + 1;
+  return depth_ <= kMaxTreeDepth;
 }
 
 bool is_block_like(const Node& e) {
@@ -161,8 +186,10 @@ Expected<NodePtr> parse_expr_with(Parser& p, unsigned r) {
 Expected<NodePtr> parse_assoc(Parser& p, unsigned r, int min_prec, Node attrs) {
   if (int len = peek_range_prefix(p)) {
     // `..`, `..x`, `..=x`: the range is the whole operand, whatever the precedence.
-    Parser::DepthGuard guard(p);
-    if (!guard.ok()) return p.too_deep();
+    if (!attrs.children.empty()) {
+      return p.error_at(*attrs.first_token(),
+                        "attributes are not allowed on range expressions starting with `..`");
+    }
     NodePtr range = make_node(NodeKind::ExprRange);
     for (int i = 0; i < len; ++i) p.bump(*range);
     LW_TRY_STATUS(parse_range_end(p, r, len == 3, *range));
@@ -174,33 +201,39 @@ Expected<NodePtr> parse_assoc(Parser& p, unsigned r, int min_prec, Node attrs) {
 }
 
 Expected<NodePtr> parse_assoc_rest(Parser& p, unsigned r, int min_prec, NodePtr lhs) {
-  ChainDepth chain(p);
+  ChainDepth chain;
   for (;;) {
     if ((r & kStmt) && is_block_like(*lhs)) return lhs;
     std::optional<BinOp> op = peek_binop(p);
     if (!op || op->prec < min_prec) return lhs;
-    if (op->kind == NodeKind::ExprBinary && op->prec == kCompare && is_comparison(*lhs)) {
-      return p.error("comparison operators cannot be chained");
+    if (op->kind == NodeKind::ExprBinary && op->prec == kCompare) {
+      if (is_comparison(*lhs)) return p.error("comparison operators cannot be chained");
+      // `x<-1`: the compiler reads `<-` as one token, and refuses it.
+      if (op->len == 1 && p.peek_punct("<-")) return p.error("unexpected token: `<-`");
     }
-    if (!chain.add()) return p.too_deep();
+    chain.before_wrap(*lhs);
     NodePtr n = wrap(op->kind, std::move(lhs));
     if (op->kind == NodeKind::ExprCast) {
       p.bump(*n);
       LW_TRY(NodePtr ty, parse_type_no_bounds(p));
       n->add(std::move(ty));
-      lhs = std::move(n);
-      continue;
+    } else {
+      for (int i = 0; i < op->len; ++i) p.bump(*n);
+      if (op->kind == NodeKind::ExprRange) {
+        LW_TRY_STATUS(parse_range_end(p, r, op->len == 3, *n));
+        if (!chain.after_wrap(*n)) return p.too_deep();
+        return n;
+      }
+      // The right operand recurses (through every right-associative `=` of `a = b = c`).
+      Parser::DepthGuard guard(p);
+      if (!guard.ok()) return p.too_deep();
+      int rhs_min = op->kind == NodeKind::ExprAssign ? op->prec : op->prec + 1;
+      Node attrs = no_attrs();
+      LW_TRY_STATUS(parse_outer_attrs(p, attrs));
+      LW_TRY(NodePtr rhs, parse_assoc(p, r & ~kStmt, rhs_min, std::move(attrs)));
+      n->add(std::move(rhs));
     }
-    for (int i = 0; i < op->len; ++i) p.bump(*n);
-    if (op->kind == NodeKind::ExprRange) {
-      LW_TRY_STATUS(parse_range_end(p, r, op->len == 3, *n));
-      return n;
-    }
-    int rhs_min = op->kind == NodeKind::ExprAssign ? op->prec : op->prec + 1;
-    Node attrs = no_attrs();
-    LW_TRY_STATUS(parse_outer_attrs(p, attrs));
-    LW_TRY(NodePtr rhs, parse_assoc(p, r & ~kStmt, rhs_min, std::move(attrs)));
-    n->add(std::move(rhs));
+    if (!chain.after_wrap(*n)) return p.too_deep();
     lhs = std::move(n);
   }
 }

@@ -6,7 +6,7 @@
 //   ExprGen       `gen` `move`? Block | `async` `gen` `move`? Block
 //   Label         Lifetime `:`
 //   ExprIf        `if` cond Block (`else` (ExprIf | ExprBlock))?
-//   ExprMatch     `match` scrutinee `{` inner-attrs Arm* `}`
+//   ExprMatch     `match` scrutinee `{` inner-attrs Arm* `}`, or postfix: scrutinee `.` `match` `{` ... `}`
 //   Arm           attrs pattern (`if` guard)? `=>` expr `,`?   (`,` optional after a
 //                 block-like body and after the last arm)
 //   ExprWhile     Label? `while` cond Block
@@ -117,7 +117,13 @@ Expected<NodePtr> parse_match(Parser& p) {
   LW_TRY(NodePtr n, start_node(p, NodeKind::ExprMatch, nullptr));
   LW_TRY(NodePtr scrutinee, parse_expr_with(p, kNoStruct));
   n->add(std::move(scrutinee));
-  LW_TRY_STATUS(p.group(Delimiter::Brace, *n, [&](Parser& sub) -> Status {
+  LW_TRY_STATUS(parse_match_arms(p, *n));
+  return n;
+}
+
+Status parse_match_arms(Parser& p, Node& match) {
+  Node* n = &match;
+  return p.group(Delimiter::Brace, *n, [&](Parser& sub) -> Status {
     LW_TRY_STATUS(parse_inner_attrs(sub, *n));
     while (!sub.eof()) {
       NodePtr arm = make_node(NodeKind::Arm);
@@ -138,8 +144,7 @@ Expected<NodePtr> parse_match(Parser& p) {
       n->add(std::move(arm));
     }
     return ok_status();
-  }));
-  return n;
+  });
 }
 
 Expected<NodePtr> parse_while(Parser& p, NodePtr label) {
@@ -195,14 +200,14 @@ Expected<NodePtr> parse_jump(Parser& p, unsigned r) {
   }
   LW_TRY(NodePtr n, start_node(p, NodeKind::ExprBreak, nullptr));
   if (p.peek_lifetime()) {
-    if (p.peek_punct(":", 2) && !p.peek_punct("::", 2)) {
-      // `break 'a: loop { ... }`: the value is a labelled expression.
-      LW_TRY(NodePtr value, parse_labeled(p));
-      n->add(std::move(value));
-      return n;
-    }
     LW_TRY(NodePtr lt, parse_lifetime(p));
     n->add(std::move(lt));
+    if (p.peek_punct(":") && !p.peek_punct("::")) {
+      // `break 'a: loop {}` would read as a label; the compiler wants `break ('a: loop {})`.
+      return p.error(
+          "parentheses are required around this expression to avoid confusion with a labeled "
+          "break expression");
+    }
   }
   LW_TRY_STATUS(add_jump_value(p, r, *n));
   return n;

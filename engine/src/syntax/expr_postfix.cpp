@@ -2,10 +2,13 @@
 //
 //   ExprTry         expr `?`
 //   ExprAwait       expr `.` `await`
+//   ExprUse         expr `.` `use`
+//   ExprMatch       expr `.` `match` `{` arms `}`  (the postfix match)
 //   ExprField       expr `.` (ident | integer)     `x.a`, `t.0`
 //                   expr `.` float                 `t.0.1`: the lexer reads `0.1` as one
 //                                                  float literal, kept as one leaf that stands
 //                                                  for two indices (split its text at the `.`)
+//                   A number without a type suffix, as the compiler's parser has it.
 //   ExprMethodCall  expr `.` ident AngleArgs? `(` args `)`
 //   ExprCall        expr `(` args `)`
 //   ExprIndex       expr `[` expr `]`
@@ -18,14 +21,31 @@ namespace lw::syn::exprs {
 
 namespace {
 
-// `0.1` as the lexer gives `t.0.1`: digits, one dot, digits.
-bool is_two_indices(const std::string& text) {
-  size_t dot = text.find('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == text.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i != dot && (text[i] < '0' || text[i] > '9')) return false;
+// Whether a number literal has a type suffix (`1u8`, `0x1i32`, `1.5f32`), which a tuple
+// index may not have.
+bool has_suffix(const Token& t) {
+  const std::string& s = t.text;
+  size_t i = 0;
+  bool hex = s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  bool radix = s.size() > 1 && s[0] == '0' && (hex || s[1] == 'o' || s[1] == 'b');
+  if (radix) i = 2;
+  auto digit = [&](char c) {
+    return (c >= '0' && c <= '9') || c == '_' ||
+           (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+  };
+  while (i < s.size() && digit(s[i])) ++i;
+  if (t.lit == LitKind::Float) {
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      while (i < s.size() && digit(s[i])) ++i;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+      ++i;
+      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+      while (i < s.size() && digit(s[i])) ++i;
+    }
   }
-  return true;
+  return i < s.size();
 }
 
 // `(a, b, c,)` appended to `into`.
@@ -52,8 +72,19 @@ Expected<NodePtr> parse_dot(Parser& p, NodePtr e) {
     p.bump(*n);
     return n;
   }
-  if (t && t->is_literal() &&
-      (t->lit == LitKind::Integer || (t->lit == LitKind::Float && is_two_indices(t->text)))) {
+  if (t && t->is_ident("use")) {
+    n->kind = NodeKind::ExprUse;
+    p.bump(*n);
+    return n;
+  }
+  if (t && t->is_ident("match") && p.peek_group(Delimiter::Brace, 1)) {
+    n->kind = NodeKind::ExprMatch;
+    p.bump(*n);
+    LW_TRY_STATUS(parse_match_arms(p, *n));
+    return n;
+  }
+  if (t && t->is_literal() && (t->lit == LitKind::Integer || t->lit == LitKind::Float)) {
+    if (has_suffix(*t)) return p.error("suffixes on a tuple index are invalid");
     p.bump(*n);
     return n;
   }
@@ -82,31 +113,25 @@ Expected<NodePtr> parse_dot(Parser& p, NodePtr e) {
 }  // namespace
 
 Expected<NodePtr> parse_postfix(Parser& p, unsigned r, NodePtr e, Node attrs) {
-  ChainDepth chain(p);
+  ChainDepth chain;
   for (;;) {
     const Token* t = p.peek();
     if (!t) break;
+    bool dot = t->is_punct('.') && !p.peek_punct("..");
+    bool call_or_index = t->is_open(Delimiter::Parenthesis) || t->is_open(Delimiter::Bracket);
+    if (!t->is_punct('?') && !dot && !call_or_index) break;
+    if (!dot && !t->is_punct('?') && (r & kStmt) && is_block_like(*e)) break;
+    chain.before_wrap(*e);
     if (t->is_punct('?')) {
-      if (!chain.add()) return p.too_deep();
       e = wrap(NodeKind::ExprTry, std::move(e));
       p.bump(*e);
-      continue;
-    }
-    if (t->is_punct('.') && !p.peek_punct("..")) {
-      if (!chain.add()) return p.too_deep();
+    } else if (dot) {
       LW_TRY(NodePtr next, parse_dot(p, std::move(e)));
       e = std::move(next);
-      continue;
-    }
-    if ((r & kStmt) && is_block_like(*e)) break;
-    if (t->is_open(Delimiter::Parenthesis)) {
-      if (!chain.add()) return p.too_deep();
+    } else if (t->is_open(Delimiter::Parenthesis)) {
       e = wrap(NodeKind::ExprCall, std::move(e));
       LW_TRY_STATUS(parse_call_args(p, *e));
-      continue;
-    }
-    if (t->is_open(Delimiter::Bracket)) {
-      if (!chain.add()) return p.too_deep();
+    } else {
       NodePtr idx = wrap(NodeKind::ExprIndex, std::move(e));
       LW_TRY_STATUS(p.group(Delimiter::Bracket, *idx, [&](Parser& sub) -> Status {
         LW_TRY(NodePtr index, parse_expr(sub));
@@ -114,9 +139,8 @@ Expected<NodePtr> parse_postfix(Parser& p, unsigned r, NodePtr e, Node attrs) {
         return ok_status();
       }));
       e = std::move(idx);
-      continue;
     }
-    break;
+    if (!chain.after_wrap(*e)) return p.too_deep();
   }
   prepend_attrs(*e, std::move(attrs));
   return e;

@@ -62,6 +62,8 @@ Expected<NodePtr> parse_block_expr(Parser& p);                 // `{ ... }` as E
 Expected<NodePtr> parse_labeled(Parser& p);                    // `'a: loop|while|for|{`
 Expected<NodePtr> parse_if(Parser& p);
 Expected<NodePtr> parse_match(Parser& p);
+// The braced arms of a match, appended to `match` (also for the postfix `x.match { }`).
+Status parse_match_arms(Parser& p, Node& match);
 Expected<NodePtr> parse_while(Parser& p, NodePtr label);
 Expected<NodePtr> parse_loop(Parser& p, NodePtr label);
 Expected<NodePtr> parse_for(Parser& p, NodePtr label);
@@ -86,27 +88,30 @@ bool peek_macro_call(const Parser& p);
 // The path of a macro invocation (also the 2015 `try!`).
 Expected<NodePtr> parse_macro_path(Parser& p);
 
-// Counts the levels a loop adds to the tree. A chain `a + b + c`, `x.f().g()` or
-// `x as A as B` is read by a loop, but every operator nests the tree one level deeper; the
-// levels count towards the nesting limit for as long as the loop runs, so that no tree gets
-// deeper than the limit allows the readers that walk it recursively (printing, comparing,
-// copying, destroying, visiting).
+// Bounds the depth of the trees that loops build. A chain `a + b + c`, `x.f().g()` or
+// `x as A as B` is read by a loop, but every operator nests the tree one level deeper, and
+// the readers that walk a tree (printing, comparing, copying, destroying, visiting) recurse
+// over its depth. So a chain keeps the depth of the tree it builds, from the depth of its
+// first operand and of every operand it adds, and stops with "nesting too deep" past
+// kMaxTreeDepth levels. Everything else nests only through readers that count towards
+// kMaxDepth, so no tree gets deeper than kMaxTreeDepth plus a few levels per nesting level.
+inline constexpr int kMaxTreeDepth = 4 * kMaxDepth;
+
+// The depth of `n` (1 for a node of leaves only), or some value above `limit` when it is
+// deeper than that.
+int tree_depth(const Node& n, int limit);
+
 class ChainDepth {
  public:
-  explicit ChainDepth(Parser& p) : s_(p.state()) {}
-  ~ChainDepth() { s_.depth -= levels_; }
-  ChainDepth(const ChainDepth&) = delete;
-  ChainDepth& operator=(const ChainDepth&) = delete;
-  // One more level; false past the limit.
-  bool add() {
-    ++s_.depth;
-    ++levels_;
-    return s_.depth <= kMaxDepth;
+  // Before `current` (the chain so far) becomes the first child of a new node.
+  void before_wrap(const Node& current) {
+    if (depth_ < 0) depth_ = tree_depth(current, kMaxTreeDepth);
   }
+  // After the new node `wrapped` got its other children; false past the limit.
+  bool after_wrap(const Node& wrapped);
 
  private:
-  ParseState& s_;
-  int levels_ = 0;
+  int depth_ = -1;
 };
 
 // Wraps `inner` in a new node of kind `k` (the new node's first child).

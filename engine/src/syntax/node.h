@@ -159,6 +159,7 @@ namespace lw::syn {
   X(ExprInfer, E)       /* `_` */                                                             \
   X(ExprBox, E)                                                                                \
   X(ExprBuiltin, E)     /* `builtin` `#` ident TokenTrees */                                  \
+  X(ExprUse, E)         /* expr `.` `use` */                                                  \
   X(Label, O)           /* Lifetime `:` */                                                    \
   /* statements and blocks */                                                                  \
   X(Block, O)           /* `{` inner attributes? statements `}` */                            \

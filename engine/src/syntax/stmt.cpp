@@ -79,10 +79,19 @@ Expected<NodePtr> parse_macro_stmt(Parser& p, Node attrs) {
 }
 
 // An invisible group that holds statements or an item rather than an expression (what a
-// macro substitutes for `$s:stmt` or `$i:item`): an ExprGroup of those statements.
+// macro substitutes for `$s:stmt` or `$i:item`, or nothing for an empty repetition): an
+// ExprGroup of those statements. A group that is a visibility (`$v:vis`, empty or `pub`)
+// before an item belongs to the item.
 bool peek_stmt_group(const Parser& p) {
   const Token* t = p.peek();
-  if (!t || !t->is_open(Delimiter::None) || t->match < 2) return false;
+  if (!t || !t->is_open(Delimiter::None)) return false;
+  if (t->match == 1) {
+    Parser after = p;
+    Node skipped(NodeKind::ExprGroup);
+    after.bump(skipped);
+    return !peek_item_start(after, ItemContext::Block);
+  }
+  if (peek_item_start(p, ItemContext::Block)) return false;
   ParseState scratch;
   Parser inner(TokenCursor(t + 1, t + t->match), t[t->match], scratch);
   return inner.peek_keyword("let") || inner.peek_punct(";") || peek_outer_attr(inner) ||
@@ -109,11 +118,11 @@ Expected<NodePtr> parse_stmt(Parser& p, bool in_group) {
   Node attrs(NodeKind::Attribute);
   LW_TRY_STATUS(parse_outer_attrs(p, attrs));
   if (p.peek_keyword("let")) return parse_let_stmt(p, std::move(attrs), in_group);
+  if (peek_stmt_group(p)) return parse_stmt_group(p, std::move(attrs));
   if (peek_item_start(p, ItemContext::Block)) {
     LW_TRY(NodePtr item, parse_item_after_attrs(p, ItemContext::Block, std::move(attrs)));
     return exprs::wrap(NodeKind::StmtItem, std::move(item));
   }
-  if (peek_stmt_group(p)) return parse_stmt_group(p, std::move(attrs));
   if (exprs::peek_macro_call(p)) return parse_macro_stmt(p, std::move(attrs));
   LW_TRY(NodePtr e, exprs::parse_assoc(p, kStmt, exprs::kAnyPrec, std::move(attrs)));
   NodePtr s = exprs::wrap(NodeKind::StmtExpr, std::move(e));

@@ -3,9 +3,9 @@
 //
 // Operator chains (`a + a + ...`, `x.f().f()...`, `x as T as T ...`) are read by a loop, but
 // each operator nests the tree one level deeper, and printing, comparing, copying, destroying
-// and visiting a tree recurse over its depth: a chain counts towards the same limit as
-// nesting, so a chain of 100,000 operators is an error as well, while chains of a few
-// hundred parse.
+// and visiting a tree recurse over its depth: a chain may build a tree of about a thousand
+// levels, so a chain of 100,000 operators is an error as well, while chains of a thousand
+// parse.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -128,6 +128,31 @@ TEST(DepthTest, DeepInputIsAnError) {
       {"tuple-struct patterns", Reader::Pat, [] { return nest("S(", "x", ")", kDeep); },
        Outcome::TooDeep},
       {"bindings", Reader::Pat, [] { return around("", "x @ ", kDeep, "_"); }, Outcome::TooDeep},
+      // chains whose first operand, or first right operand, holds a long chain in brackets:
+      // the depths add up, which the chain's own count must see
+      {"chains in first operands", Reader::Expr,
+       [] {
+         std::string s = "a";
+         for (int level = 0; level < 62; ++level) s = around("(", s, 1, ")" + repeat(" + a", 125));
+         return s;
+       },
+       Outcome::TooDeep},
+      {"chains in first right operands", Reader::Expr,
+       [] {
+         std::string s = "a";
+         for (int level = 0; level < 62; ++level) {
+           s = around("a + (", s, 1, ")" + repeat(" + a", 125));
+         }
+         return s;
+       },
+       Outcome::TooDeep},
+      {"method chains in receivers", Reader::Expr,
+       [] {
+         std::string s = "x";
+         for (int level = 0; level < 62; ++level) s = around("(", s, 1, ")" + repeat(".f()", 125));
+         return s;
+       },
+       Outcome::TooDeep},
   };
   for (const Case& c : cases) check(c);
 }
@@ -149,6 +174,10 @@ TEST(DepthTest, LongFlatInputParses) {
        Outcome::Parses},
       {"a chain of 200 method calls", Reader::Expr, [] { return around("x", ".f()", 200, ""); },
        Outcome::Parses},
+      {"a chain of 1000 additions", Reader::Expr, [] { return around("", "a + ", 1000, "a"); },
+       Outcome::Parses},
+      {"a chain of 1000 method calls in a block", Reader::Stmts,
+       [] { return around("{ x", ".f()", 1000, " }"); }, Outcome::Parses},
       {"100 nested parentheses", Reader::Expr, [] { return nest("(", "x", ")", 100); },
        Outcome::Parses},
       {"40 nested closures in calls", Reader::Expr,

@@ -52,6 +52,7 @@ TEST(ExprTest, PrecedenceAndAssociativity) {
        "(ExprPath d))))"},
       {"a == b | c", "(ExprBinary (ExprPath a) == (ExprBinary (ExprPath b) | (ExprPath c)))"},
       {"a & b == c", "(ExprBinary (ExprBinary (ExprPath a) & (ExprPath b)) == (ExprPath c))"},
+      {"a < -b", "(ExprBinary (ExprPath a) < (ExprUnary - (ExprPath b)))"},
       {"a < b && c >= d",
        "(ExprBinary (ExprBinary (ExprPath a) < (ExprPath b)) && (ExprBinary (ExprPath c) >= "
        "(ExprPath d)))"},
@@ -122,9 +123,14 @@ TEST(ExprTest, PostfixForms) {
       {"x.0", "(ExprField (ExprPath x) . 0)"},
       {"x.0.1", "(ExprField (ExprPath x) . 0.1)"},
       {"x.0.1.2", "(ExprField (ExprField (ExprPath x) . 0.1) . 2)"},
+      {"x.0x1", "(ExprField (ExprPath x) . 0x1)"},
       {"x.a.b", "(ExprField (ExprField (ExprPath x) . a) . b)"},
       {"x.await?", "(ExprTry (ExprAwait (ExprPath x) . await) ?)"},
       {"x??", "(ExprTry (ExprTry (ExprPath x) ?) ?)"},
+      {"x.use", "(ExprUse (ExprPath x) . use)"},
+      {"x.f().match { _ => 1 }",
+       "(ExprMatch (ExprMethodCall (ExprPath x) . f ( )) . match { (Arm (PatWild _) => (ExprLit "
+       "1)) })"},
       {"(x.f)()", "(ExprCall (ExprParen ( (ExprField (ExprPath x) . f) )) ( ))"},
       {"r#type.r#match", "(ExprField (ExprPath r#type) . r#match)"},
       {"m!(a).b", "(ExprField (ExprMacro (MacroCall m ! (TokenTrees ( a )))) . b)"},
@@ -219,8 +225,8 @@ TEST(ExprTest, AtomsAndBlockForms) {
       {"break", "(ExprBreak break)"},
       {"break 'a", "(ExprBreak break (Lifetime 'a))"},
       {"break 'a x", "(ExprBreak break (Lifetime 'a) (ExprPath x))"},
-      {"break 'a: loop {}", "(ExprBreak break (ExprLoop (Label (Lifetime 'a) :) loop (Block { "
-                            "})))"},
+      {"break ('a: loop {})",
+       "(ExprBreak break (ExprParen ( (ExprLoop (Label (Lifetime 'a) :) loop (Block { })) )))"},
       {"continue 'a", "(ExprContinue continue (Lifetime 'a))"},
       {"return", "(ExprReturn return)"},
       {"yield x", "(ExprYield yield (ExprPath x))"},
@@ -287,7 +293,6 @@ TEST(ExprTest, AttributesOnExpressions) {
        "(ExprStruct S { (FieldValue (Attribute # [ (Meta a) ]) x : (ExprLit 1)) , (FieldValue "
        "(Attribute # [ (Meta b) ]) y) })"},
       {"#[a] || x", "(ExprClosure (Attribute # [ (Meta a) ]) || (ExprPath x))"},
-      {"#[a] ..x", "(ExprRange (Attribute # [ (Meta a) ]) .. (ExprPath x))"},
   };
   expect_trees(std::begin(cases), std::end(cases));
 }
@@ -358,11 +363,16 @@ TEST(ExprTest, ErrorsAtTheOffendingToken) {
       {"a < b == c", "1:7: comparison operators cannot be chained"},
       {"a..b..c", "1:5: unexpected token"},
       {"a..=", "0:0: unexpected end of input, inclusive range with no end"},
+      {"x<-1", "1:2: unexpected token: `<-`"},
+      {"#[a] ..x", "1:1: attributes are not allowed on range expressions starting with `..`"},
       {"(..=)", "1:5: unexpected end of input, inclusive range with no end"},
       {"a...b", "1:2: unexpected token"},
       {"f(a b)", "1:5: expected `,`"},
       {"[1, 2; 3]", "1:6: expected `,`"},
       {"x.fn", "1:3: expected identifier, found keyword `fn`"},
+      {"x.0u8", "1:3: suffixes on a tuple index are invalid"},
+      {"x.0.1f32", "1:3: suffixes on a tuple index are invalid"},
+      {"x.0xau8", "1:3: suffixes on a tuple index are invalid"},
       {"x.", "0:0: unexpected end of input, expected identifier or integer literal"},
       {"x.f::<T>", "0:0: unexpected end of input, expected parentheses"},
       {"let x = 1", "1:1: expected an expression, found `let` statement"},
@@ -370,6 +380,9 @@ TEST(ExprTest, ErrorsAtTheOffendingToken) {
       {"if (let x = y) {}", "1:5: expected an expression, found `let` statement"},
       {"'a: x", "1:5: expected one of: `loop`, `while`, `for`, curly braces"},
       {"if x {} else y", "1:14: expected `if` or curly braces"},
+      {"break 'a: loop {}",
+       "1:9: parentheses are required around this expression to avoid confusion with a labeled "
+       "break expression"},
       {"if x y", "1:6: expected curly braces"},
       {"match x { a => b c => d }", "1:18: expected `,`"},
       {"match x { a b }", "1:13: expected `=>`"},

@@ -188,6 +188,11 @@ TEST(StmtTest, InvisibleGroupsInStatementPosition) {
       {"fn f() {}", "",
        "(Block (StmtExpr (ExprGroup < (StmtItem (ItemFn (Visibility) (Signature fn f ( )) "
        "(Block { }))) >)))"},
+      {"", "x", "(Block (StmtExpr (ExprGroup < >)) (StmtExpr (ExprPath x)))"},
+      {"", "fn f() {}",
+       "(Block (StmtItem (ItemFn (Visibility < >) (Signature fn f ( )) (Block { }))))"},
+      {"pub", "fn f() {}",
+       "(Block (StmtItem (ItemFn (Visibility < pub >) (Signature fn f ( )) (Block { }))))"},
       {"a + b", "* 2;",
        "(Block (StmtExpr (ExprBinary (ExprGroup < (ExprBinary (ExprPath a) + (ExprPath b)) >) "
        "* (ExprLit 2)) ;))"},

@@ -1,0 +1,109 @@
+// Throughput of the syntax library over a corpus of Rust sources (every `.rs` file under
+// $LW_CORPUS, or target/corpus/std): lexing alone, lexing + parsing, and lexing + parsing +
+// printing (the figure that matters: bytes of source per second).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "syntax/grammar.h"
+#include "tokens/lexer.h"
+
+namespace {
+
+struct Corpus {
+  std::vector<std::string> files;
+  size_t bytes = 0;
+};
+
+const Corpus& corpus() {
+  static const Corpus c = [] {
+    Corpus r;
+    const char* env = std::getenv("LW_CORPUS");
+    std::filesystem::path dir = env && *env ? env : "target/corpus/std";
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (!it->is_regular_file() || it->path().extension() != ".rs") continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      r.bytes += ss.str().size();
+      r.files.push_back(ss.str());
+    }
+    return r;
+  }();
+  return c;
+}
+
+bool check_corpus(benchmark::State& state) {
+  if (corpus().files.empty()) {
+    state.SkipWithError("no corpus: set LW_CORPUS or generate target/corpus/std");
+    return false;
+  }
+  return true;
+}
+
+void BM_Lex(benchmark::State& state) {
+  if (!check_corpus(state)) return;
+  for (auto _ : state) {
+    for (const std::string& f : corpus().files) {
+      lw::SpanTable spans;
+      auto toks = lw::lex(f, spans);
+      benchmark::DoNotOptimize(toks);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus().bytes));
+}
+
+void BM_LexParse(benchmark::State& state) {
+  if (!check_corpus(state)) return;
+  for (auto _ : state) {
+    for (const std::string& f : corpus().files) {
+      lw::SpanTable spans;
+      auto toks = lw::lex(f, spans);
+      if (!toks.ok()) continue;
+      auto file = lw::syn::parse_file_tokens(*toks);
+      benchmark::DoNotOptimize(file);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus().bytes));
+}
+
+void BM_LexParsePrint(benchmark::State& state) {
+  if (!check_corpus(state)) return;
+  size_t failed = 0;
+  for (auto _ : state) {
+    failed = 0;
+    for (const std::string& f : corpus().files) {
+      lw::SpanTable spans;
+      auto toks = lw::lex(f, spans);
+      if (!toks.ok()) {
+        ++failed;
+        continue;
+      }
+      auto file = lw::syn::parse_file_tokens(*toks);
+      if (!file.ok()) {
+        ++failed;
+        continue;
+      }
+      lw::TokenStream out = lw::syn::to_tokens(**file);
+      benchmark::DoNotOptimize(out);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus().bytes));
+  state.counters["files"] = static_cast<double>(corpus().files.size());
+  state.counters["failed"] = static_cast<double>(failed);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Lex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexParsePrint)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
