@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Build time of the macro crate against the stack a syn-based attribute macro pulls in.
+#
+# In one run, each from an empty target directory and with the same number of jobs:
+#
+#   syn stack   a scratch proc-macro crate depending on syn 1 (feature "full"), quote and
+#               proc-macro2, taken from Debian's packaged crates (librust-syn-dev,
+#               librust-quote-dev, librust-proc-macro2-dev) through a cargo directory source
+#   macro       logweave_attributes: its build script, the C++ engine it compiles, the bridge
+#
+# both in the dev and the release profile. Wall time is the elapsed time of the cargo command;
+# CPU time is user + system time of cargo and everything it ran (rustc, the build script, the
+# C++ compiler). Prints a table and the macro's share of the syn stack's time; the target is at
+# most half of it, wall and CPU, in both profiles.
+#
+# Usage: scripts/bench-build-time.sh [--per-tu]
+#   --per-tu   afterwards, one more clean dev and release build of the macro with every C++
+#              compiler invocation timed, and the slowest translation units listed (not part
+#              of the table: the timing wrapper is not in the measured builds)
+# Environment:
+#   JOBS            cargo -j for every build (default 8)
+#   TOOLCHAIN       rustup toolchain (default stable; ignored without rustup)
+#   LW_REGISTRY     the packaged crates (default /usr/share/cargo/registry)
+#   LW_BENCH_DIR    scratch and target directories (default target/bench-build-time)
+#   CXX             the C++ compiler the macro's build script uses (default c++)
+#
+# The directory source is configured only on the command line of the syn stack's builds;
+# nothing in the workspace or in ~/.cargo is changed. Packages that are missing are installed
+# with apt-get.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+jobs=${JOBS:-8}
+toolchain=${TOOLCHAIN:-stable}
+registry=${LW_REGISTRY:-/usr/share/cargo/registry}
+bench=${LW_BENCH_DIR:-$root/target/bench-build-time}
+per_tu=0
+for arg in "$@"; do
+  case $arg in
+    --per-tu) per_tu=1 ;;
+    -h | --help)
+      sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+      exit 0
+      ;;
+    *)
+      echo "unknown argument: $arg" >&2
+      exit 2
+      ;;
+  esac
+done
+
+cargo_cmd=(cargo)
+if command -v rustup >/dev/null; then
+  cargo_cmd=(cargo "+$toolchain")
+fi
+# Nothing between cargo and the compilers that would change the figures.
+unset RUSTC_WRAPPER RUSTC_WORKSPACE_WRAPPER CARGO_BUILD_RUSTC_WRAPPER CARGO_TARGET_DIR \
+  CARGO_BUILD_TARGET_DIR RUSTFLAGS CARGO_ENCODED_RUSTFLAGS CARGO_INCREMENTAL || true
+export CARGO_TERM_COLOR=never
+
+# --- the packaged crates ---------------------------------------------------------------
+packages=(librust-syn-dev librust-quote-dev librust-proc-macro2-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+syn_dir=$(find "$registry" -maxdepth 1 -name 'syn-1.*' -type d | sort -V | tail -1)
+[ -n "$syn_dir" ] || { echo "no syn 1.x under $registry" >&2; exit 2; }
+
+# --- the scratch crate: a minimal syn-based attribute macro -----------------------------
+stack=$bench/syn-stack
+mkdir -p "$stack/src"
+cat >"$stack/Cargo.toml" <<'EOF'
+[package]
+name = "syn_stack"
+version = "0.0.0"
+edition = "2021"
+publish = false
+
+[lib]
+proc-macro = true
+
+[dependencies]
+syn = { version = "1", features = ["full"] }
+quote = "1"
+proc-macro2 = "1"
+
+# Not a member of the surrounding workspace.
+[workspace]
+EOF
+cat >"$stack/src/lib.rs" <<'EOF'
+//! The smallest attribute macro on the syn stack: parse the function, print it back.
+use proc_macro::TokenStream;
+
+#[proc_macro_attribute]
+pub fn instrument(_args: TokenStream, item: TokenStream) -> TokenStream {
+    let function = syn::parse_macro_input!(item as syn::ItemFn);
+    let tokens: proc_macro2::TokenStream = quote::quote!(#function);
+    tokens.into()
+}
+EOF
+debian_source=(
+  --config 'source.crates-io.replace-with="debian"'
+  --config "source.debian.directory=\"$registry\""
+  --offline
+)
+# Resolve once, untimed, so that every timed build starts from the same lock file.
+"${cargo_cmd[@]}" generate-lockfile --manifest-path "$stack/Cargo.toml" "${debian_source[@]}" -q
+
+# --- measuring ---------------------------------------------------------------------------
+# run LABEL PROFILE TARGET_DIR CARGO_ARGS...: a clean build; records wall[LABEL/PROFILE] and
+# cpu[LABEL/PROFILE] in seconds.
+declare -A wall cpu
+run() {
+  local label=$1 profile=$2 target=$3
+  shift 3
+  local profile_args=()
+  [ "$profile" = release ] && profile_args=(--release)
+  rm -rf "$target"
+  local log="$bench/$label-$profile.log" t
+  TIMEFORMAT='%R %U %S'
+  # `time` reports the command and every descendant it waited for.
+  if ! t=$({ time "${cargo_cmd[@]}" build -j "$jobs" "${profile_args[@]}" --target-dir "$target" \
+    "$@" >"$log" 2>&1; } 2>&1); then
+    echo "the $profile build of $label failed; see $log" >&2
+    tail -20 "$log" >&2
+    exit 1
+  fi
+  local real user sys
+  read -r real user sys <<<"$t"
+  wall[$label/$profile]=$real
+  cpu[$label/$profile]=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+  printf '  %-10s %-8s wall %7.2fs  cpu %7.2fs\n' "$label" "$profile" "$real" "${cpu[$label/$profile]}"
+}
+
+macro_args=(-p logweave_attributes --manifest-path "$root/Cargo.toml")
+stack_args=(--manifest-path "$stack/Cargo.toml" "${debian_source[@]}")
+
+echo "clean builds, -j $jobs, $("${cargo_cmd[@]}" --version)"
+echo "C++ compiler: $(${CXX:-c++} --version | head -1)"
+echo "syn stack: $(basename "$syn_dir"), from $registry"
+echo "engine: $(find "$root/engine/src" -name '*.cpp' | wc -l) C++ translation units"
+# Other work on the machine inflates the wall times: worth knowing when reading them.
+[ -r /proc/loadavg ] && echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for profile in dev release; do
+  run "syn-stack" "$profile" "$bench/target-syn" "${stack_args[@]}"
+  run "macro" "$profile" "$bench/target-macro" "${macro_args[@]}"
+done
+
+# --- the table ---------------------------------------------------------------------------
+[ -r /proc/loadavg ] && echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "| profile | syn stack wall | macro wall | macro/syn | syn stack CPU | macro CPU | macro/syn |"
+echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
+verdict=met
+for profile in dev release; do
+  sw=${wall[syn-stack/$profile]}
+  mw=${wall[macro/$profile]}
+  sc=${cpu[syn-stack/$profile]}
+  mc=${cpu[macro/$profile]}
+  rw=$(awk -v a="$mw" -v b="$sw" 'BEGIN { printf "%.2f", a / b }')
+  rc=$(awk -v a="$mc" -v b="$sc" 'BEGIN { printf "%.2f", a / b }')
+  if awk -v a="$rw" -v b="$rc" 'BEGIN { exit !(a > 0.5 || b > 0.5) }'; then
+    verdict=missed
+  fi
+  printf '| %s | %.2f s | %.2f s | %s | %.2f s | %.2f s | %s |\n' \
+    "$profile" "$sw" "$mw" "$rw" "$sc" "$mc" "$rc"
+done
+echo
+echo "target (macro at most 0.50 of the syn stack, wall and CPU, dev and release): $verdict"
+rm -rf "$bench/target-syn" "$bench/target-macro"
+
+# --- optional: where the macro's time goes ------------------------------------------------
+if [ "$per_tu" -eq 1 ]; then
+  wrapper=$bench/time-cxx.sh
+  times_file=$bench/cxx-times.txt
+  cat >"$wrapper" <<'EOF'
+#!/usr/bin/env bash
+# Runs the C++ compiler and appends "wall user+sys SOURCE" for the invocation.
+src=
+for a in "$@"; do
+  case $a in *.cpp) src=$a ;; esac
+done
+TIMEFORMAT='%R %U %S'
+{ t=$({ time "$@" 2>&3; } 3>&2 2>&1); } || exit $?
+read -r w u s <<<"$t"
+printf '%s %s %s\n' "$w" "$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')" \
+  "${src#"$LW_SRC_ROOT"/}" >>"$LW_CXX_TIMES"
+EOF
+  chmod +x "$wrapper"
+  export LW_SRC_ROOT=$root/engine/src
+  for profile in dev release; do
+    : >"$times_file"
+    profile_args=()
+    [ "$profile" = release ] && profile_args=(--release)
+    rm -rf "$bench/target-tu"
+    LW_CXX_TIMES=$times_file CXX="$wrapper ${CXX:-c++}" "${cargo_cmd[@]}" build -q -j "$jobs" \
+      "${profile_args[@]}" --target-dir "$bench/target-tu" "${macro_args[@]}"
+    echo
+    echo "$profile: $(wc -l <"$times_file") translation units, $(awk '{ c += $2 } END { printf "%.1f", c }' "$times_file")s CPU in the C++ compiler; slowest:"
+    sort -k2 -rn "$times_file" | head -12 | awk '{ printf "  %6.2fs  %s\n", $2, $3 }'
+  done
+  rm -rf "$bench/target-tu"
+fi
