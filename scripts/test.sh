@@ -3,7 +3,8 @@
 #
 #   tools     the build tools and libraries (installed with apt-get when missing)
 #   release   the engine's CMake release build and its tests
-#   debug     the same with AddressSanitizer and UndefinedBehaviorSanitizer
+#   cli       scripts/test-cli.sh: the command line of the release build's logweave-expand
+#   debug     the engine build and tests with AddressSanitizer and UndefinedBehaviorSanitizer
 #   stable    cargo test --workspace on the stable toolchain
 #   nightly   the same on nightly, when it is installed
 #   clippy    cargo clippy --workspace --all-targets -- -D warnings
@@ -21,7 +22,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${JOBS:-$(nproc)}
 engine_build=$(mkdir -p "${LW_ENGINE_BUILD:-target/engine}" && cd "${LW_ENGINE_BUILD:-target/engine}" && pwd)
-# The corpus scripts run the release build's tool.
+# The corpus and command-line scripts run the release build's tool.
 export LW_EXPAND=${LW_EXPAND:-$engine_build/release/logweave-expand}
 export CARGO_TERM_COLOR=${CARGO_TERM_COLOR:-never}
 
@@ -133,6 +134,7 @@ package_lists_engine() {
 
 stage tools ensure_tools
 stage release engine release
+stage cli bash scripts/test-cli.sh
 stage debug engine debug
 stage stable cargo_on stable test --workspace -j "$jobs"
 stage nightly nightly

@@ -1,262 +1,381 @@
-// logweave-expand: the engine from the command line.
-//
-//   logweave-expand [--raw] FILE                     FILE with the attribute expanded
-//   logweave-expand --dump-tokens [--spans] FILE     the tokens of a Rust source file
-//   logweave-expand --reprint [--spans] FILE         the file parsed and printed back, as tokens
-//
-// FILE `-` reads standard input. Exit status: 0 done, 1 the input has an error (reported on
-// standard error as FILE:LINE:COL: error: MESSAGE), 2 a usage error or an unreadable file.
-//
-// Expanding: every function carrying `#[instrument]` or `#[instrument(...)]` (also
-// `#[logweave_attributes::instrument...]`), at any depth, is replaced by its expansion. The
-// result is formatted by `rustfmt` when it is on PATH (the printer's text if it fails), or
-// printed as canonical token text with --raw. The errors and warnings of the expansion go to
-// standard error as FILE:LINE:COL: error: MESSAGE and FILE:LINE:COL: warning: MESSAGE.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// logweave-expand: the engine from the command line. `logweave-expand --help` tells how to
+// use it (kHelp below).
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "entry/instrument.h"
 #include "expand/file_expansion.h"
+#include "expansion_text.h"
+#include "source_diagnostic.h"
 #include "syntax/grammar.h"
 #include "tokens/dump.h"
 #include "tokens/lexer.h"
 #include "tokens/print.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr const char* kUsage =
-    "usage: logweave-expand [--raw] FILE\n"
+using lw::expand::Diagnostic;
+using lw::expand::ExpandedItem;
+using lw::expand::FileExpansion;
+
+// Exit status.
+constexpr int kOk = 0;
+constexpr int kInputError = 1;  // an error in the input, reported on standard error
+constexpr int kUsage = 2;       // bad command line, unreadable file, failed write
+constexpr int kNotFound = 3;    // --only NAME: no instrumented function of that name
+
+constexpr const char* kSynopsis =
+    "usage: logweave-expand [--raw] [--only NAME]... FILE\n"
     "       logweave-expand --dump-tokens [--spans] FILE\n"
     "       logweave-expand --reprint [--spans] FILE\n"
+    "       logweave-expand --help\n";
+
+constexpr const char* kHelp =
+    "Shows what #[instrument] makes of the functions of a Rust source file.\n"
     "\n"
-    "  (no mode)       print FILE with every function carrying #[instrument] expanded,\n"
-    "                  formatted by rustfmt when it is on PATH\n"
-    "  --raw           print the expansion as canonical token text instead\n"
-    "  --dump-tokens   print the tokens of FILE (a Rust source file, `-` for standard\n"
-    "                  input), one token tree per line\n"
-    "  --reprint       parse FILE as a source file and print the syntax tree's tokens in\n"
-    "                  the --dump-tokens format\n"
-    "  --spans         end each line with @LINE:COLUMN of the token\n";
+    "Without a mode, FILE is printed with every function that carries #[instrument] or\n"
+    "#[instrument(...)] (also written #[logweave_attributes::instrument...]), at any depth:\n"
+    "in impls, traits, modules and function bodies, replaced by its expansion. The rest of\n"
+    "the file is printed as written, comments included: a file without such functions comes\n"
+    "out byte for byte as it went in. Each expansion is formatted by rustfmt when rustfmt is\n"
+    "on PATH, at the indentation of the function it replaces, with the function's comments\n"
+    "put back before the tokens they stood before; without rustfmt (or where it fails) it is\n"
+    "printed on one line by the token printer, without comments.\n"
+    "\n"
+    "FILE `-` reads standard input (shown as <stdin> in messages).\n"
+    "\n"
+    "Options:\n"
+    "  --only NAME    print only the expansion of the instrumented functions called NAME\n"
+    "                 (methods included), one after the other; NAME may be qualified by\n"
+    "                 the enclosing modules, impl self types and traits: Type::name,\n"
+    "                 module::Type::name. May be given more than once.\n"
+    "  --raw          print the result as canonical token text, without rustfmt: the\n"
+    "                 whole file on one line, or with --only each expansion on its own\n"
+    "  --dump-tokens  print the tokens of FILE, one token tree per line, and nothing else\n"
+    "  --reprint      parse FILE as a source file and print the syntax tree's tokens in the\n"
+    "                 --dump-tokens format\n"
+    "  --spans        with --dump-tokens or --reprint: end each line with @LINE:COLUMN\n"
+    "  -h, --help     print this help\n"
+    "  --             end of options (for a FILE that starts with `-`)\n"
+    "\n"
+    "The macro's errors and warnings go to standard error as the compiler shows them:\n"
+    "\n"
+    "  f.rs:3:19: error: attempting to skip non-existent parameter\n"
+    "    |\n"
+    "  3 | #[instrument(skip(nope))]\n"
+    "    |                   ^^^^\n"
+    "\n"
+    "the first line always FILE:LINE:COL: error: MESSAGE (or warning:), the column counted\n"
+    "in characters from 1. An error's expansion is printed all the same: it holds the\n"
+    "compile_error! that the compiler would report. A file that the engine's grammar does not\n"
+    "read as a whole gets a warning, and its attributes are found by their tokens.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done (warnings may have been shown)\n"
+    "  1  an error in the input: an error of the macro in a printed expansion, a file that\n"
+    "     does not lex, or with --reprint one that does not parse\n"
+    "  2  a usage error, a FILE that cannot be read, or output that cannot be written\n"
+    "  3  --only: no instrumented function of that name in FILE\n";
 
 struct Options {
-  std::string mode;   // the mode flag, e.g. "--dump-tokens"; empty: expand
+  std::string mode;  // the mode flag, e.g. "--dump-tokens"; empty: expand
   bool spans = false;
   bool raw = false;
+  std::vector<std::string> only;
   std::string file;
 };
 
 int usage_error(const std::string& message) {
-  std::cerr << "logweave-expand: " << message << "\n" << kUsage;
-  return 2;
+  std::cerr << "logweave-expand: " << message << "\n"
+            << kSynopsis << "Try `logweave-expand --help` for more.\n";
+  return kUsage;
 }
 
+// The whole of FILE (standard input for `-`); false, with errno set, when it cannot be read.
 bool read_input(const std::string& file, std::string* out) {
-  if (file == "-") {
-    std::ostringstream s;
-    s << std::cin.rdbuf();
-    *out = s.str();
-    return !std::cin.bad();
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::FILE* f = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  const int error = std::ferror(f) ? errno : 0;
+  if (f != stdin) std::fclose(f);
+  errno = error;
+  return error == 0;
 }
 
 std::string display_name(const std::string& file) { return file == "-" ? "<stdin>" : file; }
 
-int report(const std::string& file, const lw::Error& error, const lw::SpanTable& spans) {
-  for (const lw::Message& m : error.messages) {
-    const lw::SourcePos& p = spans.start(m.start);
-    std::cerr << display_name(file) << ':' << p.line << ':' << p.column << ": error: " << m.text
-              << '\n';
+int write_output(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::cerr << "logweave-expand: cannot write the output\n";
+    return kUsage;
   }
-  return 1;
+  return kOk;
+}
+
+// FILE read and lexed.
+struct Input {
+  std::string name;  // as given: `-` for standard input
+  std::string text;
+  lw::SpanTable spans;
+  lw::TokenStream tokens;
+  lw::tools::SourceFile file() const { return {display_name(name), text, &spans}; }
+};
+
+int report_error(const Input& in, const lw::Error& error) {
+  for (const lw::Message& m : error.messages) {
+    std::cerr << lw::tools::render_diagnostic(in.file(), "error", m.text,
+                                              lw::Span::join(m.start, m.end));
+  }
+  return kInputError;
+}
+
+// Reads and lexes FILE; a status other than kOk when that fails (reported).
+int load(const std::string& file, Input& in) {
+  in.name = file;
+  if (!read_input(file, &in.text)) {
+    std::cerr << "logweave-expand: cannot read " << display_name(file) << ": "
+              << std::strerror(errno) << '\n';
+    return kUsage;
+  }
+  auto tokens = lw::lex(in.text, in.spans);
+  if (!tokens) return report_error(in, tokens.error());
+  in.tokens = std::move(*tokens);
+  return kOk;
 }
 
 int run_dump_tokens(const Options& o) {
-  std::string source;
-  if (!read_input(o.file, &source)) {
-    std::cerr << "logweave-expand: cannot read " << display_name(o.file) << '\n';
-    return 2;
-  }
-  lw::SpanTable spans;
-  auto tokens = lw::lex(source, spans);
-  if (!tokens) return report(o.file, tokens.error(), spans);
-  std::string text = lw::dump_tokens(*tokens, o.spans ? &spans : nullptr);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  Input in;
+  if (int rc = load(o.file, in); rc != kOk) return rc;
+  return write_output(lw::dump_tokens(in.tokens, o.spans ? &in.spans : nullptr));
 }
 
 int run_reprint(const Options& o) {
-  std::string source;
-  if (!read_input(o.file, &source)) {
-    std::cerr << "logweave-expand: cannot read " << display_name(o.file) << '\n';
-    return 2;
-  }
-  lw::SpanTable spans;
-  auto tokens = lw::lex(source, spans);
-  if (!tokens) return report(o.file, tokens.error(), spans);
-  auto file = lw::syn::parse_file_tokens(*tokens);
-  if (!file) return report(o.file, file.error(), spans);
-  std::string text = lw::dump_tokens(lw::syn::to_tokens(**file), o.spans ? &spans : nullptr);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  Input in;
+  if (int rc = load(o.file, in); rc != kOk) return rc;
+  auto file = lw::syn::parse_file_tokens(in.tokens);
+  if (!file) return report_error(in, file.error());
+  return write_output(lw::dump_tokens(lw::syn::to_tokens(**file), o.spans ? &in.spans : nullptr));
 }
 
-// Writes `input` to the child's standard input while reading its standard output, so that
-// neither side blocks on a full pipe. Closes both descriptors. False on a failed write or
-// read (a child that stops reading included).
-bool exchange(int to_child, int from_child, const std::string& input, std::string* output) {
-  size_t written = 0;
-  bool ok = true;
-  auto stop_writing = [&to_child]() {
-    close(to_child);
-    to_child = -1;
+// The tokens [begin, end) of `s` (whole token trees) as a stream of their own.
+lw::TokenStream slice(const lw::TokenStream& s, size_t begin, size_t end) {
+  const lw::Token* t = s.tokens().data();
+  return lw::TokenStream(std::vector<lw::Token>(t + begin, t + end));
+}
+
+// Whether NAME (`f`, `Type::f`, `m::Type::f`) names the item: its name and, for each
+// qualifier, the owners just around it. `r#` may be left out of a raw identifier.
+bool names_item(std::string_view name, const ExpandedItem& item) {
+  std::vector<std::string_view> parts;
+  for (size_t at = 0;;) {
+    size_t sep = name.find("::", at);
+    parts.push_back(name.substr(at, sep == std::string_view::npos ? sep : sep - at));
+    if (sep == std::string_view::npos) break;
+    at = sep + 2;
+  }
+  auto same = [](std::string_view want, std::string_view have) {
+    if (have.substr(0, 2) == "r#" && want.substr(0, 2) != "r#") have.remove_prefix(2);
+    return want == have;
   };
-  if (input.empty()) {
-    stop_writing();
-  } else {
-    fcntl(to_child, F_SETFL, fcntl(to_child, F_GETFL) | O_NONBLOCK);
+  if (item.name.empty() || !same(parts.back(), item.name)) return false;
+  if (parts.size() - 1 > item.owners.size()) return false;
+  for (size_t k = 0; k + 1 < parts.size(); ++k) {
+    const std::string& owner = item.owners[item.owners.size() - (parts.size() - 1) + k];
+    if (!same(parts[k], owner)) return false;
   }
-  char buf[65536];
-  while (from_child >= 0) {
-    pollfd fds[2];
-    nfds_t n = 0;
-    fds[n++] = {from_child, POLLIN, 0};
-    if (to_child >= 0) fds[n++] = {to_child, POLLOUT, 0};
-    if (poll(fds, n, -1) < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    if (to_child >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t w = write(to_child, input.data() + written, input.size() - written);
-      if (w > 0) {
-        written += static_cast<size_t>(w);
-        if (written == input.size()) stop_writing();
-      } else if (errno != EAGAIN && errno != EINTR) {
-        ok = false;
-        stop_writing();
-      }
-    }
-    if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-      ssize_t r = read(from_child, buf, sizeof buf);
-      if (r > 0) {
-        output->append(buf, static_cast<size_t>(r));
-      } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
-        if (r < 0) ok = false;
-        close(from_child);
-        from_child = -1;
-      }
-    }
-  }
-  if (from_child >= 0) close(from_child);
-  if (to_child >= 0) close(to_child);
-  return ok && written == input.size();
+  return true;
 }
 
-// `source` formatted by rustfmt, run as a child process with pipes (no shell). False when
-// rustfmt cannot be started or fails (a missing rustfmt included).
-bool rustfmt(const std::string& source, std::string* formatted) {
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return false;
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    close(in[0]);
-    close(in[1]);
-    return false;
+std::string qualified_name(const ExpandedItem& item) {
+  std::string out;
+  for (const std::string& o : item.owners) out += o + "::";
+  return out + item.name;
+}
+
+// Shows `diagnostics` in source order; whether one is an error.
+bool show_diagnostics(const Input& in, std::vector<const Diagnostic*> diagnostics) {
+  std::stable_sort(diagnostics.begin(), diagnostics.end(),
+                   [&in](const Diagnostic* a, const Diagnostic* b) {
+                     return in.spans.start(a->span).lo < in.spans.start(b->span).lo;
+                   });
+  bool error = false;
+  for (const Diagnostic* d : diagnostics) {
+    const bool is_error = d->severity == Diagnostic::Severity::Error;
+    error = error || is_error;
+    std::cerr << lw::tools::render_diagnostic(in.file(), is_error ? "error" : "warning", d->message,
+                                              d->span);
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char arg0[] = "rustfmt", arg1[] = "--edition", arg2[] = "2021";
-  char* argv[] = {arg0, arg1, arg2, nullptr};
-  // A child that exits before reading everything must not end this process.
-  signal(SIGPIPE, SIG_IGN);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, "rustfmt", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  if (rc != 0) {
-    close(in[1]);
-    close(out[0]);
-    return false;
+  return error;
+}
+
+void note_unformatted(const Input& in, const lw::tools::SnippetTexts& texts,
+                      const std::vector<const ExpandedItem*>& items) {
+  for (size_t i : texts.unformatted) {
+    const std::string& name = items[i]->name;
+    std::cerr << "logweave-expand: note: rustfmt did not format the expansion"
+              << (name.empty() ? std::string() : " of `" + name + "`") << " in "
+              << display_name(in.name) << "; it is printed as tokens\n";
   }
+}
+
+// The bytes of the source an item of the file was written in; false if not known.
+bool source_range(const Input& in, const ExpandedItem& item, size_t* lo, size_t* hi) {
+  if (!item.in_input || item.source.last >= in.spans.entries.size()) return false;
+  const lw::SourcePos& first = in.spans.start(item.source);
+  if (first.line == 0) return false;
+  *lo = first.lo;
+  *hi = std::max(first.hi, in.spans.entries[item.source.last].hi);
+  return *lo <= *hi && *hi <= in.text.size();
+}
+
+// --only: the expansions of the items named, with what they and the items inside them
+// reported.
+int run_only(const Options& o, const Input& in, const FileExpansion& result) {
+  std::vector<const ExpandedItem*> chosen;
+  for (const ExpandedItem& item : result.items) {
+    bool named = std::any_of(o.only.begin(), o.only.end(),
+                             [&item](const std::string& n) { return names_item(n, item); });
+    if (named) chosen.push_back(&item);
+  }
+  // An item inside another chosen one (a second attribute, a nested function) is shown there.
+  std::sort(chosen.begin(), chosen.end(), [](const ExpandedItem* a, const ExpandedItem* b) {
+    return a->begin != b->begin ? a->begin < b->begin : a->end > b->end;
+  });
+  std::vector<const ExpandedItem*> shown;
+  for (const ExpandedItem* item : chosen) {
+    if (!shown.empty() && item->end <= shown.back()->end) continue;
+    shown.push_back(item);
+  }
+  if (shown.empty()) {
+    std::string names;
+    for (const ExpandedItem& item : result.items) {
+      std::string n = qualified_name(item);
+      if (item.name.empty() || names.find("`" + n + "`") != std::string::npos) continue;
+      names += (names.empty() ? "" : ", ") + ("`" + n + "`");
+    }
+    std::string wanted;
+    for (const std::string& n : o.only) wanted += (wanted.empty() ? "`" : " or `") + n + "`";
+    std::cerr << "logweave-expand: no function " << wanted << " carries #[instrument] in "
+              << display_name(in.name)
+              << (names.empty() ? std::string(" (it has none)") : " (instrumented: " + names + ")")
+              << '\n';
+    return kNotFound;
+  }
+  std::vector<const Diagnostic*> diagnostics;
+  for (const ExpandedItem& item : result.items) {
+    bool inside = std::any_of(shown.begin(), shown.end(), [&item](const ExpandedItem* s) {
+      return s->begin <= item.begin && item.end <= s->end;
+    });
+    if (!inside) continue;
+    for (size_t d = item.diagnostics_begin; d < item.diagnostics_end; ++d) {
+      diagnostics.push_back(&result.diagnostics[d]);
+    }
+  }
+  const bool error = show_diagnostics(in, diagnostics);
   std::string text;
-  bool exchanged = exchange(in[1], out[0], source, &text);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (o.raw) {
+    for (const ExpandedItem* item : shown) {
+      text += lw::canonical_text(slice(result.tokens, item->begin, item->end)) + "\n";
+    }
+  } else {
+    std::vector<lw::tools::Snippet> snippets;
+    for (const ExpandedItem* item : shown) {
+      lw::tools::Snippet snippet{slice(result.tokens, item->begin, item->end), "", 0, 0};
+      // Comments come from the text of the item of the file that holds it.
+      for (const ExpandedItem& outer : result.items) {
+        if (outer.in_input && outer.begin <= item->begin && item->end <= outer.end) {
+          source_range(in, outer, &snippet.source_lo, &snippet.source_hi);
+        }
+      }
+      snippets.push_back(std::move(snippet));
+    }
+    const lw::tools::CommentSource comments{in.text, &in.spans};
+    lw::tools::SnippetTexts texts = lw::tools::snippet_texts(snippets, &comments);
+    note_unformatted(in, texts, shown);
+    for (size_t i = 0; i < texts.texts.size(); ++i) {
+      if (i > 0) text += '\n';
+      text += texts.texts[i] + '\n';
+    }
   }
-  if (!exchanged || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  *formatted = std::move(text);
+  if (int rc = write_output(text); rc != kOk) return rc;
+  return error ? kInputError : kOk;
+}
+
+// The file as written with the expansions in place of the items they replace; false when the
+// items' places are not known.
+bool spliced_text(const Input& in, const FileExpansion& result, std::string* text) {
+  if (!result.items_complete) return false;
+  std::vector<const ExpandedItem*> items;
+  std::vector<lw::tools::Snippet> snippets;
+  std::vector<lw::tools::Replacement> replacements;
+  for (const ExpandedItem& item : result.items) {
+    if (!item.in_input) continue;
+    size_t lo = 0, hi = 0;
+    if (!source_range(in, item, &lo, &hi)) return false;
+    if (!replacements.empty() && lo < replacements.back().hi) return false;
+    items.push_back(&item);
+    snippets.push_back(
+        {slice(result.tokens, item.begin, item.end), lw::tools::line_indent(in.text, lo), lo, hi});
+    replacements.push_back({lo, hi, {}});
+  }
+  const lw::tools::CommentSource comments{in.text, &in.spans};
+  lw::tools::SnippetTexts texts = lw::tools::snippet_texts(snippets, &comments);
+  note_unformatted(in, texts, items);
+  for (size_t i = 0; i < replacements.size(); ++i) {
+    std::string& t = replacements[i].text;
+    t = std::move(texts.texts[i]);
+    // In a file of CRLF lines the expansion's lines end the same way.
+    const size_t eol = in.text.find('\n', replacements[i].lo);
+    if (eol != std::string::npos && eol > 0 && in.text[eol - 1] == '\r') {
+      std::string crlf;
+      for (char c : t) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+      }
+      t = std::move(crlf);
+    }
+  }
+  *text = lw::tools::splice(in.text, replacements);
   return true;
 }
 
 int run_expand(const Options& o) {
-  std::string source;
-  if (!read_input(o.file, &source)) {
-    std::cerr << "logweave-expand: cannot read " << display_name(o.file) << '\n';
-    return 2;
-  }
-  lw::SpanTable spans;
-  auto tokens = lw::lex(source, spans);
-  if (!tokens) return report(o.file, tokens.error(), spans);
-  lw::expand::FileExpansion result =
-      lw::expand::expand_file(std::move(*tokens), &lw::entry::instrument_with_diagnostics);
-  int status = 0;
+  Input in;
+  if (int rc = load(o.file, in); rc != kOk) return rc;
+  FileExpansion result =
+      lw::expand::expand_file(in.tokens, &lw::entry::instrument_with_diagnostics);
   if (result.error) {
-    // Not the macro's error: the grammar does not read the file (the compiler may), so the
-    // attributes were found by their tokens.
+    // Not the macro's error: the engine's grammar does not read the file (the compiler may),
+    // so the attributes were found by their tokens.
     const lw::Message& m = result.error->messages.front();
-    const lw::SourcePos& p = spans.start(m.start);
-    std::cerr << display_name(o.file) << ':' << p.line << ':' << p.column
-              << ": warning: the file does not parse (" << m.text
-              << "); the attributes were found by their tokens\n";
+    std::cerr << lw::tools::render_diagnostic(
+        in.file(), "warning",
+        "the file does not parse (" + m.text + "); the attributes were found by their tokens",
+        m.start);
   }
-  // The diagnostics in source order (expansions of nested functions come in later passes).
-  std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(),
-                   [&spans](const lw::expand::Diagnostic& a, const lw::expand::Diagnostic& b) {
-                     return spans.start(a.span).lo < spans.start(b.span).lo;
-                   });
-  for (const lw::expand::Diagnostic& d : result.diagnostics) {
-    const lw::SourcePos& p = spans.start(d.span);
-    bool error = d.severity == lw::expand::Diagnostic::Severity::Error;
-    std::cerr << display_name(o.file) << ':' << p.line << ':' << p.column
-              << (error ? ": error: " : ": warning: ") << d.message << '\n';
-    if (error) status = 1;
-  }
+  if (!o.only.empty()) return run_only(o, in, result);
+  std::vector<const Diagnostic*> diagnostics;
+  for (const Diagnostic& d : result.diagnostics) diagnostics.push_back(&d);
+  const bool error = show_diagnostics(in, diagnostics);
   std::string text;
   if (o.raw) {
     text = lw::canonical_text(result.tokens) + "\n";
-  } else {
-    text = lw::print_source(result.tokens) + "\n";
-    std::string formatted;
-    if (rustfmt(text, &formatted)) text = std::move(formatted);
+  } else if (!spliced_text(in, result, &text)) {
+    // Where the expansions go in the text is not known: the whole file from its tokens.
+    std::vector<lw::tools::Snippet> whole{{std::move(result.tokens), ""}};
+    text = lw::tools::snippet_texts(whole).texts[0] + "\n";
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0) return 1;
-  return status;
+  if (int rc = write_output(text); rc != kOk) return rc;
+  return error ? kInputError : kOk;
 }
 
 struct Mode {
@@ -274,30 +393,50 @@ constexpr Mode kModes[] = {
 int main(int argc, char** argv) {
   Options o;
   std::vector<std::string> files;
+  bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     bool is_mode = false;
     for (const Mode& m : kModes) is_mode = is_mode || a == m.flag;
-    if (is_mode) {
+    if (options_done || a == "-" || a.empty() || a[0] != '-') {
+      files.emplace_back(a);
+    } else if (a == "--") {
+      options_done = true;
+    } else if (a == "--help" || a == "-h") {
+      std::cout << kSynopsis << '\n' << kHelp;
+      std::cout.flush();
+      return std::cout ? kOk : kUsage;
+    } else if (is_mode) {
       if (!o.mode.empty() && o.mode != a) return usage_error("more than one mode given");
       o.mode = a;
     } else if (a == "--spans") {
       o.spans = true;
     } else if (a == "--raw") {
       o.raw = true;
-    } else if (a == "-" || a.empty() || a[0] != '-') {
-      files.emplace_back(a);
+    } else if (a == "--only" || a.substr(0, 7) == "--only=") {
+      std::string name;
+      if (a == "--only") {
+        if (i + 1 == argc) return usage_error("--only needs a NAME");
+        name = argv[++i];
+      } else {
+        name = std::string(a.substr(7));
+      }
+      if (name.empty()) return usage_error("--only needs a NAME");
+      o.only.push_back(std::move(name));
     } else {
       return usage_error("unknown option " + std::string(a));
     }
   }
-  if (files.size() != 1) return usage_error("expected one FILE");
+  if (files.size() != 1) {
+    return usage_error(files.empty() ? "no FILE given" : "more than one FILE given");
+  }
   o.file = files[0];
   if (o.mode.empty()) {
     if (o.spans) return usage_error("--spans needs --dump-tokens or --reprint");
     return run_expand(o);
   }
   if (o.raw) return usage_error("--raw is for expanding, without a mode");
+  if (!o.only.empty()) return usage_error("--only is for expanding, without a mode");
   for (const Mode& m : kModes) {
     if (o.mode == m.flag) return m.run(o);
   }

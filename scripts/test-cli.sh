@@ -1,0 +1,314 @@
+#!/usr/bin/env bash
+# The command line of `logweave-expand`: modes, options, exit status, the compiler-style
+# diagnostics, files printed unchanged or with the expansions in place, `--only`, standard
+# input, and rustfmt on PATH, missing or failing.
+#
+# Usage: scripts/test-cli.sh
+# Environment:
+#   LW_EXPAND    the logweave-expand binary (default target/engine/release/logweave-expand)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+expand=${LW_EXPAND:-$root/target/engine/release/logweave-expand}
+[ -x "$expand" ] || { echo "no logweave-expand at $expand (set LW_EXPAND)" >&2; exit 2; }
+expand=$(cd "$(dirname "$expand")" && pwd)/$(basename "$expand")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# --- PATH settings: `fmt` the caller's (with rustfmt), `bare` none, `broken` a rustfmt that
+# always fails.
+mkdir -p empty broken
+printf '#!/bin/sh\ncat >/dev/null\nexit 1\n' >broken/rustfmt
+chmod +x broken/rustfmt
+have_rustfmt=0
+if command -v rustfmt >/dev/null && echo 'fn f(){}' | rustfmt --edition 2021 >/dev/null 2>&1; then
+  have_rustfmt=1
+fi
+
+# --- Fixtures ------------------------------------------------------------------------------
+
+# No instrumented function: comments, odd spacing, tabs, CRLF, no final newline, the
+# attribute only where it is not one (macro bodies, other paths, inner attributes).
+printf '// header  comment\r\nfn  plain( ) {}\t// odd\r\n\r\nmacro_rules! m { () => { #[instrument] fn f() {} } }\n#[other::instrument] fn g() {}\nfn h() { #![instrument] }\n/* end */' >plain.rs
+
+cat >expanded.rs <<'EOF'
+//! The crate.
+use logweave_attributes::instrument;
+
+// --- kept as written ---
+fn   untouched ( ) { }   // odd spacing kept
+
+mod shop {
+    /// Adds one.
+    #[instrument(ret)]
+    pub fn add_one(x: u32) -> u32 {
+        // the body's comment
+        let y = x + 1; // trailing
+        let z = y;
+        /* own line */
+        z
+    }
+
+    pub struct Counter;
+
+    impl Counter {
+        #[instrument(skip(self))]
+        fn tick(&self) -> &'static str {
+            "two
+lines"
+        }
+    }
+}
+
+/* trailing block comment */
+fn last() {}
+EOF
+
+# The macro's errors and warnings: a tab before the attribute, a non-ASCII character before
+# the span, a const fn, a repeated option.
+printf 'struct S;\nimpl S {\n\t#[instrument(name = "é", skip(nope))]\n\tfn m(&self) {}\n}\n#[instrument]\nconst fn c() {}\n#[logweave_attributes::instrument(level = "info", level = "warn")]\nfn d() {}\n#[instrument(bogus)]\nfn w() {}\n' >diag.rs
+cat >diag.err <<'EOF'
+diag.rs:3:32: error: attempting to skip non-existent parameter
+  |
+3 |     #[instrument(name = "é", skip(nope))]
+  |                                   ^^^^
+
+diag.rs:6:1: error: the `#[instrument]` attribute may not be used with `const fn`s
+  |
+6 | #[instrument]
+  | ^^^^^^^^^^^^^
+
+diag.rs:8:51: error: expected only a single `level` argument
+  |
+8 | #[logweave_attributes::instrument(level = "info", level = "warn")]
+  |                                                   ^^^^^
+
+diag.rs:10:14: warning: found unrecognized input, expected one of: `name`, string literal, `target`, `parent`, `follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`
+   |
+10 | #[instrument(bogus)]
+   |              ^^^^^
+
+EOF
+
+printf '#[instrument(bogus)]\nfn w() {}\n' >warn.rs
+
+# A long line: shown around the span.
+{ for _ in $(seq 30); do printf 'fn a() {} '; done; printf '#[instrument(skip(zz))] fn f() {}\n'; } >long.rs
+
+printf 'fn f() {\n    let s = "abc;\n}\n' >lexerr.rs
+cat >lexerr.err <<'EOF'
+lexerr.rs:2:13: error: unterminated double quote string
+  |
+2 |     let s = "abc;
+  |             ^
+
+EOF
+
+# The engine's grammar does not read it; the attribute is found by its tokens.
+printf 'fn f() { let = ; }\n#[instrument] fn g() {}\n' >noparse.rs
+
+cat >only.rs <<'EOF'
+struct A;
+struct B;
+impl A {
+    #[instrument]
+    fn new() -> A { A }
+}
+impl B {
+    #[instrument(skip(nope))]
+    fn new() -> B { B }
+}
+#[instrument(bogus)]
+fn outer() {
+    #[instrument]
+    fn inner() {}
+    inner()
+}
+#[instrument]
+#[instrument(name = "twice")]
+fn double() {}
+#[instrument]
+fn r#match() {}
+EOF
+
+# CRLF lines and a byte order mark: the expansion's lines end with CRLF too.
+printf '\xef\xbb\xbf// bom\r\nmod m {\r\n    #[instrument]\r\n    fn f() {\r\n        // c\r\n        1;\r\n    }\r\n}\r\n' >crlf.rs
+
+# --- The runner ----------------------------------------------------------------------------
+
+cases=0
+failed=0
+skipped=0
+rc=0
+
+# run PATHMODE STDIN ARGS...: runs the tool in $work; sets rc, leaves out and err. PATHMODE
+# `full` is `bare` with the output going to /dev/full.
+run() {
+  local mode=$1 stdin=$2 path to=out
+  shift 2
+  case $mode in
+    fmt) path=$PATH ;;
+    bare) path=$work/empty ;;
+    broken) path=$work/broken ;;
+    full) path=$work/empty to=/dev/full; : >out ;;
+  esac
+  set +e
+  PATH=$path "$expand" "$@" <"${stdin:-/dev/null}" >"$to" 2>err
+  rc=$?
+  set -e
+}
+
+lexed() { "$expand" --dump-tokens "$1" | sed -e 's/ joint$//' -e 's/ alone$//'; }
+
+# check SPEC: one expectation on the last run; prints why and fails if it does not hold.
+#   out=FILE / err=FILE    the output is FILE byte for byte
+#   out~TEXT / err~TEXT    the output has TEXT
+#   out!TEXT / err!TEXT    the output does not have TEXT
+#   out^LINE / err^LINE    the output has LINE as a whole line
+#   out-empty / err-empty
+#   out-lines=N            the output has N lines
+#   rustfmt-clean          rustfmt leaves the output as it is
+#   crlf                   every line of the output ends with CRLF
+#   tokens-of=FILE         the output lexes to the tokens of `--raw FILE` (spacing aside)
+#   fmt-tokens-of=FILE     the same for the output without rustfmt, formatted as a whole by
+#                          rustfmt (which adds and drops trailing commas): the snippets went
+#                          to the right places
+check() {
+  local spec=$1 stream
+  case $spec in
+    out*) stream=out ;;
+    err*) stream=err ;;
+  esac
+  case $spec in
+    out=* | err=*) cmp -s "$stream" "${spec#*=}" || { echo "  $stream differs from ${spec#*=}:"; diff "${spec#*=}" "$stream" | head -20 | sed 's/^/    /'; return 1; } ;;
+    out~* | err~*) grep -qF -- "${spec#*~}" "$stream" || { echo "  $stream lacks: ${spec#*~}"; return 1; } ;;
+    out!* | err!*) ! grep -qF -- "${spec#*!}" "$stream" || { echo "  $stream has: ${spec#*!}"; return 1; } ;;
+    out^* | err^*) grep -qxF -- "${spec#*^}" "$stream" || { echo "  $stream lacks the line: ${spec#*^}"; return 1; } ;;
+    out-empty | err-empty) [ ! -s "$stream" ] || { echo "  $stream is not empty:"; head -5 "$stream" | sed 's/^/    /'; return 1; } ;;
+    out-lines=*) [ "$(wc -l <out)" -eq "${spec#*=}" ] || { echo "  out has $(wc -l <out) lines, not ${spec#*=}"; return 1; } ;;
+    crlf) ! grep -qv $'\r$' out || { echo "  out has lines without CR:"; grep -nv $'\r$' out | head -5 | sed 's/^/    /'; return 1; } ;;
+    rustfmt-clean) cp out clean.rs; rustfmt --edition 2021 --check clean.rs >/dev/null 2>&1 || { echo "  rustfmt would change the output:"; rustfmt --edition 2021 --check clean.rs 2>&1 | head -20 | sed 's/^/    /'; return 1; } ;;
+    tokens-of=*) cp out spliced.rs; "$expand" --raw "${spec#*=}" >raw.rs 2>/dev/null || true
+      cmp -s <(lexed spliced.rs) <(lexed raw.rs) || { echo "  the tokens differ from --raw ${spec#*=}:"; diff <(lexed raw.rs) <(lexed spliced.rs) | head -10 | sed 's/^/    /'; return 1; } ;;
+    fmt-tokens-of=*) cp out spliced.rs; PATH=$work/empty "$expand" "${spec#*=}" 2>/dev/null | rustfmt --edition 2021 >whole.rs 2>/dev/null || true
+      cmp -s <(lexed spliced.rs) <(lexed whole.rs) || { echo "  the tokens differ from rustfmt's of the whole file:"; diff <(lexed whole.rs) <(lexed spliced.rs) | head -10 | sed 's/^/    /'; return 1; } ;;
+    *) echo "  unknown check $spec"; return 1 ;;
+  esac
+}
+
+# t NAME STATUS PATHMODE STDIN ARGS CHECK...: ARGS is split at spaces.
+t() {
+  local name=$1 status=$2 mode=$3 stdin=$4 args=$5
+  shift 5
+  cases=$((cases + 1))
+  if [ "$mode" = fmt ] && [ "$have_rustfmt" -eq 0 ]; then
+    skipped=$((skipped + 1))
+    echo "skip: $name (no rustfmt)"
+    return 0
+  fi
+  # shellcheck disable=SC2086
+  run "$mode" "$stdin" $args
+  local bad=0 spec
+  if [ "$rc" -ne "$status" ]; then
+    echo "  exit $rc, expected $status"
+    bad=1
+  fi
+  for spec in "$@"; do
+    check "$spec" || bad=1
+  done
+  if [ "$bad" -ne 0 ]; then
+    failed=$((failed + 1))
+    echo "FAIL: $name  (logweave-expand $args, PATH $mode)"
+    sed 's/^/    err: /' err | head -10
+  else
+    echo "ok:   $name"
+  fi
+}
+
+# --- Cases ---------------------------------------------------------------------------------
+
+# Help and usage.
+t 'help'                           0 bare '' '--help' 'err-empty' 'out~usage: logweave-expand [--raw] [--only NAME]... FILE' 'out~--dump-tokens' 'out~--reprint' 'out~--spans' 'out~--raw' 'out~--only NAME' 'out~FILE `-` reads standard input' 'out~Exit status:' 'out~  3  --only'
+t 'help, short'                    0 bare '' '-h plain.rs' 'out~Exit status:'
+t 'no FILE'                        2 bare '' '' 'out-empty' 'err~no FILE given' 'err~usage:'
+t 'two FILEs'                      2 bare '' 'plain.rs plain.rs' 'out-empty' 'err~more than one FILE'
+t 'unknown option'                 2 bare '' '--bogus plain.rs' 'err~unknown option --bogus' 'err~--help'
+t '--only without NAME'            2 bare '' 'plain.rs --only' 'err~--only needs a NAME'
+t '--only with a mode'             2 bare '' '--reprint --only f plain.rs' 'err~--only is for expanding'
+t '--raw with a mode'              2 bare '' '--dump-tokens --raw plain.rs' 'err~--raw is for expanding'
+t '--spans without a mode'         2 bare '' '--spans plain.rs' 'err~--spans needs'
+t 'two modes'                      2 bare '' '--dump-tokens --reprint plain.rs' 'err~more than one mode'
+t 'unreadable FILE'                2 bare '' 'missing.rs' 'out-empty' 'err~cannot read missing.rs'
+t 'a directory as FILE'            2 bare '' 'empty' 'out-empty' 'err~cannot read empty: Is a directory'
+t 'a FILE after --'                2 bare '' '-- --x.rs' 'err~cannot read --x.rs'
+
+# Files without instrumented functions: byte for byte.
+t 'unchanged, rustfmt on PATH'     0 fmt  '' 'plain.rs' 'out=plain.rs' 'err-empty'
+t 'unchanged, no rustfmt'          0 bare '' 'plain.rs' 'out=plain.rs' 'err-empty'
+t 'unchanged, standard input'      0 bare plain.rs '-' 'out=plain.rs' 'err-empty'
+t 'unchanged, empty file'          0 bare /dev/null '-' 'out-empty' 'err-empty'
+
+# Expansions in place, the rest as written.
+t 'expanded, rustfmt'              0 fmt  '' 'expanded.rs' 'err-empty' \
+  'out^//! The crate.' 'out^// --- kept as written ---' 'out^fn   untouched ( ) { }   // odd spacing kept' \
+  'out^/* trailing block comment */' 'out^fn last() {}' 'out!#[instrument' \
+  'out^    /// Adds one.' 'out^    pub fn add_one(x: u32) -> u32 {' 'out^                // the body'"'"'s comment' \
+  'out^                let y = x + 1; // trailing' 'out^                /* own line */' \
+  'out^        fn tick(&self) -> &'"'"'static str {' 'out^lines"' \
+  'fmt-tokens-of=expanded.rs'
+sed -e 's/^fn   untouched ( ) { }   \/\/ odd spacing kept$/fn untouched() {} \/\/ odd spacing kept/' expanded.rs >expanded-clean.rs
+t 'expanded, rustfmt: at the right indentation' 0 fmt '' 'expanded-clean.rs' 'rustfmt-clean' 'fmt-tokens-of=expanded-clean.rs'
+t 'expanded, no rustfmt'           0 bare '' 'expanded.rs' 'err-empty' \
+  'out^fn   untouched ( ) { }   // odd spacing kept' 'out^/* trailing block comment */' 'out!#[instrument' \
+  'out~    #[doc = " Adds one."] pub fn add_one(x: u32) -> u32 { {} let __logweave_attr_span;' \
+  'out!the body'"'"'s comment' 'out-lines=19' 'tokens-of=expanded.rs'
+t 'expanded, rustfmt fails'        0 broken '' 'expanded.rs' 'err~note: rustfmt did not format the expansion of `add_one`' \
+  'err~of `tick`' 'out~    #[doc = " Adds one."] pub fn add_one(x: u32) -> u32 { {}' 'tokens-of=expanded.rs'
+t 'expanded, standard input'       0 fmt  expanded.rs '-' 'err-empty' 'out^    pub fn add_one(x: u32) -> u32 {' 'fmt-tokens-of=expanded.rs'
+t 'CRLF lines, rustfmt'            0 fmt  '' 'crlf.rs' 'err-empty' 'crlf' 'out~// bom' 'out~        // c' 'fmt-tokens-of=crlf.rs'
+t 'CRLF lines, no rustfmt'         0 bare '' 'crlf.rs' 'err-empty' 'crlf' 'out-lines=4' 'tokens-of=crlf.rs'
+t '--raw'                          0 bare '' '--raw expanded.rs' 'err-empty' 'out-lines=2' \
+  'out~:: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "add_one"' 'out!//'
+t '--raw, rustfmt on PATH'         0 fmt  '' '--raw expanded.rs' 'out-lines=2'
+
+# Diagnostics, as the compiler shows them.
+t 'errors and warnings'            1 fmt  '' 'diag.rs' 'err=diag.err' 'out~compile_error!' 'out^struct S;'
+t 'errors, no rustfmt'             1 bare '' 'diag.rs' 'err=diag.err'
+t 'a warning alone'                0 bare '' 'warn.rs' 'err~warn.rs:1:14: warning: found unrecognized input' 'err^1 | #[instrument(bogus)]' 'err^  |              ^^^^^'
+t 'a long line, cut'               1 bare '' 'long.rs' 'err~long.rs:1:319: error: attempting to skip non-existent parameter' \
+  'err^1 | ...} fn a() {} fn a() {} fn a() {} fn a() {} #[instrument(skip(zz))] fn f() {}' \
+  'err^  |                                                                ^^'
+t 'standard input is <stdin>'      0 bare warn.rs '-' 'err~<stdin>:1:14: warning:'
+t 'a lexing error'                 1 bare '' 'lexerr.rs' 'out-empty' 'err=lexerr.err'
+t 'a lexing error, --dump-tokens'  1 bare '' '--dump-tokens lexerr.rs' 'out-empty' 'err=lexerr.err'
+t 'not parsed: a warning'          0 bare '' 'noparse.rs' 'err~noparse.rs:1:14: warning: the file does not parse (expected pattern)' \
+  'err^1 | fn f() { let = ; }' 'out^fn f() { let = ; }' 'out~fn g() { {}'
+t 'not parsed: --reprint fails'    1 bare '' '--reprint noparse.rs' 'out-empty' 'err~noparse.rs:1:14: error: expected pattern' 'err^  |              ^'
+t '--dump-tokens'                  0 bare '' '--dump-tokens --spans noparse.rs' 'err-empty' 'out^Ident fn @1:1'
+t 'an unwritable output'           2 full '' 'plain.rs' 'err~cannot write'
+
+# --only.
+t '--only a function'              0 fmt  '' '--only add_one expanded.rs' 'err-empty' 'out^/// Adds one.' \
+  'out^pub fn add_one(x: u32) -> u32 {' 'out^            // the body'"'"'s comment' 'out^            let y = x + 1; // trailing' 'out!fn tick' 'out!untouched'
+t '--only a method'                0 fmt  '' '--only tick expanded.rs' 'out^fn tick(&self) -> &'"'"'static str {' 'out!add_one' 'out^lines"'
+t '--only Type::name'              0 fmt  '' '--only Counter::tick expanded.rs' 'out^fn tick(&self) -> &'"'"'static str {'
+t '--only module::Type::name'      0 fmt  '' '--only=shop::Counter::tick expanded.rs' 'out^fn tick(&self) -> &'"'"'static str {'
+t '--only, no rustfmt'             0 bare '' '--only add_one expanded.rs' 'out-lines=1' 'out~#[doc = " Adds one."] pub fn add_one('
+t '--only --raw'                   0 bare '' '--raw --only add_one expanded.rs' 'out-lines=1' 'out~# [doc = " Adds one."] pub fn add_one (x : u32)'
+t '--only, standard input'         0 bare expanded.rs '--only tick -' 'out~fn tick(& self)'
+t '--only, wrong owner'            3 bare '' '--only Other::tick expanded.rs' 'out-empty' \
+  'err~no function `Other::tick` carries #[instrument] in expanded.rs (instrumented: `shop::add_one`, `shop::Counter::tick`)'
+t '--only, none at all'            3 bare '' '--only f plain.rs' 'out-empty' 'err~(it has none)'
+t '--only, same name twice'        1 bare '' '--only new only.rs' 'out-lines=3' 'out~fn new() -> A {' 'out~fn new() -> B {' \
+  'err~only.rs:8:23: error: attempting to skip non-existent parameter' 'err!bogus'
+t '--only, the one without error'  0 bare '' '--only A::new only.rs' 'out-lines=1' 'err-empty'
+t '--only, two names'              0 bare '' '--only A::new --only inner only.rs' 'out-lines=3'
+t '--only, a nested function'      0 fmt  '' '--only inner only.rs' 'out^fn inner() {' 'out!fn outer' 'out~"inner"' 'err-empty'
+t '--only, its outer function'     0 fmt  '' '--only outer only.rs' 'out^fn outer() {' 'out~"inner"' 'err~only.rs:11:14: warning:'
+t '--only, a raw identifier'       0 bare '' '--only match only.rs' 'out~fn r#match()' 'err-empty'
+t '--only, two attributes'         0 fmt  '' '--only double only.rs' 'out~"twice"' 'out~"double"'
+
+echo
+echo "$cases cases, $failed failed, $skipped skipped (no rustfmt)"
+[ "$failed" -eq 0 ]
