@@ -116,6 +116,18 @@ bool range_end_starts(const Parser& p, unsigned r) {
 
 Node no_attrs() { return Node(NodeKind::Attribute); }
 
+
+// The first `let` of a let chain (`let` operands joined by `&&`) at the top of `n`, or null.
+const Node* chained_let(const Node& n) {
+  if (n.kind == NodeKind::ExprLet) return &n;
+  if (lazy_bool_op(n) != '&') return nullptr;
+  for (const Element& e : n.children) {
+    if (!e.node) continue;
+    if (const Node* l = chained_let(*e.node)) return l;
+  }
+  return nullptr;
+}
+
 // The right end of a range, when one follows; `..=` needs one.
 Status parse_range_end(Parser& p, unsigned r, bool inclusive, Node& range) {
   if (!range_end_starts(p, r)) {
@@ -124,7 +136,7 @@ Status parse_range_end(Parser& p, unsigned r, bool inclusive, Node& range) {
   }
   Parser::DepthGuard guard(p);
   if (!guard.ok()) return p.too_deep();
-  LW_TRY(NodePtr end, parse_assoc(p, r, kRange + 1, no_attrs()));
+  LW_TRY(NodePtr end, parse_assoc(p, r & ~kAllowLet, kRange + 1, no_attrs()));
   range.add(std::move(end));
   return ok_status();
 }
@@ -136,6 +148,19 @@ void prepend_attrs(Node& n, Node&& attrs) {
   n.children.insert(n.children.begin(), std::make_move_iterator(attrs.children.begin()),
                     std::make_move_iterator(attrs.children.end()));
   attrs.children.clear();
+}
+
+char lazy_bool_op(const Node& n) {
+  if (n.kind != NodeKind::ExprBinary) return 0;
+  for (size_t i = 0; i + 1 < n.children.size(); ++i) {
+    const Element& e = n.children[i];
+    if (e.node) continue;
+    const Element& next = n.children[i + 1];
+    bool doubled = (e.token.ch == '&' || e.token.ch == '|') && !next.node &&
+                   next.token.is_punct(e.token.ch);
+    return doubled ? e.token.ch : 0;
+  }
+  return 0;
 }
 
 int tree_depth(const Node& n, int limit) {
@@ -183,19 +208,25 @@ Expected<NodePtr> parse_expr_with(Parser& p, unsigned r) {
   return parse_assoc(p, r, kAnyPrec, std::move(attrs));
 }
 
-Expected<NodePtr> parse_assoc(Parser& p, unsigned r, int min_prec, Node attrs) {
-  if (int len = peek_range_prefix(p)) {
-    // `..`, `..x`, `..=x`: the range is the whole operand, whatever the precedence.
-    if (!attrs.children.empty()) {
-      return p.error_at(*attrs.first_token(),
-                        "attributes are not allowed on range expressions starting with `..`");
-    }
-    NodePtr range = make_node(NodeKind::ExprRange);
-    for (int i = 0; i < len; ++i) p.bump(*range);
-    LW_TRY_STATUS(parse_range_end(p, r, len == 3, *range));
-    prepend_attrs(*range, std::move(attrs));
-    return range;
+namespace {
+
+// `..`, `..x`, `..=x` where an operand starts: the range is the whole operand, whatever the
+// precedence around it (`a + ..b` is `a + (..b)`, `-..x` is `-(..x)`).
+Expected<NodePtr> parse_prefix_range(Parser& p, unsigned r, int len, const Node& attrs) {
+  if (!attrs.children.empty()) {
+    return p.error_at(*attrs.first_token(),
+                      "attributes are not allowed on range expressions starting with `..`");
   }
+  NodePtr range = make_node(NodeKind::ExprRange);
+  for (int i = 0; i < len; ++i) p.bump(*range);
+  LW_TRY_STATUS(parse_range_end(p, r, len == 3, *range));
+  return range;
+}
+
+}  // namespace
+
+Expected<NodePtr> parse_assoc(Parser& p, unsigned r, int min_prec, Node attrs) {
+  if (int len = peek_range_prefix(p)) return parse_prefix_range(p, r, len, attrs);
   LW_TRY(NodePtr lhs, parse_prefix(p, r, std::move(attrs)));
   return parse_assoc_rest(p, r, min_prec, std::move(lhs));
 }
@@ -210,6 +241,13 @@ Expected<NodePtr> parse_assoc_rest(Parser& p, unsigned r, int min_prec, NodePtr 
       if (is_comparison(*lhs)) return p.error("comparison operators cannot be chained");
       // `x<-1`: the compiler reads `<-` as one token, and refuses it.
       if (op->len == 1 && p.peek_punct("<-")) return p.error("unexpected token: `<-`");
+    }
+    // A condition's `let` stands alone or in a chain of `&&`: `let a = b || c` is an error.
+    bool and_op = op->kind == NodeKind::ExprBinary && op->prec == kAnd;
+    if ((r & kAllowLet) && !and_op) {
+      if (const Node* let = chained_let(*lhs)) {
+        return p.error_at(*let->first_token(), "expected an expression, found `let` statement");
+      }
     }
     chain.before_wrap(*lhs);
     NodePtr n = wrap(op->kind, std::move(lhs));
@@ -230,7 +268,8 @@ Expected<NodePtr> parse_assoc_rest(Parser& p, unsigned r, int min_prec, NodePtr 
       int rhs_min = op->kind == NodeKind::ExprAssign ? op->prec : op->prec + 1;
       Node attrs = no_attrs();
       LW_TRY_STATUS(parse_outer_attrs(p, attrs));
-      LW_TRY(NodePtr rhs, parse_assoc(p, r & ~kStmt, rhs_min, std::move(attrs)));
+      unsigned rhs_r = r & ~(and_op ? kStmt : kStmt | kAllowLet);
+      LW_TRY(NodePtr rhs, parse_assoc(p, rhs_r, rhs_min, std::move(attrs)));
       n->add(std::move(rhs));
     }
     if (!chain.after_wrap(*n)) return p.too_deep();
@@ -272,7 +311,14 @@ Expected<NodePtr> parse_prefix(Parser& p, unsigned r, Node attrs) {
   }
   Node inner = no_attrs();
   LW_TRY_STATUS(parse_outer_attrs(p, inner));
-  LW_TRY(NodePtr operand, parse_prefix(p, r, std::move(inner)));
+  NodePtr operand;
+  if (int len = peek_range_prefix(p)) {
+    LW_TRY(NodePtr range, parse_prefix_range(p, r & ~kAllowLet, len, inner));
+    operand = std::move(range);
+  } else {
+    LW_TRY(NodePtr e, parse_prefix(p, r & ~kAllowLet, std::move(inner)));
+    operand = std::move(e);
+  }
   n->add(std::move(operand));
   prepend_attrs(*n, std::move(attrs));
   return n;
@@ -295,15 +341,25 @@ bool peek_expr_start(const Parser& p) {
       return true;
     case TokenKind::Close:
       return false;
-    case TokenKind::Punct:
+    case TokenKind::Punct: {
+      // Operators of several characters that start no expression: `!=`, `-=`, `->`, `*=`,
+      // `&=`, `|=`, `<=`, `<-`, `<<=` (but `&&`, `||`, `<<` do: borrows, closures, paths).
+      const Token* next = t->spacing == Spacing::Joint ? p.peek(1) : nullptr;
+      auto then = [&](char c) { return next && next->is_punct(c); };
       switch (t->ch) {
-        case '!': case '-': case '*': case '|': case '&': case '<': case '#':
-          return true;
+        case '#': return true;
+        case '!': case '*': return !then('=');
+        case '-': return !then('=') && !then('>');
+        case '&': case '|': return !then('=');
+        case '<':
+          if (then('<')) return !p.peek_punct("<<=");
+          return !then('=') && !then('-');
         case '.': return p.peek_punct("..");
         case ':': return p.peek_punct("::");
         case '\'': return p.peek_lifetime();
         default: return false;
       }
+    }
     case TokenKind::Ident:
       break;
   }

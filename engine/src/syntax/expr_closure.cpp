@@ -1,7 +1,8 @@
 // Closures.
 //
 //   ExprClosure   attrs? BoundLifetimes? `const`? `static`? (`async` `gen`? | `gen`)?
-//                 (`move` | `use`)? (`||` | `|` ClosureParam, ... `|`) (ReturnType ExprBlock | expr)
+//                 (`move` | `use`)? (`||` | `|` ClosureParam, ... `|`)
+//                 (ReturnType ExprBlock | expr)
 //   ClosureParam  attrs pattern (`:` type)?          (a pattern without top-level `|`)
 //
 // The body takes everything an expression can (`|x| x + 1` is one closure), so a closure is

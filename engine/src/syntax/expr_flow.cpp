@@ -6,7 +6,8 @@
 //   ExprGen       `gen` `move`? Block | `async` `gen` `move`? Block
 //   Label         Lifetime `:`
 //   ExprIf        `if` cond Block (`else` (ExprIf | ExprBlock))?
-//   ExprMatch     `match` scrutinee `{` inner-attrs Arm* `}`, or postfix: scrutinee `.` `match` `{` ... `}`
+//   ExprMatch     `match` scrutinee `{` inner-attrs Arm* `}`
+//                 (postfix: scrutinee `.` `match` `{` inner-attrs Arm* `}`)
 //   Arm           attrs pattern (`if` guard)? `=>` expr `,`?   (`,` optional after a
 //                 block-like body and after the last arm)
 //   ExprWhile     Label? `while` cond Block
@@ -18,7 +19,8 @@
 //
 // Conditions, scrutinees and iterators take no struct literal at their top (`if x {}` is the
 // path `x` and a block); conditions and guards take `let` and let chains
-// (`if let Some(x) = a && b {}` is `(let Some(x) = a) && b`).
+// (`if let Some(x) = a && b {}` is `(let Some(x) = a) && b`), the `let`s only at the top or
+// joined by `&&`: not under `||`, `!`, a range or an assignment, nor in parentheses.
 #include "syntax/expr_readers.h"
 
 namespace lw::syn::exprs {
@@ -195,6 +197,8 @@ Expected<NodePtr> parse_jump(Parser& p, unsigned r) {
     if (p.peek_lifetime()) {
       LW_TRY(NodePtr lt, parse_lifetime(p));
       n->add(std::move(lt));
+    } else if (p.peek_any_ident()) {
+      return p.error("expected a label, found an identifier");  // `continue 'a` without `'`
     }
     return n;
   }
@@ -220,8 +224,8 @@ Expected<NodePtr> parse_let(Parser& p, unsigned r) {
   n->add(std::move(pat));
   if (!p.peek_punct("=") || p.peek_punct("==")) return p.error("expected `=`");
   p.bump(*n);
-  LW_TRY(NodePtr scrutinee,
-         parse_assoc(p, (r | kNoStruct) & ~kStmt, kCompare, Node(NodeKind::Attribute)));
+  unsigned scrutinee_r = (r | kNoStruct) & ~(kStmt | kAllowLet);
+  LW_TRY(NodePtr scrutinee, parse_assoc(p, scrutinee_r, kCompare, Node(NodeKind::Attribute)));
   n->add(std::move(scrutinee));
   return n;
 }

@@ -80,6 +80,9 @@ Expected<NodePtr> parse_closure(Parser& p, unsigned r);
 // (labelled, `unsafe`, `const`, `try`).
 bool is_block_like(const Node& e);
 
+// `&` for an `&&` node, `|` for an `||` node, else 0.
+char lazy_bool_op(const Node& n);
+
 // Moves the children of `attrs` to the front of `n`.
 void prepend_attrs(Node& n, Node&& attrs);
 

@@ -2,6 +2,7 @@
 //
 //   Block       `{` inner-attrs statement* `}`
 //   StmtLet     attrs `let` pattern (`:` type)? (`=` expr (`else` Block)?)? `;`
+//               (alternatives in parentheses only: `let (A | B) = x;`)
 //   StmtItem    an item (its attributes inside it)
 //   StmtMacro   attrs MacroCall `;`?
 //   StmtExpr    expr `;`?     (the attributes on the expression's first operand)
@@ -31,6 +32,53 @@ Status finish_expr_stmt(Parser& p, Node& stmt) {
   return p.error("expected `;`");
 }
 
+// The expression whose last token ends `e` (its last operand, a closure's body, ...), when
+// that token is a `}`: `if a { b } else { c }`, `x + S {}`, `|| {}`, `m! {}`; or null.
+const Node* trailing_brace(const Node* e) {
+  for (;;) {
+    switch (e->kind) {
+      case NodeKind::ExprRef: case NodeKind::ExprAssign: case NodeKind::ExprBinary:
+      case NodeKind::ExprBreak: case NodeKind::ExprLet: case NodeKind::ExprRange:
+      case NodeKind::ExprReturn: case NodeKind::ExprUnary: case NodeKind::ExprYield:
+      case NodeKind::ExprBecome: case NodeKind::ExprClosure: case NodeKind::ExprBox: {
+        const Element& last = e->children.back();
+        if (!last.node || !is_expr_kind(last.node->kind)) return nullptr;
+        e = last.node.get();
+        continue;
+      }
+      case NodeKind::ExprAsync: case NodeKind::ExprGen: case NodeKind::ExprBlock:
+      case NodeKind::ExprFor: case NodeKind::ExprIf: case NodeKind::ExprLoop:
+      case NodeKind::ExprMatch: case NodeKind::ExprStruct: case NodeKind::ExprTryBlock:
+      case NodeKind::ExprWhile: case NodeKind::ExprConst: case NodeKind::ExprUnsafe:
+        return e;
+      case NodeKind::ExprMacro:
+      case NodeKind::ExprCast: {
+        const Token* t = e->last_token();
+        return t && t->is_close() && t->delim == Delimiter::Brace ? e : nullptr;
+      }
+      default:
+        return nullptr;
+    }
+  }
+}
+
+// What the compiler refuses as the initializer of `let ... else`: a lazy boolean
+// (`let x = a || b else {}`) and an initializer ending in `}` (`let x = if a {} else {}
+// else {}`), both of which would read differently.
+Status check_let_else_init(Parser& p, const Node& init) {
+  if (char op = exprs::lazy_bool_op(init)) {
+    const Token* at = init.token_punct(op);
+    return p.error_at(*at, std::string("a `") + op + op +
+                               "` expression cannot be directly assigned in `let...else`");
+  }
+  if (trailing_brace(&init)) {
+    return p.error_at(*init.last_token(),
+                      "right curly brace `}` before `else` in a `let...else` statement not "
+                      "allowed");
+  }
+  return ok_status();
+}
+
 // `in_group`: the statements of an invisible group, where the last `let` may leave its `;` to
 // follow the group (`$s;` for a `$s:stmt` that was `let x = 1`).
 Expected<NodePtr> parse_let_stmt(Parser& p, Node attrs, bool in_group) {
@@ -38,6 +86,10 @@ Expected<NodePtr> parse_let_stmt(Parser& p, Node attrs, bool in_group) {
   s->children = std::move(attrs.children);
   p.bump(*s);  // let
   LW_TRY(NodePtr pat, parse_pat(p));
+  if (pat->kind == NodeKind::PatOr) {
+    return p.error_at(*pat->first_token(),
+                      "`let` bindings require top-level or-patterns in parentheses");
+  }
   s->add(std::move(pat));
   if (p.peek_punct(":") && !p.peek_punct("::")) {
     p.bump(*s);
@@ -47,6 +99,7 @@ Expected<NodePtr> parse_let_stmt(Parser& p, Node attrs, bool in_group) {
   if (p.peek_punct("=") && !p.peek_punct("==") && !p.peek_punct("=>")) {
     p.bump(*s);
     LW_TRY(NodePtr init, parse_expr(p));
+    if (p.peek_keyword("else")) LW_TRY_STATUS(check_let_else_init(p, *init));
     s->add(std::move(init));
     if (p.eat_keyword("else", *s)) {
       LW_TRY(NodePtr block, parse_block(p));
@@ -73,6 +126,12 @@ Expected<NodePtr> parse_macro_stmt(Parser& p, Node attrs) {
   NodePtr e = exprs::wrap(NodeKind::ExprMacro, std::move(call));
   LW_TRY(NodePtr post, exprs::parse_postfix(p, kStmt, std::move(e), std::move(attrs)));
   LW_TRY(NodePtr full, exprs::parse_assoc_rest(p, kStmt, exprs::kAnyPrec, std::move(post)));
+  if (full->kind == NodeKind::ExprRange) {
+    // The compiler reads the operators after a macro statement twice over, so a range there
+    // goes on: `m!(a).. + b` is `(m!(a)..) + b`.
+    LW_TRY(NodePtr more, exprs::parse_assoc_rest(p, kStmt, exprs::kAnyPrec, std::move(full)));
+    full = std::move(more);
+  }
   NodePtr s = exprs::wrap(NodeKind::StmtExpr, std::move(full));
   LW_TRY_STATUS(finish_expr_stmt(p, *s));
   return s;
@@ -103,7 +162,8 @@ Status parse_stmts_in(Parser& p, Node& into, bool in_group);
 Expected<NodePtr> parse_stmt_group(Parser& p, Node attrs) {
   NodePtr g = make_node(NodeKind::ExprGroup);
   g->children = std::move(attrs.children);
-  LW_TRY_STATUS(p.group(Delimiter::None, *g, [&](Parser& sub) { return parse_stmts_in(sub, *g, true); }));
+  LW_TRY_STATUS(
+      p.group(Delimiter::None, *g, [&](Parser& sub) { return parse_stmts_in(sub, *g, true); }));
   NodePtr s = exprs::wrap(NodeKind::StmtExpr, std::move(g));
   p.eat_punct(";", *s);
   return s;

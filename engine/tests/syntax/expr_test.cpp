@@ -81,6 +81,18 @@ TEST(ExprTest, PrecedenceAndAssociativity) {
        "(ExprPath d)))"},
       {"..a + b", "(ExprRange .. (ExprBinary (ExprPath a) + (ExprPath b)))"},
       {"x = ..", "(ExprAssign (ExprPath x) = (ExprRange ..))"},
+      {"-..x", "(ExprUnary - (ExprRange .. (ExprPath x)))"},
+      {"&..=a + b", "(ExprRef & (ExprRange ..= (ExprBinary (ExprPath a) + (ExprPath b))))"},
+      {"a ^ .. -= b", "(ExprAssign (ExprBinary (ExprPath a) ^ (ExprRange ..)) -= (ExprPath b))"},
+      // what starts no operand ends a jump's value: `break <= a` compares `break`
+      {"break <= a", "(ExprBinary (ExprBreak break) <= (ExprPath a))"},
+      {"break as u8", "(ExprCast (ExprBreak break) as (TypePath u8))"},
+      {"return -= 1", "(ExprAssign (ExprReturn return) -= (ExprLit 1))"},
+      {"break != a", "(ExprBinary (ExprBreak break) != (ExprPath a))"},
+      {"break && a", "(ExprBreak break (ExprRef & (ExprRef & (ExprPath a))))"},
+      {"break <<T>::A as B>::f", "(ExprBreak break (ExprPath (QSelf < (TypePath (QSelf < "
+                                 "(TypePath T) >) (Path :: (PathSegment A))) as B >) (Path :: "
+                                 "(PathSegment f))))"},
       // casts: tighter than `*`, looser than unary
       {"a as u8 as u16 + 1",
        "(ExprBinary (ExprCast (ExprCast (ExprPath a) as (TypePath u8)) as (TypePath u16)) + "
@@ -378,6 +390,13 @@ TEST(ExprTest, ErrorsAtTheOffendingToken) {
       {"let x = 1", "1:1: expected an expression, found `let` statement"},
       {"(let x = 1)", "1:2: expected an expression, found `let` statement"},
       {"if (let x = y) {}", "1:5: expected an expression, found `let` statement"},
+      {"if let x = y || z {}", "1:4: expected an expression, found `let` statement"},
+      {"if a || let x = y {}", "1:9: expected an expression, found `let` statement"},
+      {"if !let x = y {}", "1:5: expected an expression, found `let` statement"},
+      {"while let x = y.. {}", "1:7: expected an expression, found `let` statement"},
+      {"if a && let x = y = z {}", "1:9: expected an expression, found `let` statement"},
+      {"if let x = let y = z {}", "1:12: expected an expression, found `let` statement"},
+      {"if a == let x = y {}", "1:9: expected an expression, found `let` statement"},
       {"'a: x", "1:5: expected one of: `loop`, `while`, `for`, curly braces"},
       {"if x {} else y", "1:14: expected `if` or curly braces"},
       {"break 'a: loop {}",
@@ -392,6 +411,8 @@ TEST(ExprTest, ErrorsAtTheOffendingToken) {
       {"|| -> u8 1", "1:10: expected curly braces"},
       {"for x v {}", "1:7: expected `in`"},
       {"unsafe x", "1:1: expected an expression"},
+      {"continue a", "1:10: expected a label, found an identifier"},
+      {"continue as u8", "1:10: expected a label, found an identifier"},
       {"move x", "1:6: expected `|`"},
   };
   for (const ErrorCase& c : cases) {

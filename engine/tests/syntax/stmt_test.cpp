@@ -92,6 +92,7 @@ TEST(StmtTest, WhereStatementsEnd) {
       {"m!(x).f();", "StmtExpr(ExprMethodCall);"},
       {"m![x] + 1", "StmtExpr(ExprBinary)"},
       {"m!(x) as u8;", "StmtExpr(ExprCast);"},
+      {"m!(x).. + b;", "StmtExpr(ExprBinary);"},
       {"a::b!(x); self::c![y];", "StmtMacro; StmtMacro;"},
       {"try!(x);", "StmtMacro;"},
       // the rest
@@ -112,6 +113,10 @@ TEST(StmtTest, WhereStatementsEnd) {
       {"static S: u8 = 1; static || 1;", "StmtItem(ItemStatic) StmtExpr(ExprClosure);"},
       {"let x; let y: u8; let z = 1; let Some(w) = v else { return };",
        "StmtLet; StmtLet; StmtLet; StmtLet;"},
+      {"let Some(x) = (if a { b } else { c }) else { return }; let Some(y) = f(|| {}) else {};",
+       "StmtLet; StmtLet;"},
+      {"let Some(x) = m!(a) else { return }; let Some(y) = a & b else {};",
+       "StmtLet; StmtLet;"},
   };
   for (const ShapeCase& c : cases) {
     testing::Parsed r = parse_stmts_src(c.source);
@@ -130,9 +135,9 @@ TEST(StmtTest, StatementForms) {
   const TreeCase cases[] = {
       {"let x: u8 = 1;", "(Block (StmtLet let (PatIdent x) : (TypePath u8) = (ExprLit 1) ;))"},
       {"let (a, b);", "(Block (StmtLet let (PatTuple ( (PatIdent a) , (PatIdent b) )) ;))"},
-      {"let Ok(x) | Err(x) = r;",
-       "(Block (StmtLet let (PatOr (PatTupleStruct Ok ( (PatIdent x) )) | (PatTupleStruct Err "
-       "( (PatIdent x) ))) = (ExprPath r) ;))"},
+      {"let (Ok(x) | Err(x)) = r;",
+       "(Block (StmtLet let (PatParen ( (PatOr (PatTupleStruct Ok ( (PatIdent x) )) | "
+       "(PatTupleStruct Err ( (PatIdent x) ))) )) = (ExprPath r) ;))"},
       {"let Some(x) = y else { return };",
        "(Block (StmtLet let (PatTupleStruct Some ( (PatIdent x) )) = (ExprPath y) else (Block "
        "{ (StmtExpr (ExprReturn return)) }) ;))"},
@@ -226,11 +231,22 @@ TEST(StmtTest, ErrorsAtTheOffendingToken) {
       {"a b", "1:3: expected `;`"},
       {"f() g()", "1:5: expected `;`"},
       {"m!(x) y", "1:7: expected `;`"},
+      {"x.. + b", "1:5: expected `;`"},
       {"let x = 1", "0:0: unexpected end of input, expected `;`"},
       {"let x = 1 y", "1:11: expected `;`"},
       {"let = 1;", "1:5: expected pattern"},
+      {"let A | B = x;", "1:5: `let` bindings require top-level or-patterns in parentheses"},
+      {"let | A = x;", "1:5: `let` bindings require top-level or-patterns in parentheses"},
       {"let x == 1;", "1:7: expected `;`"},
       {"let x = y else z;", "1:16: expected curly braces"},
+      {"let Some(x) = a || b else { return };",
+       "1:17: a `||` expression cannot be directly assigned in `let...else`"},
+      {"let Some(x) = if a { b } else { c } else { return };",
+       "1:35: right curly brace `}` before `else` in a `let...else` statement not allowed"},
+      {"let Some(x) = a + S {} else { return };",
+       "1:22: right curly brace `}` before `else` in a `let...else` statement not allowed"},
+      {"let Some(x) = || m! {} else { return };",
+       "1:22: right curly brace `}` before `else` in a `let...else` statement not allowed"},
       {"#[a]", "0:0: unexpected end of input, expected an expression"},
       {"{ a b }", "1:5: expected `;`"},
       {"x = ;", "1:5: expected an expression"},
