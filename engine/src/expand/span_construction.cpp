@@ -1,5 +1,7 @@
 #include "expand/span_construction.h"
 
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "expand/ident_types_renamer.h"
@@ -26,24 +28,36 @@ TokenStream follows_from_statements(const attr::InstrumentArgs& args) {
 // The first name of `skip(...)` that no recorded parameter answers to, or null.
 const Token* unmatched_skip(const attr::InstrumentArgs& args,
                             const std::vector<RecordedParam>& recorded) {
+  if (args.skips.empty()) return nullptr;
+  std::unordered_set<std::string> exposed;
+  exposed.reserve(recorded.size());
+  for (const RecordedParam& r : recorded) exposed.insert(r.exposed_name.ident_text());
   for (const auto& [text, ident] : args.skips.idents()) {
-    bool found = false;
-    for (const RecordedParam& r : recorded) {
-      if (r.exposed_name.ident_text() == text) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return &ident;
+    if (!exposed.contains(text)) return &ident;
   }
   return nullptr;
 }
 
-bool is_selected(const RecordedParam& r, const attr::InstrumentArgs& args) {
+// The names of the parameters that a custom field replaces: fields whose dotted name starts
+// and ends with the same identifier.
+std::unordered_set<std::string> replaced_names(const attr::InstrumentArgs& args) {
+  std::unordered_set<std::string> names;
+  if (!args.fields) return names;
+  for (const auto& item : args.fields->items) {
+    const Token* first = item.field.name.first_ident();
+    const Token* last = item.field.name.last_ident();
+    if (!first || !last) continue;
+    std::string text = first->ident_text();
+    if (last->ident_text() == text) names.insert(std::move(text));
+  }
+  return names;
+}
+
+bool is_selected(const RecordedParam& r, const attr::InstrumentArgs& args,
+                 const std::unordered_set<std::string>& replaced) {
   if (args.skip_all) return false;
   std::string name = r.exposed_name.ident_text();
-  if (args.skips.contains(name)) return false;
-  return !(args.fields && args.fields->replaces_param(name));
+  return !args.skips.contains(name) && !replaced.contains(name);
 }
 
 // Rewrites the values of the custom fields so that they read the variables holding the
@@ -71,8 +85,9 @@ TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
   }
   TokenStream target = args.target_tokens();
   std::vector<TokenStream> fields;
+  std::unordered_set<std::string> replaced = replaced_names(args);
   for (const RecordedParam& r : recorded) {
-    if (is_selected(r, args)) fields.push_back(field_tokens(r));
+    if (is_selected(r, args, replaced)) fields.push_back(field_tokens(r));
   }
   TokenStream custom;
   if (args.fields) {
