@@ -1,11 +1,21 @@
 //! Builds the C++ engine (every `.cpp` under `engine/src`) into a static library that the
 //! macro links, and probes whether the compiler lets the macro join spans.
 //!
+//! The engine is compiled as a few unity translation units, generated in `OUT_DIR`, each
+//! including a run of the sources in path order: the standard and engine headers, which cost
+//! most of a small file's compile time, are then parsed once per unit instead of once per
+//! file. The runs are balanced by an estimate of each file's compile time (`code_weights`),
+//! one per job up to `MAX_UNITS`, and compiled in parallel. Names in anonymous namespaces,
+//! `static` functions and macros of one source are therefore seen by the sources after it in
+//! its unit: they must be unique across the engine (or `#undef`ed at the end of the file).
+//!
 //! Compiler: `CXX` (which may carry arguments, e.g. `ccache g++`), else `c++`; archiver: `AR`,
-//! else `ar`. Jobs: `NUM_JOBS` (set by cargo from `-j`), else the available parallelism. An
-//! object is recompiled only when it is missing, when its source or one of the headers it
-//! included (from the compiler's dependency file) is newer, or when the command line changed.
+//! else `ar`. Jobs: `NUM_JOBS` (set by cargo from `-j`), else the available parallelism. A
+//! unit is recompiled only when its object is missing, when the unit, one of its sources or
+//! one of the headers they included (from the compiler's dependency file) is newer, or when
+//! the command line changed.
 
+use std::collections::{HashMap, HashSet};
 use std::env;
 use std::ffi::OsString;
 use std::fs;
@@ -17,6 +27,11 @@ use std::thread;
 use std::time::SystemTime;
 
 const LIB_NAME: &str = "logweave_engine";
+
+/// More units than this mostly add header parsing: measured with 8 jobs, 10 units took as
+/// long as 8 and a quarter more CPU time; the slowest unit is then bound by the headers it
+/// includes more than by its share of the code.
+const MAX_UNITS: usize = 8;
 
 fn main() {
     println!("cargo::rustc-check-cfg=cfg(lw_span_join)");
@@ -31,9 +46,11 @@ fn main() {
         PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
 
-    if probe_span_join(&out_dir) {
-        println!("cargo::rustc-cfg=lw_span_join");
-    }
+    // The probe runs rustc; it overlaps with the C++ compiler.
+    let probe = {
+        let out_dir = out_dir.clone();
+        thread::spawn(move || probe_span_join(&out_dir))
+    };
 
     let src_root = manifest_dir.join("engine").join("src");
     println!("cargo::rerun-if-changed={}", src_root.display());
@@ -43,39 +60,44 @@ fn main() {
     for f in &files {
         println!("cargo::rerun-if-changed={}", f.display());
     }
-    let sources: Vec<&PathBuf> = files
-        .iter()
+    let sources: Vec<PathBuf> = files
+        .into_iter()
         .filter(|f| f.extension().is_some_and(|e| e == "cpp"))
         .collect();
     if sources.is_empty() {
         panic!("no C++ sources under {}", src_root.display());
     }
 
-    let obj_root = out_dir.join("engine-obj");
+    let unit_root = out_dir.join("engine-unity");
+    fs::create_dir_all(&unit_root).expect("create the unity directory");
+    let jobs = job_count();
+    let weights = code_weights(&sources, &src_root);
+    let runs = balanced_runs(&weights, jobs.min(MAX_UNITS));
+    let units: Vec<Unit> = runs
+        .iter()
+        .enumerate()
+        .map(|(i, run)| {
+            let unit = Unit {
+                src: unit_root.join(format!("unit{i}.cpp")),
+                obj: unit_root.join(format!("unit{i}.o")),
+                members: sources[run.clone()].to_vec(),
+            };
+            write_if_changed(&unit.src, &unit_text(&unit.members));
+            unit
+        })
+        .collect();
+
     let compiler = tool_from_env("CXX", "c++");
     let flags = compile_flags(&src_root);
     let stamp = format!("{compiler:?} {flags:?}");
-    let stamp_path = obj_root.join("command.txt");
+    let stamp_path = unit_root.join("command.txt");
     let same_command = fs::read_to_string(&stamp_path).is_ok_and(|s| s == stamp);
-
-    let jobs: Vec<(PathBuf, PathBuf)> = sources
+    let stale: Vec<&Unit> = units
         .iter()
-        .map(|src| {
-            let rel = src
-                .strip_prefix(&src_root)
-                .expect("source under engine/src");
-            (src.to_path_buf(), obj_root.join(rel).with_extension("o"))
-        })
-        .collect();
-    for (_, obj) in &jobs {
-        fs::create_dir_all(obj.parent().unwrap()).expect("create object directory");
-    }
-    let stale: Vec<&(PathBuf, PathBuf)> = jobs
-        .iter()
-        .filter(|(src, obj)| !same_command || !up_to_date(src, obj))
+        .filter(|u| !same_command || !up_to_date(&u.src, &u.obj))
         .collect();
 
-    compile_all(&compiler, &flags, &stale);
+    compile_all(&compiler, &flags, &stale, jobs, &src_root);
     fs::write(&stamp_path, &stamp).expect("write command stamp");
 
     let lib = out_dir.join(format!("lib{LIB_NAME}.a"));
@@ -83,18 +105,160 @@ fn main() {
     let ar = tool_from_env("AR", "ar");
     let mut cmd = Command::new(&ar[0]);
     cmd.args(&ar[1..]).arg("crs").arg(&lib);
-    for (_, obj) in &jobs {
-        cmd.arg(obj);
+    for unit in &units {
+        cmd.arg(&unit.obj);
     }
     run_checked(&mut cmd, "archiving the engine");
 
+    if probe.join().unwrap_or(false) {
+        println!("cargo::rustc-cfg=lw_span_join");
+    }
     println!("cargo::rustc-link-search=native={}", out_dir.display());
     println!("cargo::rustc-link-lib=static={LIB_NAME}");
     println!("cargo::rustc-link-lib=dylib={}", cxx_runtime());
 }
 
-/// `-O2` for release builds; `-O1` for dev builds, which compiles about as fast as `-O0` and
-/// runs the engine several times faster.
+/// A generated translation unit: `src` includes `members`, in order, and compiles to `obj`.
+struct Unit {
+    src: PathBuf,
+    obj: PathBuf,
+    members: Vec<PathBuf>,
+}
+
+fn unit_text(members: &[PathBuf]) -> String {
+    let mut text = String::from(
+        "// Generated by the build script: one unity translation unit of the engine.\n",
+    );
+    for m in members {
+        let path = m
+            .to_str()
+            .unwrap_or_else(|| panic!("{} is not UTF-8", m.display()));
+        if path.contains(['"', '\n', '\r']) {
+            panic!("cannot include {path:?} from a unity translation unit");
+        }
+        let path = if cfg!(windows) {
+            path.replace('\\', "/")
+        } else {
+            path.to_owned()
+        };
+        text.push_str(&format!("#include \"{path}\"\n"));
+    }
+    text
+}
+
+/// Writes `text` unless the file already holds it, so that an unchanged unit keeps its time
+/// and its object stays up to date.
+fn write_if_changed(path: &Path, text: &str) {
+    if fs::read_to_string(path).is_ok_and(|old| old == text) {
+        return;
+    }
+    fs::write(path, text).unwrap_or_else(|e| panic!("writing {}: {e}", path.display()));
+}
+
+/// Estimates of the compile time of each source inside a unit, from its statements and
+/// declarations (`;`): its own, half of those in the engine headers it includes (directly or
+/// not: a file using the heavier interfaces instantiates more templates per statement), and a
+/// fixed share for what any file brings. Bytes would be misleading: the Unicode tables are
+/// large but are only data.
+fn code_weights(sources: &[PathBuf], src_root: &Path) -> Vec<u64> {
+    const PER_FILE: u64 = 100;
+    let mut headers: HashMap<PathBuf, (u64, Vec<PathBuf>)> = HashMap::new();
+    sources
+        .iter()
+        .map(|src| {
+            let (own, mut pending) = scan_source(src, src_root);
+            let mut seen: HashSet<PathBuf> = HashSet::new();
+            let mut included = 0;
+            while let Some(h) = pending.pop() {
+                if !seen.insert(h.clone()) {
+                    continue;
+                }
+                let (count, includes) = headers
+                    .entry(h.clone())
+                    .or_insert_with(|| scan_source(&h, src_root));
+                included += *count;
+                pending.extend(includes.iter().cloned());
+            }
+            PER_FILE + own + included / 2
+        })
+        .collect()
+}
+
+/// The number of `;` in a file, and the engine files it includes (`#include "..."`, relative
+/// to `engine/src` or to the file's folder).
+fn scan_source(path: &Path, src_root: &Path) -> (u64, Vec<PathBuf>) {
+    let text = fs::read_to_string(path).unwrap_or_default();
+    let count = text.bytes().filter(|&b| b == b';').count() as u64;
+    let includes = text
+        .lines()
+        .filter_map(|line| {
+            let rest = line.trim_start().strip_prefix('#')?.trim_start();
+            let rest = rest
+                .strip_prefix("include")?
+                .trim_start()
+                .strip_prefix('"')?;
+            let name = &rest[..rest.find('"')?];
+            [src_root.join(name), path.parent()?.join(name)]
+                .into_iter()
+                .find(|p| p.is_file())
+        })
+        .collect();
+    (count, includes)
+}
+
+/// Splits `0..weights.len()` into at most `parts` consecutive runs, none empty, so that the
+/// heaviest run is as light as possible. Consecutive files in path order share a folder and
+/// so most of their headers, which keeps each unit's header set small.
+fn balanced_runs(weights: &[u64], parts: usize) -> Vec<std::ops::Range<usize>> {
+    let n = weights.len();
+    let parts = parts.clamp(1, n.max(1));
+    let mut prefix = vec![0u64; n + 1];
+    for (i, w) in weights.iter().enumerate() {
+        prefix[i + 1] = prefix[i] + w;
+    }
+    // best[k][i]: the lightest possible heaviest run when the first `i` files form `k` runs;
+    // cut[k][i]: where the last of those runs starts.
+    let mut best = vec![vec![u64::MAX; n + 1]; parts + 1];
+    let mut cut = vec![vec![0usize; n + 1]; parts + 1];
+    best[0][0] = 0;
+    for k in 1..=parts {
+        for i in k..=n {
+            for j in (k - 1)..i {
+                if best[k - 1][j] == u64::MAX {
+                    continue;
+                }
+                let cost = best[k - 1][j].max(prefix[i] - prefix[j]);
+                if cost < best[k][i] {
+                    best[k][i] = cost;
+                    cut[k][i] = j;
+                }
+            }
+        }
+    }
+    let mut runs = Vec::with_capacity(parts);
+    let mut end = n;
+    for k in (1..=parts).rev() {
+        let start = cut[k][end];
+        runs.push(start..end);
+        end = start;
+    }
+    runs.reverse();
+    runs
+}
+
+fn job_count() -> usize {
+    env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse::<usize>().ok())
+        .unwrap_or_else(|| thread::available_parallelism().map_or(4, |n| n.get()))
+        .max(1)
+}
+
+/// `-Og` for dev builds, `-O1` for release builds. Measured with g++ 12 on the unity units:
+/// `-Og` compiles in less time than `-O0` (it emits less code) and expands about six times
+/// faster; `-O1` costs about 40% more compile time than `-Og` for about 1.5 times its speed,
+/// `-O2` another 25% for 6% more. Compared with a user crate's own compile, even `-Og` makes
+/// the expansion a small share (about 0.13 ms per function).
 fn compile_flags(src_root: &Path) -> Vec<OsString> {
     let release = env::var("PROFILE").is_ok_and(|p| p == "release");
     let mut flags: Vec<OsString> = [
@@ -102,7 +266,7 @@ fn compile_flags(src_root: &Path) -> Vec<OsString> {
         "-Wall",
         "-Wextra",
         "-fPIC",
-        if release { "-O2" } else { "-O1" },
+        if release { "-O1" } else { "-Og" },
     ]
     .iter()
     .map(OsString::from)
@@ -198,22 +362,24 @@ fn depfile_inputs(text: &str) -> Vec<String> {
     out
 }
 
-fn compile_all(compiler: &[String], flags: &[OsString], jobs: &[&(PathBuf, PathBuf)]) {
-    if jobs.is_empty() {
+fn compile_all(
+    compiler: &[String],
+    flags: &[OsString],
+    units: &[&Unit],
+    jobs: usize,
+    src_root: &Path,
+) {
+    if units.is_empty() {
         return;
     }
-    let threads = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .unwrap_or_else(|| thread::available_parallelism().map_or(4, |n| n.get()))
-        .clamp(1, jobs.len());
+    let threads = jobs.clamp(1, units.len());
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::<String>::new());
     thread::scope(|scope| {
         for _ in 0..threads {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
-                let Some((src, obj)) = jobs.get(i).copied() else {
+                let Some(unit) = units.get(i).copied() else {
                     break;
                 };
                 let mut cmd = Command::new(&compiler[0]);
@@ -221,11 +387,11 @@ fn compile_all(compiler: &[String], flags: &[OsString], jobs: &[&(PathBuf, PathB
                     .args(flags)
                     .arg("-MMD")
                     .arg("-MF")
-                    .arg(obj.with_extension("d"))
+                    .arg(unit.obj.with_extension("d"))
                     .arg("-c")
-                    .arg(src)
+                    .arg(&unit.src)
                     .arg("-o")
-                    .arg(obj)
+                    .arg(&unit.obj)
                     .stdin(Stdio::null());
                 match cmd.output() {
                     Ok(out) => {
@@ -236,10 +402,18 @@ fn compile_all(compiler: &[String], flags: &[OsString], jobs: &[&(PathBuf, PathB
                                 println!("cargo::warning={line}");
                             }
                         } else {
-                            let _ = fs::remove_file(obj);
+                            let _ = fs::remove_file(&unit.obj);
+                            let members: Vec<String> = unit
+                                .members
+                                .iter()
+                                .map(|m| {
+                                    m.strip_prefix(src_root).unwrap_or(m).display().to_string()
+                                })
+                                .collect();
                             failures.lock().unwrap().push(format!(
-                                "compiling {} failed ({}):\n{stderr}",
-                                src.display(),
+                                "compiling {} ({}) failed ({}):\n{stderr}",
+                                unit.src.display(),
+                                members.join(", "),
                                 out.status
                             ));
                         }

@@ -15,8 +15,9 @@
 #
 # Usage: scripts/bench-build-time.sh [--per-tu]
 #   --per-tu   afterwards, one more clean dev and release build of the macro with every C++
-#              compiler invocation timed, and the slowest translation units listed (not part
-#              of the table: the timing wrapper is not in the measured builds)
+#              compiler invocation timed, and the translation units (the build script's unity
+#              units, each with the engine sources it includes) listed, slowest first (not
+#              part of the table: the timing wrapper is not in the measured builds)
 # Environment:
 #   JOBS            cargo -j for every build (default 8)
 #   TOOLCHAIN       rustup toolchain (default stable; ignored without rustup)
@@ -138,7 +139,12 @@ run() {
   read -r real user sys <<<"$t"
   wall[$label/$profile]=$real
   cpu[$label/$profile]=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
-  printf '  %-10s %-8s wall %7.2fs  cpu %7.2fs\n' "$label" "$profile" "$real" "${cpu[$label/$profile]}"
+  printf '  %-10s %-8s wall %7.2fs  cpu %7.2fs' "$label" "$profile" "$real" "${cpu[$label/$profile]}"
+  if [ "$label" = macro ]; then
+    printf '  (engine: %s unity translation units)' \
+      "$(find "$target" -path '*/engine-unity/unit*.cpp' | wc -l)"
+  fi
+  echo
 }
 
 macro_args=(-p logweave_attributes --manifest-path "$root/Cargo.toml")
@@ -147,7 +153,7 @@ stack_args=(--manifest-path "$stack/Cargo.toml" "${debian_source[@]}")
 echo "clean builds, -j $jobs, $("${cargo_cmd[@]}" --version)"
 echo "C++ compiler: $(${CXX:-c++} --version | head -1)"
 echo "syn stack: $(basename "$syn_dir"), from $registry"
-echo "engine: $(find "$root/engine/src" -name '*.cpp' | wc -l) C++ translation units"
+echo "engine: $(find "$root/engine/src" -name '*.cpp' | wc -l) C++ sources"
 # Other work on the machine inflates the wall times: worth knowing when reading them.
 [ -r /proc/loadavg ] && echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for profile in dev release; do
@@ -184,7 +190,8 @@ if [ "$per_tu" -eq 1 ]; then
   times_file=$bench/cxx-times.txt
   cat >"$wrapper" <<'EOF'
 #!/usr/bin/env bash
-# Runs the C++ compiler and appends "wall user+sys SOURCE" for the invocation.
+# Runs the C++ compiler and appends "wall user+sys UNIT MEMBERS" for the invocation: a unity
+# unit of the build script and the engine sources it includes (relative to engine/src).
 src=
 for a in "$@"; do
   case $a in *.cpp) src=$a ;; esac
@@ -192,8 +199,9 @@ done
 TIMEFORMAT='%R %U %S'
 { t=$({ time "$@" 2>&3; } 3>&2 2>&1); } || exit $?
 read -r w u s <<<"$t"
-printf '%s %s %s\n' "$w" "$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')" \
-  "${src#"$LW_SRC_ROOT"/}" >>"$LW_CXX_TIMES"
+members=$(sed -n 's|^#include "'"$LW_SRC_ROOT"'/\(.*\)"$|\1|p' "$src" | tr '\n' ' ')
+printf '%s %s %s %s\n' "$w" "$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')" \
+  "$(basename "$src")" "${members:-${src#"$LW_SRC_ROOT"/}}" >>"$LW_CXX_TIMES"
 EOF
   chmod +x "$wrapper"
   export LW_SRC_ROOT=$root/engine/src
@@ -205,8 +213,8 @@ EOF
     LW_CXX_TIMES=$times_file CXX="$wrapper ${CXX:-c++}" "${cargo_cmd[@]}" build -q -j "$jobs" \
       "${profile_args[@]}" --target-dir "$bench/target-tu" "${macro_args[@]}"
     echo
-    echo "$profile: $(wc -l <"$times_file") translation units, $(awk '{ c += $2 } END { printf "%.1f", c }' "$times_file")s CPU in the C++ compiler; slowest:"
-    sort -k2 -rn "$times_file" | head -12 | awk '{ printf "  %6.2fs  %s\n", $2, $3 }'
+    echo "$profile: $(wc -l <"$times_file") translation units, $(awk '{ c += $2 } END { printf "%.1f", c }' "$times_file")s CPU in the C++ compiler; slowest first:"
+    sort -k2 -rn "$times_file" | head -12 | awk '{ printf "  %6.2fs  %s:", $2, $3; for (i = 4; i <= NF; i++) printf " %s", $i; printf "\n" }'
   done
   rm -rf "$bench/target-tu"
 fi

@@ -1,8 +1,7 @@
 // `Skips`: the parameters named in `skip(a, b, ...)`, which are not recorded as span fields.
 #pragma once
 
-#include <functional>
-#include <map>
+#include <map>  // and std::less, which <functional> would bring with much more
 #include <string>
 #include <string_view>
 

@@ -73,7 +73,7 @@ const Node* async_fn_declared_by(const Node& stmt) {
 }
 
 // The binding identifier of a PatIdent node: the first identifier after `ref` and `mut`.
-const Token* binding_ident(const Node& pat) {
+const Token* pat_binding_ident(const Node& pat) {
   for (const auto& e : pat.children) {
     if (e.node) break;  // the sub-pattern after `@`
     if (!e.token.is_ident() || e.token.is_ident("ref") || e.token.is_ident("mut")) continue;
@@ -91,7 +91,7 @@ std::optional<Node> self_type_of(const Node& inner_fn) {
     if (param->kind != NodeKind::FnParam) continue;
     const Node* pat = param_pat(*param);
     if (!pat || pat->kind != NodeKind::PatIdent) continue;
-    const Token* id = binding_ident(*pat);
+    const Token* id = pat_binding_ident(*pat);
     if (!id || id->ident_text() != "_self") continue;
     const Node* ty = param_type(*param);
     if (ty && ty->kind == NodeKind::TypeRef) ty = first_type_child(*ty);
