@@ -266,6 +266,10 @@ fn compile_flags(src_root: &Path) -> Vec<OsString> {
         "-Wall",
         "-Wextra",
         "-fPIC",
+        // Inside the compiler a failed assert would abort the user's build; without asserts
+        // every such check has a defined fallback, and anything thrown is caught at the C
+        // interface and reported as an internal error with the item kept.
+        "-DNDEBUG",
         if release { "-O1" } else { "-Og" },
     ]
     .iter()

@@ -458,7 +458,49 @@ fn make_leaf(rec: Record<'_>, span: Span) -> Result<TokenTree, String> {
 }
 
 fn is_punct_char(c: char) -> bool {
-    "=<>!~+-*/%^&|@.,;:#$?'".contains(c)
+    matches!(
+        c,
+        '=' | '<'
+            | '>'
+            | '!'
+            | '~'
+            | '+'
+            | '-'
+            | '*'
+            | '/'
+            | '%'
+            | '^'
+            | '&'
+            | '|'
+            | '@'
+            | '.'
+            | ','
+            | ';'
+            | ':'
+            | '#'
+            | '$'
+            | '?'
+            | '\''
+    )
+}
+
+/// `[A-Za-z_][A-Za-z0-9_]*`, as a plain loop (see `Reader::byte` in wire.rs).
+fn is_ascii_ident(name: &[u8]) -> bool {
+    let Some(&head) = name.first() else {
+        return false;
+    };
+    if !(head == b'_' || head.is_ascii_alphabetic()) {
+        return false;
+    }
+    let mut i = 1;
+    while i < name.len() {
+        let c = name[i];
+        if !(c == b'_' || c.is_ascii_alphanumeric()) {
+            return false;
+        }
+        i += 1;
+    }
+    true
 }
 
 /// An identifier; names outside ASCII are checked by the compiler's own lexer.
@@ -470,15 +512,10 @@ fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
         )
     };
     if name.is_ascii() {
-        let mut chars = name.chars();
-        let head_ok = chars
-            .next()
-            .is_some_and(|c| c == '_' || c.is_ascii_alphabetic());
         let ok = if name == "$crate" {
             !raw
         } else {
-            head_ok
-                && chars.all(|c| c == '_' || c.is_ascii_alphanumeric())
+            is_ascii_ident(name.as_bytes())
                 && !(raw && matches!(name, "_" | "self" | "super" | "crate" | "Self"))
         };
         if !ok {

@@ -89,6 +89,28 @@ impl Writer {
     }
 }
 
+/// The LEB128 number at `buf[*p..]`, as [`Reader::varint`] reads it; None where that fails.
+#[inline(always)]
+fn varint_at(buf: &[u8], p: &mut usize) -> Option<u32> {
+    let mut v: u32 = 0;
+    let mut shift = 0;
+    loop {
+        if *p >= buf.len() {
+            return None;
+        }
+        let b = buf[*p];
+        *p += 1;
+        if shift == 28 && b & 0xf0 != 0 {
+            return None;
+        }
+        v |= u32::from(b & 0x7f) << shift;
+        if b & 0x80 == 0 {
+            return Some(v);
+        }
+        shift += 7;
+    }
+}
+
 /// One record read back from an output buffer.
 #[derive(Debug, PartialEq, Eq)]
 pub(crate) enum Record<'a> {
@@ -146,10 +168,23 @@ impl<'a> Reader<'a> {
         Ok(s)
     }
 
+    /// One byte. (The readers are plain loops over bytes: the macro is usually built without
+    /// optimisation, where iterator adapters cost a call per step.)
+    fn byte(&mut self) -> Result<u8, String> {
+        match self.buf.get(self.pos) {
+            Some(&b) => {
+                self.pos += 1;
+                Ok(b)
+            }
+            None => Err(format!("engine answer truncated at byte {}", self.pos)),
+        }
+    }
+
     fn varint(&mut self) -> Result<u32, String> {
         let mut v: u32 = 0;
-        for shift in (0..35).step_by(7) {
-            let b = self.take(1)?[0];
+        let mut shift = 0;
+        loop {
+            let b = self.byte()?;
             if shift == 28 && b & 0xf0 != 0 {
                 return Err(format!(
                     "engine answer has an overlong number at byte {}",
@@ -160,8 +195,9 @@ impl<'a> Reader<'a> {
             if b & 0x80 == 0 {
                 return Ok(v);
             }
+            // The fifth byte either ends the number or is rejected above.
+            shift += 7;
         }
-        unreachable!("the fifth byte either ends the number or is rejected")
     }
 
     fn text(&mut self) -> Result<&'a str, String> {
@@ -175,7 +211,74 @@ impl<'a> Reader<'a> {
     /// The next record and its span.
     pub(crate) fn record(&mut self) -> Result<(Record<'a>, WireSpan), String> {
         let at = self.pos;
-        let tag = self.take(1)?[0];
+        if let Some(r) = self.record_fast() {
+            return Ok(r);
+        }
+        // Not a well-formed record: read again with the checks that say what is wrong.
+        self.pos = at;
+        self.record_checked()
+    }
+
+    /// [`Reader::record`] for a well-formed record, with the same result; None for anything
+    /// else. One function of plain branches: the macro is usually built without optimisation,
+    /// where every `?` and every helper is a call, and a record costs hundreds of instructions
+    /// through [`Reader::record_checked`].
+    fn record_fast(&mut self) -> Option<(Record<'a>, WireSpan)> {
+        let buf = self.buf;
+        let len = buf.len();
+        let mut p = self.pos;
+        if p >= len {
+            return None;
+        }
+        let tag = buf[p];
+        p += 1;
+        let first = varint_at(buf, &mut p)?;
+        let last = if tag & TAG_JOINED_SPAN != 0 {
+            varint_at(buf, &mut p)?
+        } else {
+            first
+        };
+        let kind = tag & !TAG_JOINED_SPAN;
+        let rec = match kind {
+            TAG_IDENT | TAG_IDENT_RAW | TAG_LITERAL => {
+                let n = varint_at(buf, &mut p)? as usize;
+                if n > len - p {
+                    return None;
+                }
+                let text = std::str::from_utf8(&buf[p..p + n]).ok()?;
+                p += n;
+                if kind == TAG_LITERAL {
+                    Record::Literal(text)
+                } else {
+                    Record::Ident {
+                        name: text,
+                        raw: kind == TAG_IDENT_RAW,
+                    }
+                }
+            }
+            TAG_PUNCT_ALONE | TAG_PUNCT_JOINT => {
+                if p >= len {
+                    return None;
+                }
+                let ch = char::from(buf[p]);
+                p += 1;
+                Record::Punct {
+                    ch,
+                    joint: kind == TAG_PUNCT_JOINT,
+                }
+            }
+            TAG_OPEN..=8 => Record::Open(kind - TAG_OPEN),
+            TAG_CLOSE => Record::Close,
+            _ => return None,
+        };
+        self.pos = p;
+        Some((rec, WireSpan { first, last }))
+    }
+
+    /// [`Reader::record`], each failure described.
+    fn record_checked(&mut self) -> Result<(Record<'a>, WireSpan), String> {
+        let at = self.pos;
+        let tag = self.byte()?;
         let first = self.varint()?;
         let last = if tag & TAG_JOINED_SPAN != 0 {
             self.varint()?
@@ -189,7 +292,7 @@ impl<'a> Reader<'a> {
                 raw: tag & !TAG_JOINED_SPAN == TAG_IDENT_RAW,
             },
             TAG_PUNCT_ALONE | TAG_PUNCT_JOINT => Record::Punct {
-                ch: char::from(self.take(1)?[0]),
+                ch: char::from(self.byte()?),
                 joint: tag & !TAG_JOINED_SPAN == TAG_PUNCT_JOINT,
             },
             TAG_LITERAL => Record::Literal(self.text()?),
@@ -347,6 +450,43 @@ mod tests {
             r.record().unwrap();
         }
         assert!(r.at_end());
+    }
+
+    /// The fast reading of a record gives what the checked reading gives, record for record,
+    /// on every record kind and on every truncation and corruption of them.
+    #[test]
+    fn fast_and_checked_reads_agree() {
+        let (input, _) = sample(0);
+        let records = &input[INPUT_HEADER_LEN..];
+        let mut bufs: Vec<Vec<u8>> = Vec::new();
+        for cut in 0..=records.len() {
+            bufs.push(records[..cut].to_vec());
+        }
+        for at in 0..records.len() {
+            for byte in [
+                0x00,
+                0x7f,
+                0x80,
+                0xff,
+                TAG_CLOSE,
+                TAG_OPEN | TAG_JOINED_SPAN,
+            ] {
+                let mut b = records.to_vec();
+                b[at] = byte;
+                bufs.push(b);
+            }
+        }
+        for b in &bufs {
+            let (mut fast, mut checked) = (Reader { buf: b, pos: 0 }, Reader { buf: b, pos: 0 });
+            loop {
+                let (f, c) = (fast.record(), checked.record_checked());
+                assert_eq!(f, c, "{b:?} at {}", checked.pos);
+                assert_eq!(fast.pos, checked.pos);
+                if c.is_err() || checked.at_end() {
+                    break;
+                }
+            }
+        }
     }
 
     #[test]

@@ -49,11 +49,9 @@ std::string function_name(const Node& signature) {
   return ident ? ident->ident_text() : std::string();
 }
 
-}  // namespace
-
-Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,
-                                         expand::Diagnostics* diagnostics) {
-  LW_TRY(syn::NodePtr item_fn, parse_item_fn(item));
+// The precise path past its parse, which cannot fail.
+TokenStream expand_item_fn(syn::NodePtr item_fn, attr::InstrumentArgs args,
+                           expand::Diagnostics* diagnostics) {
   const Node& sig = *item_fn->child(NodeKind::Signature);
   std::string name = function_name(sig);
   if (expand::sig_has_qualifier(sig, "const")) {
@@ -72,6 +70,14 @@ Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream 
   return expand::gen_function(f.as_ref(), std::move(args), name, nullptr, diagnostics);
 }
 
+}  // namespace
+
+Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,
+                                         expand::Diagnostics* diagnostics) {
+  LW_TRY(syn::NodePtr item_fn, parse_item_fn(item));
+  return expand_item_fn(std::move(item_fn), std::move(args), diagnostics);
+}
+
 TokenStream instrument_speculative(attr::InstrumentArgs args, TokenStream item,
                                    expand::Diagnostics* diagnostics) {
   Expected<expand::MaybeItemFn> f = expand::MaybeItemFn::parse_tokens(item);
@@ -85,10 +91,13 @@ namespace {
 TokenStream run(TokenStream args, TokenStream item, expand::Diagnostics* diagnostics) {
   Expected<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
   if (!parsed.ok()) return error_output(parsed.error(), diagnostics);
-  // The precise path works on copies: the arguments and the item stay as they are for the
-  // fallback. It reports nothing before it can fail.
-  Expected<TokenStream> precise = instrument_precise(*parsed, item, diagnostics);
-  if (precise.ok()) return std::move(precise).value();
+  // The precise path (`instrument_precise`) fails only in its parse, before it uses the
+  // arguments or reports anything: after a successful parse the arguments are its own, and
+  // otherwise the arguments and the item go to the fallback as they are.
+  Expected<syn::NodePtr> item_fn = parse_item_fn(item);
+  if (item_fn.ok()) {
+    return expand_item_fn(std::move(item_fn).value(), std::move(parsed).value(), diagnostics);
+  }
   return instrument_speculative(std::move(parsed).value(), std::move(item), diagnostics);
 }
 

@@ -66,8 +66,12 @@ TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
   const Node& sig = item.signature;
   TokenStream warnings = args.warnings();
   report_warnings(args, diagnostics);
-  TokenStream wrapped = quote("{ #guard { #body } }", {{"guard", fake_return_guard(sig)},
-                                                       {"body", item.body_tokens}});
+  // `{ #guard { #body } }`, built directly: the guard moves in.
+  TokenStream wrapped;
+  wrapped.open(Delimiter::Brace, Span::call_site());
+  wrapped.append(fake_return_guard(sig));
+  wrapped.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), item.body_tokens);
+  wrapped.close(Span::call_site());
   TokenStream body = gen_block(wrapped, sig_params(sig), sig_has_qualifier(sig, "async"),
                                std::move(args), instrumented_function_name, self_type,
                                diagnostics);

@@ -58,6 +58,139 @@ bool is_pair(char a, char b) {
   return (a == ':' && b == ':') || (a == '|' && b == '|') || (a == '=' && b == '>');
 }
 
+bool is_ascii_ident_continue(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The punctuation the lexer reads as one punctuation token whatever follows it (`/` is left
+// out: it may start a comment; `'` starts a lifetime or a character literal).
+bool is_plain_punct(char c) {
+  switch (c) {
+    case ';': case ',': case '.': case '@': case '~': case '?': case ':': case '$': case '=':
+    case '!': case '<': case '>': case '-': case '&': case '|': case '+': case '*': case '^':
+    case '%': case '#':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Templates are short ASCII code: identifiers, punctuation and delimiters. Those are lexed
+// here, in one pass and with the lexer's own results (the same tokens, spacing and `match`
+// distances); text outside that subset (literals, lifetimes, comments, prefixes, `r#`, any
+// other character, unbalanced delimiters) gives false, and the lexer proper reads it.
+bool lex_plain_template(std::string_view text, Span span, std::vector<Token>& out) {
+  out.reserve(text.size() / 3 + 4);
+  uint32_t opens[64];  // deeper templates go to the lexer
+  size_t depth = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  // The previous token, when it is punctuation written right before this character.
+  size_t last_punct = SIZE_MAX;
+  while (p < end) {
+    char c = *p;
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      ++p;
+      last_punct = SIZE_MAX;
+      continue;
+    }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+      const char* start = p++;
+      while (p < end && is_ascii_ident_continue(*p)) ++p;
+      // `r#x`, `b"x"`, `c"x"`, `br"x"`, `b'x'` and reserved prefixes: the lexer's.
+      if (p < end && (*p == '#' || *p == '"' || *p == '\'')) return false;
+      Token& t = out.emplace_back();
+      t.kind = TokenKind::Ident;
+      t.span = span;
+      t.text.assign(start, static_cast<size_t>(p - start));
+      last_punct = SIZE_MAX;
+      continue;
+    }
+    Delimiter d;
+    switch (c) {
+      case '(': case ')': d = Delimiter::Parenthesis; break;
+      case '[': case ']': d = Delimiter::Bracket; break;
+      case '{': case '}': d = Delimiter::Brace; break;
+      default:
+        // A `#` before `#` or `"` is a guarded string prefix to the lexer.
+        if (!is_plain_punct(c) || (c == '#' && p + 1 < end && (p[1] == '#' || p[1] == '"'))) {
+          return false;
+        }
+        if (last_punct != SIZE_MAX) out[last_punct].spacing = Spacing::Joint;
+        last_punct = out.size();
+        {
+          Token& t = out.emplace_back();
+          t.kind = TokenKind::Punct;
+          t.span = span;
+          t.ch = c;
+        }
+        ++p;
+        continue;
+    }
+    last_punct = SIZE_MAX;
+    ++p;
+    if (c == '(' || c == '[' || c == '{') {
+      if (depth == sizeof opens / sizeof opens[0]) return false;
+      opens[depth++] = static_cast<uint32_t>(out.size());
+      Token& t = out.emplace_back();
+      t.kind = TokenKind::Open;
+      t.delim = d;
+      t.span = span;
+      continue;
+    }
+    if (depth == 0 || out[opens[depth - 1]].delim != d) return false;
+    uint32_t at = opens[--depth];
+    uint32_t distance = static_cast<uint32_t>(out.size()) - at;
+    out[at].match = distance;
+    Token& t = out.emplace_back();
+    t.kind = TokenKind::Close;
+    t.delim = d;
+    t.span = span;
+    t.match = distance;
+  }
+  return depth == 0;
+}
+
+// Unoptimised debug builds (the tests' debug preset) lex every template both ways and compare;
+// optimised ones, the macro's included, trust the fast path.
+#if !defined(NDEBUG) && !defined(__OPTIMIZE__)
+#define LW_QUOTE_CROSS_CHECK 1
+#endif
+
+#ifdef LW_QUOTE_CROSS_CHECK
+bool same_template_token(const Token& a, const Token& b) {
+  return a.kind == b.kind && a.delim == b.delim && a.spacing == b.spacing && a.raw == b.raw &&
+         a.lit == b.lit && a.ch == b.ch && a.match == b.match && a.span == b.span &&
+         a.text == b.text;
+}
+#endif
+
+// The template's tokens, as the lexer gives them; false (with `problems` told) if it does
+// not lex.
+bool lex_template(std::string_view tmpl, Span span, std::vector<Token>& toks,
+                  std::vector<std::string>& problems) {
+  if (lex_plain_template(tmpl, span, toks)) {
+#ifdef LW_QUOTE_CROSS_CHECK
+    Expected<TokenStream> check = lex_with_span(tmpl, span);
+    assert(check.ok() && check->size() == toks.size());
+    for (size_t i = 0; check.ok() && i < toks.size() && i < check->size(); ++i) {
+      assert(same_template_token(toks[i], check->tokens()[i]) && "template lexed differently");
+    }
+#endif
+    return true;
+  }
+  toks.clear();
+  Expected<TokenStream> lexed = lex_with_span(tmpl, span);
+  if (!lexed) {
+    problems.push_back("template does not lex: " + lexed.error().first_text());
+    return false;
+  }
+  toks = std::move(lexed->tokens_mut());
+  return true;
+}
+
+#undef LW_QUOTE_CROSS_CHECK
+
 // The spacing convention of generated code, applied to a lexed template.
 void normalize_spacing(std::vector<Token>& toks) {
   for (size_t i = 0; i < toks.size(); ++i) {
@@ -77,11 +210,11 @@ void normalize_spacing(std::vector<Token>& toks) {
 // One level of expansion: the template range being copied, and for a repetition the element
 // being produced and the lists it iterates.
 struct Frame {
-  Frame(const Token* b, const Token* e) : begin(b), end(e), pos(b) {}
+  Frame(Token* b, Token* e) : begin(b), end(e), pos(b) {}
 
-  const Token* begin;
-  const Token* end;
-  const Token* pos;
+  Token* begin;
+  Token* end;
+  Token* pos;
   size_t index = 0;
   size_t count = 1;
   const Token* sep = nullptr;  // the separator, [sep, sep_end)
@@ -95,11 +228,12 @@ class Expander {
       : out_(out), span_(span), args_(args), problems_(problems) {}
 
   // `joint` holds the template's own spacing of each token, before the convention applies.
-  void run(const std::vector<Token>& toks, const std::vector<bool>& joint) {
+  // The tokens outside every repetition are written once: they are moved out of `toks`.
+  void run(std::vector<Token>& toks, const std::vector<bool>& joint) {
     base_ = toks.data();
     joint_ = &joint;
-    const Token* b = toks.data();
-    const Token* e = b + toks.size();
+    Token* b = toks.data();
+    Token* e = b + toks.size();
     frames_.emplace_back(b, e);
     while (!frames_.empty()) step();
   }
@@ -116,10 +250,14 @@ class Expander {
       }
       return;
     }
-    const Token& t = *f.pos;
+    Token& t = *f.pos;
     const Token* next = f.pos + 1 < f.end ? f.pos + 1 : nullptr;
     if (!t.is_punct('#') || !next) {
-      out_.push(t);
+      if (frames_.size() == 1) {
+        out_.push(std::move(t));
+      } else {
+        out_.push(t);
+      }
       ++f.pos;
       return;
     }
@@ -130,7 +268,7 @@ class Expander {
       f.pos += 2;
       interpolate(next->text);
     } else if (next->is_open(Delimiter::Parenthesis)) {
-      repetition(f, next);
+      repetition(f, f.pos + 1);
     } else {  // `#[`, `#!` and the like
       out_.push(t);
       ++f.pos;
@@ -149,11 +287,11 @@ class Expander {
   }
 
   // `#( ... ) SEP *` with `open` the parenthesis after `#`.
-  void repetition(Frame& f, const Token* open) {
-    const Token* close = open + open->match;
-    const Token* after = close + 1;
+  void repetition(Frame& f, Token* open) {
+    Token* close = open + open->match;
+    Token* after = close + 1;
     // The separator: nothing, one token, or an operator the template writes joint (`=>`).
-    const Token* star = after;
+    Token* star = after;
     while (star < f.end && !star->is_punct('*')) {
       bool part = !star->is_open() && !star->is_close() &&
                   (star == after || (star[-1].is_punct() && joint_in_template(star - 1)));
@@ -232,12 +370,14 @@ class Expander {
 
 void expand_into(TokenStream& out, Span span, std::string_view tmpl, QArgs args,
                  std::vector<std::string>& problems) {
-  Expected<TokenStream> lexed = lex_with_span(tmpl, span);
-  if (!lexed) {
-    problems.push_back("template does not lex: " + lexed.error().first_text());
-    return;
+  std::vector<Token> toks;
+  if (!lex_template(tmpl, span, toks, problems)) return;
+  if (out.empty()) {
+    // Room for the template and one use of each argument.
+    size_t n = toks.size();
+    for (const QBinding& b : args) n += b.value.size_hint();
+    out.tokens_mut().reserve(n);
   }
-  std::vector<Token>& toks = lexed->tokens_mut();
   std::vector<bool> joint(toks.size());
   for (size_t i = 0; i < toks.size(); ++i) {
     joint[i] = toks[i].is_punct() && toks[i].spacing == Spacing::Joint;
@@ -314,6 +454,18 @@ void QArg::append_to(TokenStream& out, Span span) const {
     case Kind::Str: out.push(lit_str(text_, span)); break;
     case Kind::Int: out.push(Token::literal(text_, span)); break;
     case Kind::List: break;  // lists are expanded by repetitions only
+  }
+}
+
+size_t QArg::size_hint() const {
+  switch (kind_) {
+    case Kind::Tokens: return owned_.empty() ? static_cast<size_t>(end_ - begin_) : owned_.size();
+    case Kind::List: {
+      size_t n = 0;
+      for (const QArg& a : items_) n += a.size_hint();
+      return n;
+    }
+    default: return 1;
   }
 }
 

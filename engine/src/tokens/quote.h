@@ -67,6 +67,8 @@ class QArg {
 
   // Appends the value (not a list) to `out`; `span` is the template's span.
   void append_to(TokenStream& out, Span span) const;
+  // The number of tokens the value appends (for a list: all its elements').
+  size_t size_hint() const;
 
  private:
   enum class Kind : uint8_t { Tokens, Ident, Str, Int, List };
