@@ -5,6 +5,8 @@
 #   release   the engine's CMake release build and its tests
 #   cli       scripts/test-cli.sh: the command line of the release build's logweave-expand
 #   debug     the engine build and tests with AddressSanitizer and UndefinedBehaviorSanitizer
+#   fuzz      scripts/fuzz.sh --short: the kept fuzz findings replayed, then about a minute of
+#             fuzzing the entry (clang, libFuzzer, the same sanitizers)
 #   stable    cargo test --workspace on the stable toolchain
 #   nightly   the same on nightly, when it is installed
 #   clippy    cargo clippy --workspace --all-targets -- -D warnings
@@ -16,7 +18,7 @@
 # Environment:
 #   JOBS              parallel jobs (default: all cores)
 #   LW_ENGINE_BUILD   where the engine's presets build (default target/engine, the presets' own
-#                     folders target/engine/release and target/engine/debug)
+#                     folders target/engine/release, target/engine/debug and target/engine/fuzz)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -136,6 +138,7 @@ stage tools ensure_tools
 stage release engine release
 stage cli bash scripts/test-cli.sh
 stage debug engine debug
+stage fuzz env JOBS="$jobs" LW_FUZZ_BUILD="$engine_build/fuzz" bash scripts/fuzz.sh --short
 stage stable cargo_on stable test --workspace -j "$jobs"
 stage nightly nightly
 stage clippy cargo clippy --workspace --all-targets -j "$jobs" -- -D warnings
