@@ -138,6 +138,10 @@ bool peek_path_start(const Parser& p) {
 }
 
 Expected<NodePtr> parse_angle_args(Parser& p) {
+  // Generic arguments nest through associated-item bounds (`A<B: C<D: E<..>>>`) without
+  // passing through a type, so they count a level of their own.
+  Parser::DepthGuard guard(p);
+  if (!guard.ok()) return p.too_deep();
   NodePtr args = make_node(NodeKind::AngleArgs);
   if (p.peek_punct("::")) {
     p.bump(*args);

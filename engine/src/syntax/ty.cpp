@@ -352,6 +352,8 @@ Expected<NodePtr> parse_type(Parser& p) { return parse_type_impl(p, true); }
 Expected<NodePtr> parse_type_no_bounds(Parser& p) { return parse_type_impl(p, false); }
 
 Status parse_bound(Parser& p, Node& into) {
+  Parser::DepthGuard guard(p);
+  if (!guard.ok()) return p.too_deep();
   if (p.peek_lifetime()) {
     LW_TRY(NodePtr lt, parse_lifetime(p));
     into.add(std::move(lt));
