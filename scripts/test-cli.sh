@@ -161,7 +161,7 @@ run() {
 
 lexed() { "$expand" --dump-tokens "$1" | sed -e 's/ joint$//' -e 's/ alone$//'; }
 
-# check SPEC: one expectation on the last run; prints why and fails if it does not hold.
+# check WANT: one expectation on the last run; prints why and fails if it does not hold.
 #   out=FILE / err=FILE    the output is FILE byte for byte
 #   out~TEXT / err~TEXT    the output has TEXT
 #   out!TEXT / err!TEXT    the output does not have TEXT
@@ -175,25 +175,25 @@ lexed() { "$expand" --dump-tokens "$1" | sed -e 's/ joint$//' -e 's/ alone$//'; 
 #                          rustfmt (which adds and drops trailing commas): the snippets went
 #                          to the right places
 check() {
-  local spec=$1 stream
-  case $spec in
+  local want=$1 stream
+  case $want in
     out*) stream=out ;;
     err*) stream=err ;;
   esac
-  case $spec in
-    out=* | err=*) cmp -s "$stream" "${spec#*=}" || { echo "  $stream differs from ${spec#*=}:"; diff "${spec#*=}" "$stream" | head -20 | sed 's/^/    /'; return 1; } ;;
-    out~* | err~*) grep -qF -- "${spec#*~}" "$stream" || { echo "  $stream lacks: ${spec#*~}"; return 1; } ;;
-    out!* | err!*) ! grep -qF -- "${spec#*!}" "$stream" || { echo "  $stream has: ${spec#*!}"; return 1; } ;;
-    out^* | err^*) grep -qxF -- "${spec#*^}" "$stream" || { echo "  $stream lacks the line: ${spec#*^}"; return 1; } ;;
+  case $want in
+    out=* | err=*) cmp -s "$stream" "${want#*=}" || { echo "  $stream differs from ${want#*=}:"; diff "${want#*=}" "$stream" | head -20 | sed 's/^/    /'; return 1; } ;;
+    out~* | err~*) grep -qF -- "${want#*~}" "$stream" || { echo "  $stream lacks: ${want#*~}"; return 1; } ;;
+    out!* | err!*) ! grep -qF -- "${want#*!}" "$stream" || { echo "  $stream has: ${want#*!}"; return 1; } ;;
+    out^* | err^*) grep -qxF -- "${want#*^}" "$stream" || { echo "  $stream lacks the line: ${want#*^}"; return 1; } ;;
     out-empty | err-empty) [ ! -s "$stream" ] || { echo "  $stream is not empty:"; head -5 "$stream" | sed 's/^/    /'; return 1; } ;;
-    out-lines=*) [ "$(wc -l <out)" -eq "${spec#*=}" ] || { echo "  out has $(wc -l <out) lines, not ${spec#*=}"; return 1; } ;;
+    out-lines=*) [ "$(wc -l <out)" -eq "${want#*=}" ] || { echo "  out has $(wc -l <out) lines, not ${want#*=}"; return 1; } ;;
     crlf) ! grep -qv $'\r$' out || { echo "  out has lines without CR:"; grep -nv $'\r$' out | head -5 | sed 's/^/    /'; return 1; } ;;
     rustfmt-clean) cp out clean.rs; rustfmt --edition 2021 --check clean.rs >/dev/null 2>&1 || { echo "  rustfmt would change the output:"; rustfmt --edition 2021 --check clean.rs 2>&1 | head -20 | sed 's/^/    /'; return 1; } ;;
-    tokens-of=*) cp out spliced.rs; "$expand" --raw "${spec#*=}" >raw.rs 2>/dev/null || true
-      cmp -s <(lexed spliced.rs) <(lexed raw.rs) || { echo "  the tokens differ from --raw ${spec#*=}:"; diff <(lexed raw.rs) <(lexed spliced.rs) | head -10 | sed 's/^/    /'; return 1; } ;;
-    fmt-tokens-of=*) cp out spliced.rs; PATH=$work/empty "$expand" "${spec#*=}" 2>/dev/null | rustfmt --edition 2021 >whole.rs 2>/dev/null || true
+    tokens-of=*) cp out spliced.rs; "$expand" --raw "${want#*=}" >raw.rs 2>/dev/null || true
+      cmp -s <(lexed spliced.rs) <(lexed raw.rs) || { echo "  the tokens differ from --raw ${want#*=}:"; diff <(lexed raw.rs) <(lexed spliced.rs) | head -10 | sed 's/^/    /'; return 1; } ;;
+    fmt-tokens-of=*) cp out spliced.rs; PATH=$work/empty "$expand" "${want#*=}" 2>/dev/null | rustfmt --edition 2021 >whole.rs 2>/dev/null || true
       cmp -s <(lexed spliced.rs) <(lexed whole.rs) || { echo "  the tokens differ from rustfmt's of the whole file:"; diff <(lexed whole.rs) <(lexed spliced.rs) | head -10 | sed 's/^/    /'; return 1; } ;;
-    *) echo "  unknown check $spec"; return 1 ;;
+    *) echo "  unknown check $want"; return 1 ;;
   esac
 }
 
@@ -209,13 +209,13 @@ t() {
   fi
   # shellcheck disable=SC2086
   run "$mode" "$stdin" $args
-  local bad=0 spec
+  local bad=0 want
   if [ "$rc" -ne "$status" ]; then
     echo "  exit $rc, expected $status"
     bad=1
   fi
-  for spec in "$@"; do
-    check "$spec" || bad=1
+  for want in "$@"; do
+    check "$want" || bad=1
   done
   if [ "$bad" -ne 0 ]; then
     failed=$((failed + 1))

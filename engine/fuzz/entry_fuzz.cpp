@@ -309,8 +309,9 @@ class Program {
     }
     if (start == toks.size()) return;
     const std::vector<Token> copy(toks.begin() + static_cast<ptrdiff_t>(start), toks.end());
-    for (size_t i = 0; i < times && !full(); ++i)
+    for (size_t i = 0; i < times && !full(); ++i) {
       cur().append(copy.data(), copy.data() + copy.size());
+    }
   }
 
   void step(uint8_t op) {

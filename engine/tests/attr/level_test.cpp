@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The bad-level message lands after the literal: on the next token, or, at the end of
         // the list, at the call site with the end-of-input prefix.
-        Case{"level = \"tracing\", skip_all", bad_at("1:18")},
+        Case{"level = \"verbose\", skip_all", bad_at("1:18")},
         Case{"level = \"\"", bad_at_end("call site")},
         Case{"level = 0", bad_at_end("call site")},
         Case{"level = 6 skip_all", bad_at("1:11")},

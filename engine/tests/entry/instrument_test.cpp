@@ -143,8 +143,8 @@ TEST(Instrument, InnerAttributesByPath) {
   auto precise = call("", "fn f() { #![allow(warnings)] 1 }");
   TokenStream p = instrument(precise->args, precise->item);
   EXPECT_TRUE(starts_with(body_of(p), "#![allow(warnings)] {} #[allow(clippy::suspicious_else_formatting)]"));
-  auto spec = call("", "fn f() { #![allow(warnings)] let = ; }");
-  TokenStream s = instrument(spec->args, spec->item);
+  auto input = call("", "fn f() { #![allow(warnings)] let = ; }");
+  TokenStream s = instrument(input->args, input->item);
   EXPECT_TRUE(starts_with(body_of(s), "{} #[allow(clippy::suspicious_else_formatting)]"));
   EXPECT_NE(text(s).find(canon("{ #![allow(warnings)] let = ; }")), std::string::npos) << text(s);
 }

@@ -645,7 +645,7 @@ TEST(RobustnessFigures, DISABLED_GrowthWithTheSize) {
     for (int k = 0; k < 3; ++k) {
       Input in = s.make(s.n << k);
       t[k] = 1e9;
-      for (int r = 0; r < 3; ++r) t[k] = std::min(t[k], seconds_of([&] { through_c_api(in); }));
+      for (int r = 0; r < 5; ++r) t[k] = std::min(t[k], seconds_of([&] { through_c_api(in); }));
       if (k < 2) {
         m[k] = peak_mb_of_run("RobustnessFigures.DISABLED_OneShape",
                               "LW_SHAPE=" + std::to_string(i) + ":" + std::to_string(s.n << k));
@@ -658,9 +658,9 @@ TEST(RobustnessFigures, DISABLED_GrowthWithTheSize) {
 
 // One expansion of shape LW_SHAPE=index:n, for the memory figure of the test above.
 TEST(RobustnessFigures, DISABLED_OneShape) {
-  const char* spec = std::getenv("LW_SHAPE");
-  if (!spec) GTEST_SKIP() << "run by DISABLED_GrowthWithTheSize";
-  const std::string text = spec;
+  const char* shape = std::getenv("LW_SHAPE");
+  if (!shape) GTEST_SKIP() << "run by DISABLED_GrowthWithTheSize";
+  const std::string text = shape;
   const size_t colon = text.find(':');
   const size_t i = std::stoul(text.substr(0, colon));
   const size_t n = std::stoul(text.substr(colon + 1));
