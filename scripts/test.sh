@@ -7,6 +7,9 @@
 #   debug     the engine build and tests with AddressSanitizer and UndefinedBehaviorSanitizer
 #   fuzz      scripts/fuzz.sh --short: the kept fuzz findings replayed, then about a minute of
 #             fuzzing the entry (clang, libFuzzer, the same sanitizers)
+#   memcheck  scripts/memcheck.sh: the unit tests under valgrind, the standard library's
+#             sources parsed and expanded under the sanitizers (leaks included), the fuzzing
+#             corpus under valgrind
 #   stable    cargo test --workspace on the stable toolchain
 #   nightly   the same on nightly, when it is installed
 #   clippy    cargo clippy --workspace --all-targets -- -D warnings
@@ -139,6 +142,7 @@ stage release engine release
 stage cli bash scripts/test-cli.sh
 stage debug engine debug
 stage fuzz env JOBS="$jobs" LW_FUZZ_BUILD="$engine_build/fuzz" bash scripts/fuzz.sh --short
+stage memcheck env JOBS="$jobs" LW_ENGINE_BUILD="$engine_build" LW_FUZZ_BUILD="$engine_build/fuzz" bash scripts/memcheck.sh
 stage stable cargo_on stable test --workspace -j "$jobs"
 stage nightly nightly
 stage clippy cargo clippy --workspace --all-targets -j "$jobs" -- -D warnings
