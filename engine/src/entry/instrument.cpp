@@ -96,6 +96,8 @@ TokenStream run(TokenStream args, TokenStream item, expand::Diagnostics* diagnos
   // otherwise the arguments and the item go to the fallback as they are.
   Expected<syn::NodePtr> item_fn = parse_item_fn(item);
   if (item_fn.ok()) {
+    // The syntax tree holds every token of the item: the stream itself is not needed again.
+    item = TokenStream();
     return expand_item_fn(std::move(item_fn).value(), std::move(parsed).value(), diagnostics);
   }
   return instrument_speculative(std::move(parsed).value(), std::move(item), diagnostics);

@@ -66,15 +66,18 @@ TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
   const Node& sig = item.signature;
   TokenStream warnings = args.warnings();
   report_warnings(args, diagnostics);
-  // `{ #guard { #body } }`, built directly: the guard moves in.
-  TokenStream wrapped;
-  wrapped.open(Delimiter::Brace, Span::call_site());
-  wrapped.append(fake_return_guard(sig));
-  wrapped.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), item.body_tokens);
-  wrapped.close(Span::call_site());
-  TokenStream body = gen_block(wrapped, sig_params(sig), sig_has_qualifier(sig, "async"),
-                               std::move(args), instrumented_function_name, self_type,
-                               diagnostics);
+  TokenStream body;
+  {
+    // `{ #guard { #body } }`, built directly: the guard moves in. It goes once the block is
+    // made: the body may be large, and each copy of it is as large.
+    TokenStream wrapped;
+    wrapped.open(Delimiter::Brace, Span::call_site());
+    wrapped.append(fake_return_guard(sig));
+    wrapped.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), item.body_tokens);
+    wrapped.close(Span::call_site());
+    body = gen_block(wrapped, sig_params(sig), sig_has_qualifier(sig, "async"), std::move(args),
+                     instrumented_function_name, self_type, diagnostics);
+  }
   TokenStream out;
   for (const Node& attr : item.outer_attributes) syn::print(attr, out);
   syn::print(item.visibility, out);

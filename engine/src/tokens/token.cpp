@@ -1,5 +1,7 @@
 #include "tokens/token.h"
 
+#include <algorithm>
+
 namespace lw {
 
 LitKind classify_literal(std::string_view t) {
@@ -139,8 +141,16 @@ void TokenStream::append(const TokenStream& other) {
   append(other.toks_.data(), other.toks_.data() + other.toks_.size());
 }
 
+void TokenStream::make_room(size_t n) {
+  // A vector grown to fit a large range exactly would double at the next token, the group's
+  // close most often: leave some room, and keep the doubling otherwise.
+  const size_t need = toks_.size() + n;
+  if (need > toks_.capacity()) toks_.reserve(std::max(need + need / 8 + 16, 2 * toks_.capacity()));
+}
+
 void TokenStream::append(const Token* begin, const Token* end) {
   // A range cut from a well-formed stream is balanced, so its `match` distances stay valid.
+  make_room(static_cast<size_t>(end - begin));
   toks_.insert(toks_.end(), begin, end);
 }
 
@@ -149,6 +159,7 @@ void TokenStream::append(TokenStream&& other) {
     toks_ = std::move(other.toks_);
     return;
   }
+  make_room(other.toks_.size());
   toks_.insert(toks_.end(), std::make_move_iterator(other.toks_.begin()),
                std::make_move_iterator(other.toks_.end()));
 }

@@ -117,6 +117,9 @@ class TokenStream {
   bool same_as(const TokenStream& o) const;
 
  private:
+  // Capacity for `n` more tokens and a few beyond.
+  void make_room(size_t n);
+
   std::vector<Token> toks_;
   std::vector<uint32_t> open_stack_;  // indices of groups opened by `open` and not yet closed
 };
