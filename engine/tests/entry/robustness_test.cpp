@@ -670,9 +670,9 @@ TEST(RobustnessFigures, DISABLED_OneShape) {
 
 // Functions of up to 100 MB of source text, each in a process of its own: time and peak memory
 // (lexing included) of `lw::instrument`, and of the whole road through `lw_expand`. The body
-// is statements (about 5 bytes a token, like ordinary code: 100 MB of them take about 17 GB,
-// so they stop at 50 MB), statements with long strings (about 25 bytes a token, like a
-// generated table) or long string literals alone.
+// is statements (about 2.6 bytes a token, denser than ordinary code: 100 MB of them take
+// about 10.5 GB, so they stop at 50 MB), statements with long strings (about 13 bytes a
+// token, like a generated table) or long string literals alone.
 TEST(RobustnessFigures, DISABLED_HundredMegabyteItem) {
   if (const char* mb_text = std::getenv("LW_ITEM_MB")) {
     const std::string kind = std::getenv("LW_ITEM_KIND");
