@@ -14,19 +14,12 @@
 # Prints "N of M files parse and reprint exactly"; exits 0 only if every other file does.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-shared=${LW_SHARED:-/work/shared}
 expand=${LW_EXPAND:-$root/target/engine/release/logweave-expand}
 exceptions_file="$root/scripts/corpus-parser-exceptions.txt"
 
-corpus=${1:-}
-if [ -z "$corpus" ]; then
-  corpus="$root/target/corpus/std"
-  if [ ! -d "$corpus" ]; then
-    echo "generating the standard-library corpus in $corpus"
-    "$shared/tools/std-corpus" "$corpus.tmp"
-    mv "$corpus.tmp" "$corpus"
-  fi
-fi
+# shellcheck source=lib/std-corpus.sh
+. "$root/scripts/lib/std-corpus.sh"
+corpus=${1:-$(std_corpus "$root")}
 corpus=$(cd "$corpus" && pwd)
 [ -x "$expand" ] || { echo "no logweave-expand at $expand (set LW_EXPAND)" >&2; exit 2; }
 expand=$(cd "$(dirname "$expand")" && pwd)/$(basename "$expand")

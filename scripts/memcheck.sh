@@ -58,12 +58,9 @@ fi
 echo "${#tests[@]} test programs clean under valgrind"
 
 # 2. The corpus through the sanitizers' build of the tool.
-corpus=$root/target/corpus/std
-if [ ! -d "$corpus" ]; then
-  echo "generating the standard-library corpus in $corpus"
-  "${LW_SHARED:-/work/shared}/tools/std-corpus" "$corpus.tmp"
-  mv "$corpus.tmp" "$corpus"
-fi
+# shellcheck source=lib/std-corpus.sh
+. "$root/scripts/lib/std-corpus.sh"
+corpus=$(std_corpus "$root")
 instrumented=$root/target/corpus/std-instrumented
 if [ ! -f "$instrumented/.done" ]; then
   echo "--- putting #[instrument] on every function of the corpus in $instrumented"
