@@ -71,15 +71,33 @@ TEST(IdentAndTypesRenamer, ReplacementTakesTheSpanOfItsIdentifier) {
   EXPECT_EQ(out.tokens()[4].span, src->ident_span("b"));  // not renamed: its own span
 }
 
+// Each pair applies to the result of the pairs before it, once, in order: a chain that comes
+// back to a text it started from goes on from where it was, never from the first pair again.
 TEST(IdentAndTypesRenamer, LaterPairsSeeEarlierResults) {
-  auto src = lex_source("a");
-  syn::NodePtr e = testing::parse_expr_node(src->tokens);
-  ASSERT_TRUE(e);
-  std::vector<std::pair<Token, Token>> idents;
-  idents.emplace_back(Token::ident("a", Span::call_site()), Token::ident("b", Span::call_site()));
-  idents.emplace_back(Token::ident("b", Span::call_site()), Token::ident("c", Span::call_site()));
-  IdentAndTypesRenamer({}, std::move(idents)).apply(*e);
-  EXPECT_EQ(text_of(*e), "c");
+  struct Chain {
+    std::vector<std::pair<const char*, const char*>> pairs;
+    const char* a_becomes;
+  };
+  const Chain chains[] = {
+      {{{"a", "b"}, {"b", "c"}}, "c"},
+      {{{"b", "c"}, {"a", "b"}}, "b"},
+      {{{"a", "b"}, {"b", "a"}}, "a"},
+      {{{"a", "b"}, {"b", "a"}, {"a", "c"}}, "c"},
+      {{{"a", "b"}, {"a", "c"}}, "b"},
+      {{{"x", "y"}, {"a", "a"}, {"a", "d"}}, "d"},
+  };
+  for (const Chain& c : chains) {
+    auto src = lex_source("a");
+    syn::NodePtr e = testing::parse_expr_node(src->tokens);
+    ASSERT_TRUE(e);
+    std::vector<std::pair<Token, Token>> idents;
+    for (const auto& [from, to] : c.pairs) {
+      idents.emplace_back(Token::ident(from, Span::call_site()),
+                          Token::ident(to, Span::call_site()));
+    }
+    IdentAndTypesRenamer({}, std::move(idents)).apply(*e);
+    EXPECT_EQ(text_of(*e), c.a_becomes) << c.pairs.size() << " pairs, first " << c.pairs[0].first;
+  }
 }
 
 TEST(IdentAndTypesRenamer, EmptyListsChangeNothing) {
