@@ -6,12 +6,29 @@
 //! deeper than their span:
 //!
 //! ```text
-//! handle{id=7 path="/"}
+//! handle{id=7 path=/}
 //!   load{key="a"}
 //!     WARN  slow disk took_ms=12
 //!   load done in 12.4ms (busy 12.1ms)
 //!   INFO  return=200
 //! handle done in 13.0ms (busy 12.9ms)
+//! ```
+//!
+//! Values are shown as they were recorded: a string recorded as a value
+//! without quotes (`path=/`), one recorded with `?` (its `Debug` form) with
+//! them (`key="a"`):
+//!
+//! ```
+//! use logweave::console::ConsolePrinter;
+//! use logweave::{collector, span, Level};
+//!
+//! let (printer, out) = ConsolePrinter::buffer();
+//! collector::with_default(printer.with_durations(false), || {
+//!     let handle = span!(Level::INFO, "handle", id = 7, path = "/");
+//!     let _in_handle = handle.enter();
+//!     let _load = span!(Level::INFO, "load", key = ?"a");
+//! });
+//! assert!(out.contents().starts_with("handle{id=7 path=/}\n  load{key=\"a\"}\n"));
 //! ```
 //!
 //! Output is coloured when it goes to a terminal (and `NO_COLOR` is not set).
