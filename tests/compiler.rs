@@ -10,6 +10,9 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output};
 
+mod support;
+use support::{errors, rustflags, stderr};
+
 /// A crate under the test's temporary directory, depending on this crate and the framework.
 fn fixture(name: &str, files: &[(&str, &str)]) -> PathBuf {
     let root = Path::new(env!("CARGO_TARGET_TMPDIR"))
@@ -55,28 +58,6 @@ fn build(dir: &Path, target: &str, env: &[(&str, &str)]) -> Output {
         cmd.env(k, v);
     }
     cmd.output().expect("run cargo")
-}
-
-fn stderr(out: &Output) -> String {
-    String::from_utf8_lossy(&out.stderr).into_owned()
-}
-
-/// Each error of the compiler: its first line and the `file:line:column` of its `-->` line.
-/// Cargo's closing summary is left out.
-fn errors(stderr: &str) -> Vec<(String, String)> {
-    let mut out = Vec::new();
-    let mut lines = stderr.lines();
-    while let Some(l) = lines.next() {
-        if l.starts_with("error") && !l.starts_with("error: could not compile") {
-            let at = lines
-                .by_ref()
-                .find_map(|l| l.trim_start().strip_prefix("--> "))
-                .unwrap_or("(no location)");
-            out.push((l.to_owned(), at.to_owned()));
-        }
-    }
-    out.sort();
-    out
 }
 
 /// The 1-based line and column (in characters) of `needle` in `text`, as `file:line:column`.
@@ -198,14 +179,6 @@ fn errors_point_at_their_own_tokens_in_groups_made_anew() {
         "target-rebuild-groups",
         &[("RUSTFLAGS", &flags)],
     );
-}
-
-/// `RUSTFLAGS` of the environment and `extra`.
-fn rustflags(extra: &str) -> String {
-    let mut flags = std::env::var("RUSTFLAGS").unwrap_or_default();
-    flags.push(' ');
-    flags.push_str(extra);
-    flags.trim().to_owned()
 }
 
 /// `f() -> u32 { ignore!(((...(x)...))) }` with `depth` nested parentheses.

@@ -11,6 +11,9 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output};
 
+mod support;
+use support::{errors, rustflags, stderr};
+
 /// The scratch folder of these tests.
 fn scratch() -> PathBuf {
     Path::new(env!("CARGO_TARGET_TMPDIR")).join("robustness")
@@ -100,23 +103,11 @@ fn build(dir: &Path, target: &str, args: &[&str], env: &[(&str, &str)]) -> Outpu
     cargo(&mut Command::new(env!("CARGO")), dir, target, &all, env)
 }
 
-fn stderr(out: &Output) -> String {
-    String::from_utf8_lossy(&out.stderr).into_owned()
-}
-
 /// The last lines of a compiler's output, enough to see why it failed.
 fn tail(out: &Output) -> String {
     let err = stderr(out);
     let lines: Vec<&str> = err.lines().collect();
     lines[lines.len().saturating_sub(12)..].join("\n")
-}
-
-/// `RUSTFLAGS` of the environment and `extra`.
-fn rustflags(extra: &str) -> String {
-    let mut flags = std::env::var("RUSTFLAGS").unwrap_or_default();
-    flags.push(' ');
-    flags.push_str(extra);
-    flags.trim().to_owned()
 }
 
 /// One function, `f`, that `main` calls and prints; `attr` is `identity::instrument` or
@@ -356,23 +347,6 @@ fn main() {
     let _: u8 = bad_arguments();
 }
 "#;
-
-/// The compiler's errors: each one's first line and its `file:line:column`.
-fn errors(stderr: &str) -> Vec<(String, String)> {
-    let mut out = Vec::new();
-    let mut lines = stderr.lines();
-    while let Some(l) = lines.next() {
-        if l.starts_with("error") && !l.starts_with("error: could not compile") {
-            let at = lines
-                .by_ref()
-                .find_map(|l| l.trim_start().strip_prefix("--> "))
-                .unwrap_or("(no location)");
-            out.push((l.to_owned(), at.to_owned()));
-        }
-    }
-    out.sort();
-    out
-}
 
 #[test]
 fn forced_internal_failure_keeps_every_item_as_it_was() {
