@@ -436,7 +436,8 @@ mod wire;
 /// # Errors and warnings
 ///
 /// Mistakes in the options are compile errors that point into the attribute: an option given
-/// twice, a bad value, `skip` together with `skip_all`, or a name in `skip` that is no parameter:
+/// twice (but `ret` and `err`, where the last one counts), a bad value, `skip` together with
+/// `skip_all`, or a name in `skip` that is no parameter:
 ///
 /// ```compile_fail
 /// #[logweave_attributes::instrument(skip(missing))]
@@ -457,6 +458,8 @@ mod wire;
 ///
 /// A token that starts no option is not an error: the compiler warns at it (a deprecation
 /// warning, whose note lists the options expected) and the function is instrumented without it.
+/// When the token is a word close to an option's name (`skp`, `feilds`, `skipall`), the note
+/// ends with the option it probably meant: "; did you mean `skip`?".
 /// A function whose signature parses but whose body has syntax errors is still instrumented; the
 /// compiler then reports the errors of the body where they are.
 ///

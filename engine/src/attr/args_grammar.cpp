@@ -4,16 +4,27 @@
 #include "attr/kw.h"
 #include "attr/simple_args.h"
 #include "attr/sink.h"
+#include "attr/suggest.h"
 
 namespace lw::attr {
 
 namespace {
 
 // The warning for the unrecognised token tree at the cursor: the lookahead's message, with
-// both spans at the token (for a group, at its opening delimiter).
-Error unrecognized(const syn::Lookahead& la) {
+// both spans at the token (for a group, at its opening delimiter). An identifier close to an
+// option's name adds "; did you mean `name`?".
+Error unrecognized(const syn::Parser& p, const syn::Lookahead& la) {
   Error e = la.error();
-  for (Message& m : e.messages) m.end = m.start;
+  std::optional<std::string_view> meant;
+  if (const Token* t = p.peek(); t && t->is_ident()) meant = suggest_option(t->text);
+  for (Message& m : e.messages) {
+    m.end = m.start;
+    if (meant) {
+      m.text += "; did you mean `";
+      m.text += *meant;
+      m.text += "`?";
+    }
+  }
   return e;
 }
 
@@ -74,7 +85,7 @@ Expected<InstrumentArgs> parse_instrument_args(syn::Parser& p) {
     } else if (la.punct(",")) {
       take_tree(p);
     } else {
-      args.parse_warnings.push_back(unrecognized(la));
+      args.parse_warnings.push_back(unrecognized(p, la));
       take_tree(p);
     }
   }

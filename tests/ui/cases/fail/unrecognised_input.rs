@@ -17,9 +17,20 @@ fn three_tokens() {}
 #[instrument(Skip(a))]
 fn capitalised_keyword(a: u8) {}
 
+// A word close to an option's name: the note says which one was probably meant.
+#[instrument(skp(password))]
+fn misspelt_skip(user: &str, password: &str) -> usize {
+    user.len() + password.len()
+}
+
+#[instrument(feilds(n = 1), skipall)]
+fn misspelt_fields_and_skip_all(a: u8) {}
+
 fn main() {
     one_word();
     word_and_group();
     three_tokens();
     capitalised_keyword(1);
+    misspelt_skip("ada", "hunter2");
+    misspelt_fields_and_skip_all(1);
 }
