@@ -21,11 +21,13 @@ use crate::wire::{self, Reader, Record, WireSpan, Writer};
 /// Runs the engine on one attribute call.
 pub(crate) fn expand(args: TokenStream, item: TokenStream) -> TokenStream {
     let original = item.clone();
-    let flags = if cfg!(lw_force_internal_error) {
-        wire::FLAG_FAIL_FOR_TESTING
-    } else {
-        0
-    };
+    let mut flags = 0;
+    if cfg!(lw_force_internal_error) {
+        flags |= wire::FLAG_FAIL_FOR_TESTING;
+    }
+    if !cfg!(feature = "enabled") {
+        flags |= wire::FLAG_CHECK_ONLY;
+    }
     let (input, table) = encode(args, item, flags);
     let answer = ffi::expand(&input);
     match answer

@@ -91,9 +91,10 @@ mod wire;
 /// | [`fields(...)`](#custom-fields) | fields of your own; one named like a parameter replaces it |
 /// | [`ret`, `ret(...)`](#ret) | an event with the returned value: `Debug`, at the span's level |
 /// | [`err`, `err(...)`](#err) | an event with a returned `Err`: `Display`, at ERROR |
+/// | [`crate = path`](#crate) | the path of the framework in the generated code; default `::logweave` |
 ///
-/// `name`, `target`, `level`, `parent`, `follows_from`, `skip`, `skip_all` and `fields` may each
-/// be given once; a later `ret` or `err` replaces an earlier one.
+/// `name`, `target`, `level`, `parent`, `follows_from`, `skip`, `skip_all`, `fields` and `crate`
+/// may each be given once; a later `ret` or `err` replaces an earlier one.
 ///
 /// ## `name`
 ///
@@ -345,6 +346,38 @@ mod wire;
 ///
 /// A `return` or `?` in the body is seen by the events like the value of its last expression.
 ///
+/// ## `crate`
+///
+/// The generated code names the framework `::logweave`, so the crate that uses the attribute
+/// depends on `logweave` itself. A crate that reaches the framework through another crate's
+/// re-export (a facade, a workspace's common crate) says where it is: `crate = path`, or the
+/// path in a string literal, `crate = "path"`. Every path to the framework that the expansion
+/// writes becomes that path.
+///
+/// ```
+/// # use logweave_attributes::instrument;
+/// // A facade that re-exports the framework, as another crate would.
+/// mod facade {
+///     pub use logweave;
+/// }
+///
+/// #[instrument(crate = crate::facade::logweave, ret)]
+/// fn add(a: u32, b: u32) -> u32 {
+///     a + b
+/// }
+///
+/// #[instrument(crate = "crate::facade::logweave")]
+/// fn greet(name: &str) {}
+///
+/// fn main() {
+///     let log = facade::logweave::testing::capture(|| {
+///         add(2, 3);
+///         greet("ada");
+///     });
+///     assert_eq!(log.tree(), "add{a=2 b=3}\n  INFO return=?5\ngreet{name=ada}\n");
+/// }
+/// ```
+///
 /// # `async` functions
 ///
 /// An `async fn` is instrumented in the same way, with every option. Its span is created when
@@ -462,6 +495,24 @@ mod wire;
 /// ends with the option it probably meant: "; did you mean `skip`?".
 /// A function whose signature parses but whose body has syntax errors is still instrumented; the
 /// compiler then reports the errors of the body where they are.
+///
+/// # Switched off at compile time
+///
+/// The crate's feature `enabled`, on by default, is the instrumentation itself. Without it the
+/// attribute still reads and checks its arguments, with the same errors and warnings, and gives
+/// back the function exactly as written: no span, no cost when it runs. A crate of yours that
+/// wants a switch of its own forwards to it:
+///
+/// ```toml
+/// [dependencies]
+/// logweave_attributes = { version = "0.1", default-features = false }
+///
+/// [features]
+/// default = ["instrument"]
+/// instrument = ["logweave_attributes/enabled"]
+/// ```
+///
+/// `cargo build --no-default-features` then builds your crate without instrumentation.
 ///
 /// # Seeing the expansion
 ///

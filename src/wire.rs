@@ -11,6 +11,9 @@ pub(crate) const OUTPUT_MAGIC: &[u8; 4] = b"LWO1";
 
 /// Input flag: the engine fails on purpose (exercises the internal-error path).
 pub(crate) const FLAG_FAIL_FOR_TESTING: u8 = 0x01;
+/// Switched off (the `enabled` feature is not on): the arguments are checked and the item
+/// comes back as written.
+pub(crate) const FLAG_CHECK_ONLY: u8 = 0x02;
 
 pub(crate) const TAG_IDENT: u8 = 0;
 pub(crate) const TAG_IDENT_RAW: u8 = 1;

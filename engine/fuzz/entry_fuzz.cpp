@@ -26,7 +26,9 @@
 //     input answers `LW_STATUS_OK`, and its answer, decoded, is the answer of `lw::instrument`,
 //     token for token and span for span;
 //   - for one in sixteen: with the testing flag set, `lw_expand` answers
-//     `LW_STATUS_INTERNAL_ERROR` and the message of the forced failure.
+//     `LW_STATUS_INTERNAL_ERROR` and the message of the forced failure;
+//   - for another one in sixteen: switched off (the check-only flag), the answer is well formed
+//     and `lw_expand` gives the answer of `lw::instrument_checked_only`.
 // For a raw wire buffer: `lw_expand` answers one of its statuses, and an `LW_STATUS_OK` answer
 // decodes.
 //
@@ -576,6 +578,19 @@ void check_entry(const TokenStream& args, const TokenStream& item, uint32_t span
         call_c_api(lw::wire::encode_input(args, item, span_count, lw::wire::kFlagFailForTesting));
     if (f.status != LW_STATUS_INTERNAL_ERROR || f.data != "exception: failure forced for testing") {
       finding("the forced failure did not come back as an internal error", f.data);
+    }
+  }
+  if (sample % 16 == 8) {
+    // Switched off: well formed, and the same through the C interface.
+    TokenStream checked = lw::instrument_checked_only(args, item);
+    check_output(checked, span_count, "lw::instrument_checked_only");
+    Call k = call_c_api(
+        lw::wire::encode_input(args, item, span_count, lw::wire::kFlagCheckOnly));
+    auto kb = lw::wire::decode_output(reinterpret_cast<const uint8_t*>(k.data.data()),
+                                      k.data.size(), span_count);
+    if (k.status != LW_STATUS_OK || !kb.ok() || !same_with_spans(*kb, checked)) {
+      finding("switched off, lw_expand and lw::instrument_checked_only answer differently",
+              k.data);
     }
   }
 }

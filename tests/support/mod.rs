@@ -1,5 +1,7 @@
 //! Helpers shared by the tests that build small crates with cargo and read the compiler's
 //! messages.
+// Each test binary that includes this module uses some of the helpers.
+#![allow(dead_code)]
 
 use std::process::Output;
 

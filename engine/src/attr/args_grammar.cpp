@@ -1,4 +1,5 @@
 // The argument grammar: a flat list of arguments, each recognised by its first token.
+#include "attr/crate_path.h"
 #include "attr/instrument_args.h"
 #include "attr/invisible_groups.h"
 #include "attr/kw.h"
@@ -84,6 +85,11 @@ Expected<InstrumentArgs> parse_instrument_args(syn::Parser& p) {
       args.ret_args = std::move(e);
     } else if (la.punct(",")) {
       take_tree(p);
+    } else if (kw::peek(p, "crate")) {
+      // Tested outside the lookahead: the list of expected options in the warning of an
+      // unrecognised token stays as it is.
+      if (args.crate_path) return p.error("expected only a single `crate` argument");
+      LW_TRY(args.crate_path, parse_crate_arg(p));
     } else {
       args.parse_warnings.push_back(unrecognized(p, la));
       take_tree(p);

@@ -43,6 +43,7 @@ struct InstrumentArgs {
   std::optional<Fields> fields;             // `fields(...)`
   std::optional<EventArgs> err_args;        // `err`, `err(...)`
   std::optional<EventArgs> ret_args;        // `ret`, `ret(...)`
+  std::optional<TokenStream> crate_path;    // `crate = path`: the framework's path
   // One per unrecognised token tree, in input order: the message "expected one of: `name`,
   // string literal, `target`, `parent`, `follows_from`, `level`, `skip`, `skip_all`,
   // `fields`, `err`, `ret`, `,`" with both spans at that token (a group: its Open).

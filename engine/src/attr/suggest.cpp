@@ -8,9 +8,9 @@ namespace lw::attr {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kOptions = {
-    "name", "target", "parent", "follows_from", "level",
-    "skip", "skip_all", "fields", "err", "ret",
+constexpr std::array<std::string_view, 11> kOptions = {
+    "name", "target", "parent", "follows_from", "level", "skip",
+    "skip_all", "fields", "err", "ret", "crate",
 };
 
 constexpr size_t kMaxEdits = 2;

@@ -5,7 +5,7 @@
 // fewer edits than the word has characters, so that short unrelated words (`a`, `x`) are not
 // taken for options. The closest name wins; between equally close names, the first in the
 // order of the argument list (`name`, `target`, `parent`, `follows_from`, `level`, `skip`,
-// `skip_all`, `fields`, `err`, `ret`).
+// `skip_all`, `fields`, `err`, `ret`, `crate`).
 #pragma once
 
 #include <optional>

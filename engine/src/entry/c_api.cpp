@@ -43,7 +43,10 @@ extern "C" int32_t lw_expand(const uint8_t* in, size_t len, lw_output* out) {
       throw std::runtime_error("failure forced for testing");
     }
     const uint32_t span_count = input->span_count;
-    lw::TokenStream result = lw::instrument(std::move(input->args), std::move(input->item));
+    lw::TokenStream result =
+        (input->flags & lw::wire::kFlagCheckOnly)
+            ? lw::instrument_checked_only(std::move(input->args), std::move(input->item))
+            : lw::instrument(std::move(input->args), std::move(input->item));
     auto bytes = lw::wire::encode_output(result, span_count);
     if (!bytes.ok()) return fail(out, LW_STATUS_INTERNAL_ERROR, "", bytes.error().first_text().c_str());
     fill(out, bytes->data(), bytes->size());

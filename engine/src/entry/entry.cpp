@@ -10,4 +10,8 @@ TokenStream instrument(TokenStream args, TokenStream item) {
   return entry::instrument(std::move(args), std::move(item));
 }
 
+TokenStream instrument_checked_only(TokenStream args, TokenStream item) {
+  return entry::instrument(std::move(args), std::move(item), entry::Mode::CheckOnly);
+}
+
 }  // namespace lw

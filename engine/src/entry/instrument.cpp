@@ -1,8 +1,10 @@
 #include "entry/instrument.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "attr/crate_path.h"
 #include "entry/compile_error.h"
 #include "expand/async_info.h"
 #include "expand/gen_async.h"
@@ -88,9 +90,14 @@ TokenStream instrument_speculative(attr::InstrumentArgs args, TokenStream item,
 
 namespace {
 
-TokenStream run(TokenStream args, TokenStream item, expand::Diagnostics* diagnostics) {
-  Expected<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
-  if (!parsed.ok()) return error_output(parsed.error(), diagnostics);
+// The expansion of a function with parsed arguments, and whether the answer is the function
+// (else it is errors alone: a `const fn`, an item that is no function).
+struct Outcome {
+  TokenStream tokens;
+  bool is_function = true;
+};
+
+Outcome expand(attr::InstrumentArgs args, TokenStream item, expand::Diagnostics* diagnostics) {
   // The precise path (`instrument_precise`) fails only in its parse, before it uses the
   // arguments or reports anything: after a successful parse the arguments are its own, and
   // otherwise the arguments and the item go to the fallback as they are.
@@ -98,21 +105,65 @@ TokenStream run(TokenStream args, TokenStream item, expand::Diagnostics* diagnos
   if (item_fn.ok()) {
     // The syntax tree holds every token of the item: the stream itself is not needed again.
     item = TokenStream();
-    return expand_item_fn(std::move(item_fn).value(), std::move(parsed).value(), diagnostics);
+    bool is_const = expand::sig_has_qualifier(*item_fn.value()->child(NodeKind::Signature),
+                                              "const");
+    return {expand_item_fn(std::move(item_fn).value(), std::move(args), diagnostics),
+            !is_const};
   }
-  return instrument_speculative(std::move(parsed).value(), std::move(item), diagnostics);
+  Expected<expand::MaybeItemFn> f = expand::MaybeItemFn::parse_tokens(item);
+  if (!f.ok()) return {error_output(f.error(), diagnostics), false};
+  std::string name = function_name(f->signature);
+  return {expand::gen_function(f->as_ref(), std::move(args), name, nullptr, diagnostics)};
+}
+
+// Switched off: the function as written, followed by what the expansion reports (its errors
+// as `compile_error!` items, its warnings in a `const _` item). An answer of errors alone stays
+// as it is.
+TokenStream checked_only(attr::InstrumentArgs args, TokenStream item,
+                         expand::Diagnostics* diagnostics) {
+  expand::Diagnostics local;
+  expand::Diagnostics* reported = diagnostics ? diagnostics : &local;
+  const size_t before = reported->size();
+  TokenStream warnings = args.parse_warnings.empty() ? TokenStream() : args.warnings();
+  TokenStream original = item;
+  Outcome expanded = expand(std::move(args), std::move(item), reported);
+  if (!expanded.is_function) return std::move(expanded.tokens);
+  TokenStream out = std::move(original);
+  for (size_t i = before; i < reported->size(); ++i) {
+    const Diagnostic& d = (*reported)[i];
+    if (d.severity == Diagnostic::Severity::Error) {
+      out.append(compile_error_tokens(Error(d.message, d.span)));
+    }
+  }
+  if (!warnings.empty()) {
+    quote_into(out, Span::call_site(), "const _: () = #warnings;", {{"warnings", warnings}});
+  }
+  return out;
+}
+
+TokenStream run(TokenStream args, TokenStream item, Mode mode,
+                expand::Diagnostics* diagnostics) {
+  Expected<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
+  if (!parsed.ok()) return error_output(parsed.error(), diagnostics);
+  if (mode == Mode::CheckOnly) {
+    return checked_only(std::move(parsed).value(), std::move(item), diagnostics);
+  }
+  std::optional<TokenStream> crate_path = std::move(parsed->crate_path);
+  Outcome out = expand(std::move(parsed).value(), std::move(item), diagnostics);
+  if (crate_path) return attr::replace_framework_path(out.tokens, *crate_path);
+  return std::move(out.tokens);
 }
 
 }  // namespace
 
-Expansion instrument_with_diagnostics(TokenStream args, TokenStream item) {
+Expansion instrument_with_diagnostics(TokenStream args, TokenStream item, Mode mode) {
   Expansion out;
-  out.tokens = run(std::move(args), std::move(item), &out.diagnostics);
+  out.tokens = run(std::move(args), std::move(item), mode, &out.diagnostics);
   return out;
 }
 
-TokenStream instrument(TokenStream args, TokenStream item) {
-  return run(std::move(args), std::move(item), nullptr);
+TokenStream instrument(TokenStream args, TokenStream item, Mode mode) {
+  return run(std::move(args), std::move(item), mode, nullptr);
 }
 
 }  // namespace lw::entry

@@ -9,8 +9,13 @@
 //      function whose body the grammar does not accept is still emitted instrumented, its body
 //      as written. If even that parse fails, the answer is its error alone.
 //
+// With `crate = path` among the arguments, every `::logweave` that the expansion wrote is
+// that path instead.
+//
 // Errors come back as `::core::compile_error! { "message" }` tokens (compile_error.h).
 #pragma once
+
+#include <utility>
 
 #include "attr/instrument_args.h"
 #include "expand/diagnostics.h"
@@ -23,8 +28,18 @@ namespace lw::entry {
 // the warnings written as deprecation blocks), for tools that show an expansion.
 using expand::Expansion;
 
-TokenStream instrument(TokenStream args, TokenStream item);
-Expansion instrument_with_diagnostics(TokenStream args, TokenStream item);
+// `Expand` is the attribute at work. `CheckOnly` is the attribute switched off at compile
+// time: the arguments are read and checked as always, and the answer is the item exactly as
+// written, followed by the errors the expansion would report (as `compile_error!` items) and
+// its warnings (in a `const _: () = { ... };` item); an answer of errors alone (arguments that
+// do not parse, a `const fn`, an item that is no function) is the same in both modes.
+enum class Mode { Expand, CheckOnly };
+
+TokenStream instrument(TokenStream args, TokenStream item, Mode mode = Mode::Expand);
+Expansion instrument_with_diagnostics(TokenStream args, TokenStream item, Mode mode);
+inline Expansion instrument_with_diagnostics(TokenStream args, TokenStream item) {
+  return instrument_with_diagnostics(std::move(args), std::move(item), Mode::Expand);
+}
 
 // The precise path: fails only when the item is not a complete function item.
 Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,

@@ -40,7 +40,8 @@ inline constexpr uint8_t kOutputMagic[4] = {'L', 'W', 'O', '1'};
 
 // Input flags.
 inline constexpr uint8_t kFlagFailForTesting = 0x01;  // the C ABI throws before expanding
-inline constexpr uint8_t kKnownFlags = kFlagFailForTesting;
+inline constexpr uint8_t kFlagCheckOnly = 0x02;       // switched off: the item as written
+inline constexpr uint8_t kKnownFlags = kFlagFailForTesting | kFlagCheckOnly;
 
 enum Tag : uint8_t {
   kIdent = 0,

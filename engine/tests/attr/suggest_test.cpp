@@ -25,7 +25,7 @@ TEST(SuggestOption, CloseWordsAndFarOnes) {
       {"error", "err"},       {"erp", "err"},           {"return", nullptr},
       {"foo", nullptr},         {"a", nullptr},           {"x", nullptr},
       {"skipping_everything", nullptr},                   {"", nullptr},
-      {"name", "name"},
+      {"name", "name"},         {"krate", "crate"},       {"create", "crate"},
   };
   for (const auto& c : cases) {
     std::optional<std::string_view> got = suggest_option(c.word);

@@ -190,6 +190,86 @@ TEST(Instrument, ReportsWarningsAndSkipErrors) {
   EXPECT_NE(out.find("LOGWEAVE_INSTRUMENT_WARNING"), std::string::npos);
 }
 
+TEST(Instrument, CratePathNamesTheFrameworkEverywhereTheExpansionDoes) {
+  struct {
+    const char* args;
+    const char* item;
+  } cases[] = {
+      {"crate = facade::logweave, ret, err, fields(e), level = \"debug\"",
+       "fn f(a: u8, b: Vec<u8>) -> Result<u8, ()> { ::logweave::x(); Ok(a) }"},
+      {"crate = \"::facade::logweave\"",
+       "async fn g(a: u8) -> u8 { a }"},
+      {"crate = facade::logweave, follows_from = [&x]",
+       "fn h(&self) -> ::std::pin::Pin<Box<dyn ::core::future::Future<Output = ()> + Send + '_>> "
+       "{ Box::pin(async move { }) }"},
+  };
+  for (const auto& c : cases) {
+    auto k = call(c.args, c.item);
+    std::string plain = text(instrument(call("", c.item)->args, k->item));
+    TokenStream out = instrument(k->args, k->item);
+    std::string got = text(out);
+    EXPECT_NE(got.find("facade :: logweave ::"), std::string::npos) << got;
+    // The only `::logweave` left is the user's own.
+    bool users = std::string(c.item).find("::logweave") != std::string::npos;
+    size_t at = got.find(":: logweave");
+    while (at != std::string::npos && at >= 7 && got.compare(at - 7, 7, "facade ") == 0) {
+      at = got.find(":: logweave", at + 1);
+    }
+    if (users) {
+      ASSERT_NE(at, std::string::npos) << got;
+      EXPECT_EQ(got.compare(at, 18, ":: logweave :: x ("), 0) << got;
+    } else {
+      EXPECT_EQ(at, std::string::npos) << got;
+    }
+    EXPECT_NE(plain.find(":: logweave ::"), std::string::npos);
+  }
+}
+
+TEST(Instrument, SwitchedOffGivesTheItemAsWrittenWithItsDiagnostics) {
+  struct {
+    const char* args;
+    const char* item;
+    const char* after;  // what follows the item, canonical
+    size_t diagnostics;
+  } cases[] = {
+      {"", "fn f(a: u8) -> u8 { a }", "", 0},
+      {"ret, err, skip(b), fields(x = 1)", "pub fn f<T>(a: u8, b: T) -> Result<u8, ()> { Ok(a) }",
+       "", 0},
+      {"crate = facade::lw", "async fn f() {}", "", 0},
+      {"skip(nope)", "fn f(a: u8) {}",
+       "::core::compile_error! { \"attempting to skip non-existent parameter\" }", 1},
+      {"foo", "fn f() {}",
+       "const _: () = {#[warn(deprecated)] {#[deprecated(since = \"not actually deprecated\", "
+       "note = \"found unrecognized input, expected one of: `name`, string literal, `target`, "
+       "`parent`, `follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`\")] "
+       "const LOGWEAVE_INSTRUMENT_WARNING: () = (); let _ = LOGWEAVE_INSTRUMENT_WARNING;}};",
+       1},
+      {"", "fn f() { let = ; }", "", 0},
+  };
+  for (const auto& c : cases) {
+    auto k = call(c.args, c.item);
+    Expansion e = instrument_with_diagnostics(k->args, k->item, Mode::CheckOnly);
+    TokenStream expected = k->item;
+    std::string after = c.after[0] ? canon(c.after) : "";
+    std::string want = text(expected) + (after.empty() ? "" : " " + after);
+    EXPECT_EQ(text(e.tokens), want) << c.args;
+    // The item's own tokens, spans included.
+    for (size_t i = 0; i < k->item.size(); ++i) {
+      EXPECT_EQ(e.tokens.tokens()[i].span, k->item.tokens()[i].span) << c.args;
+    }
+    EXPECT_EQ(e.diagnostics.size(), c.diagnostics) << c.args;
+  }
+  // Answers of errors alone are the same in both modes.
+  for (const auto& [args, item] : {std::pair{"name = 1", "fn f() {}"},
+                                   std::pair{"", "const fn f() {}"},
+                                   std::pair{"", "struct S;"}}) {
+    auto k = call(args, item);
+    EXPECT_TRUE(instrument(k->args, k->item, Mode::CheckOnly)
+                    .same_as(instrument(k->args, k->item)))
+        << item;
+  }
+}
+
 // `n` nested parenthesis groups around `x`.
 TokenStream nested(size_t n) {
   TokenStream s;
