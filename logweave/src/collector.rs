@@ -92,11 +92,16 @@ impl Dispatch {
 
     /// The collector in force on this thread, if any (see the module documentation).
     pub fn current() -> Option<Dispatch> {
-        let local = DEFAULTS
-            .try_with(|defaults| defaults.borrow().last().cloned())
-            .ok()
-            .flatten();
-        local.or_else(|| GLOBAL.get().cloned())
+        let local = DEFAULTS.try_with(|defaults| {
+            // Already borrowed only when an allocation made while the list
+            // changes asks (an instrumented allocator): no collector then.
+            defaults.try_borrow().map(|defaults| defaults.last().cloned())
+        });
+        match local {
+            Ok(Ok(Some(dispatch))) => Some(dispatch),
+            Ok(Err(_)) => None,
+            Ok(Ok(None)) | Err(_) => GLOBAL.get().cloned(),
+        }
     }
 
     /// The collector behind the handle.

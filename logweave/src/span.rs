@@ -110,7 +110,7 @@ pub struct Span {
 struct Inner {
     id: Id,
     dispatch: Dispatch,
-    metadata: Metadata,
+    metadata: &'static Metadata,
     declared: Vec<String>,
 }
 
@@ -134,7 +134,11 @@ impl Span {
     /// The innermost span entered on this thread, or a disabled span.
     pub fn current() -> Span {
         ENTERED
-            .try_with(|entered| entered.borrow().last().cloned())
+            .try_with(|entered| {
+                // Already borrowed only when an allocation made while the
+                // list changes creates a span (an instrumented allocator).
+                entered.try_borrow().ok()?.last().cloned()
+            })
             .ok()
             .flatten()
             .unwrap_or_else(Span::none)
@@ -145,7 +149,7 @@ impl Span {
     #[doc(hidden)]
     pub fn __new(
         dispatch: Dispatch,
-        metadata: Metadata,
+        metadata: &'static Metadata,
         parent: Option<Option<Id>>,
         fields: Vec<Field>,
     ) -> Span {
@@ -156,7 +160,7 @@ impl Span {
         let id = Id::next();
         dispatch.collector().new_span(&Attributes {
             id,
-            metadata: &metadata,
+            metadata,
             parent,
             fields: &fields,
         });
@@ -182,8 +186,8 @@ impl Span {
     }
 
     /// The span's metadata; `None` when it is disabled.
-    pub fn metadata(&self) -> Option<&Metadata> {
-        self.inner.as_ref().map(|inner| &inner.metadata)
+    pub fn metadata(&self) -> Option<&'static Metadata> {
+        self.inner.as_ref().map(|inner| inner.metadata)
     }
 
     /// Enters the span on this thread until the returned guard is dropped.
@@ -192,7 +196,11 @@ impl Span {
         if let Some(inner) = &self.inner {
             // While the thread is being torn down the span is entered for
             // the collector but no longer becomes the current span.
-            let _ = ENTERED.try_with(|entered| entered.borrow_mut().push(self.clone()));
+            let _ = ENTERED.try_with(|entered| {
+                if let Ok(mut entered) = entered.try_borrow_mut() {
+                    entered.push(self.clone());
+                }
+            });
             inner.dispatch.collector().enter(inner.id);
         }
         Entered {
@@ -264,7 +272,7 @@ impl Drop for Entered<'_> {
             let id = inner.id;
             let removed = ENTERED
                 .try_with(|entered| {
-                    let mut entered = entered.borrow_mut();
+                    let mut entered = entered.try_borrow_mut().ok()?;
                     let at = entered.iter().rposition(|span| span.id() == Some(id));
                     at.map(|at| entered.remove(at))
                 })
