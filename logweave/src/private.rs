@@ -17,11 +17,12 @@ pub use core::{compile_error, concat, file, format_args, line, module_path, stri
 
 /// The collector that wants a span or event with these properties, if any.
 /// Allocates nothing.
+#[inline]
 pub fn interested(metadata: &'static Metadata) -> Option<Dispatch> {
     if !crate::level::enabled(metadata.level()) {
         return None;
     }
-    Dispatch::current().filter(|dispatch| dispatch.collector().enabled(metadata))
+    Dispatch::wanting(metadata)
 }
 
 /// The parent given with `parent:`.
@@ -101,6 +102,7 @@ pub fn event(
 }
 
 /// Whether a level passes the maximum levels.
+#[inline]
 pub fn level_enabled(level: Level) -> bool {
     crate::level::enabled(level)
 }

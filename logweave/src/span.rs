@@ -127,6 +127,7 @@ thread_local! {
 
 impl Span {
     /// A disabled span.
+    #[inline]
     pub const fn none() -> Span {
         Span { inner: None }
     }
@@ -176,6 +177,7 @@ impl Span {
     }
 
     /// Whether the span is disabled.
+    #[inline]
     pub fn is_disabled(&self) -> bool {
         self.inner.is_none()
     }
@@ -192,21 +194,26 @@ impl Span {
 
     /// Enters the span on this thread until the returned guard is dropped.
     #[must_use = "the span is exited as soon as the guard is dropped"]
+    #[inline]
     pub fn enter(&self) -> Entered<'_> {
         if let Some(inner) = &self.inner {
-            // While the thread is being torn down the span is entered for
-            // the collector but no longer becomes the current span.
-            let _ = ENTERED.try_with(|entered| {
-                if let Ok(mut entered) = entered.try_borrow_mut() {
-                    entered.push(self.clone());
-                }
-            });
-            inner.dispatch.collector().enter(inner.id);
+            self.enter_enabled(inner);
         }
         Entered {
             span: self,
             _not_send: PhantomData,
         }
+    }
+
+    fn enter_enabled(&self, inner: &Inner) {
+        // While the thread is being torn down the span is entered for the
+        // collector but no longer becomes the current span.
+        let _ = ENTERED.try_with(|entered| {
+            if let Ok(mut entered) = entered.try_borrow_mut() {
+                entered.push(self.clone());
+            }
+        });
+        inner.dispatch.collector().enter(inner.id);
     }
 
     /// Runs `f` inside the span.
@@ -267,21 +274,26 @@ pub struct Entered<'a> {
 }
 
 impl Drop for Entered<'_> {
+    #[inline]
     fn drop(&mut self) {
         if let Some(inner) = &self.span.inner {
-            let id = inner.id;
-            let removed = ENTERED
-                .try_with(|entered| {
-                    let mut entered = entered.try_borrow_mut().ok()?;
-                    let at = entered.iter().rposition(|span| span.id() == Some(id));
-                    at.map(|at| entered.remove(at))
-                })
-                .ok()
-                .flatten();
-            drop(removed);
-            inner.dispatch.collector().exit(id);
+            exit(inner);
         }
     }
+}
+
+fn exit(inner: &Inner) {
+    let id = inner.id;
+    let removed = ENTERED
+        .try_with(|entered| {
+            let mut entered = entered.try_borrow_mut().ok()?;
+            let at = entered.iter().rposition(|span| span.id() == Some(id));
+            at.map(|at| entered.remove(at))
+        })
+        .ok()
+        .flatten();
+    drop(removed);
+    inner.dispatch.collector().exit(id);
 }
 
 impl fmt::Debug for Entered<'_> {
