@@ -49,7 +49,8 @@ fn allocating_under_a_collector_that_leaves_out_the_allocator() {
     // Installing the collector, entering spans and recording them all allocate, while the
     // collector's and the span's lists are being changed; the allocator's spans are asked
     // for then, and must be refused without touching them.
-    let cases: &[(&str, fn() -> TestCollector)] = &[
+    type Case = (&'static str, fn() -> TestCollector);
+    let cases: &[Case] = &[
         ("by level", || TestCollector::with_max_level(Level::DEBUG)),
         ("by name", || {
             TestCollector::with_filter(|m| !matches!(m.name(), "alloc" | "dealloc"))

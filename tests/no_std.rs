@@ -126,7 +126,10 @@ fn build(dir: &Path) -> Output {
 fn no_std_libraries_build_without_errors_or_warnings() {
     let cases = [
         ("no_std_lib", "#![no_std]\n"),
-        ("no_std_core_as_std", "#![no_std]\nextern crate core as std;\n"),
+        (
+            "no_std_core_as_std",
+            "#![no_std]\nextern crate core as std;\n",
+        ),
     ];
     for (name, head) in cases {
         let out = build(&library(name, &format!("{head}{LIBRARY}")));

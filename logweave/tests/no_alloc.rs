@@ -99,7 +99,13 @@ fn plain(a: u8, b: &[u8], c: &str) -> usize {
                 return __logweave_attr_fake_return;
             }
             {
-                ::logweave::event!(::logweave::Level::INFO, len = b.len(), "{} bytes of {}", b.len(), c);
+                ::logweave::event!(
+                    ::logweave::Level::INFO,
+                    len = b.len(),
+                    "{} bytes of {}",
+                    b.len(),
+                    c
+                );
                 ::logweave::Span::current().record("later", a);
                 b.len() + usize::from(a) + c.len()
             }
@@ -206,7 +212,8 @@ fn calls() {
 fn disabled_spans_and_dropped_events_allocate_nothing() {
     // Only collectors that want none of the spans and events above: the most
     // verbose level they use is DEBUG, the least verbose ERROR.
-    let cases: &[(&str, Option<fn() -> TestCollector>)] = &[
+    type Case = (&'static str, Option<fn() -> TestCollector>);
+    let cases: &[Case] = &[
         ("no collector", None),
         (
             "a collector for nothing",
