@@ -119,9 +119,9 @@ macro_rules! span {
 /// ```
 ///
 /// `target:` and `parent:` are optional, and `TARGET` and `LEVEL` constant, as
-/// for [`span!`](crate::span!); the fields take the same forms, keyword names included (`return = ?x`,
-/// `error = %e`). An optional format string with its arguments, as for
-/// `format!`, comes last and becomes the event's message.
+/// for [`span!`](crate::span!); the fields take the same forms, keyword names
+/// included (`return = ?x`, `error = %e`). An optional format string with its
+/// arguments, as for `format!`, comes last and becomes the event's message.
 ///
 /// ```
 /// use logweave::{event, Level};
