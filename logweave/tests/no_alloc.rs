@@ -12,6 +12,7 @@ use std::pin::pin;
 use std::task::{Context, Poll, Waker};
 
 use logweave::collector;
+use logweave::level_filters::{self, LevelFilter};
 use logweave::testing::TestCollector;
 use logweave::Level;
 
@@ -208,19 +209,22 @@ fn calls() {
     assert_eq!(block_on(later(6)), 7);
 }
 
+// One test, since it lowers the global maximum level for a while.
 #[test]
 fn disabled_spans_and_dropped_events_allocate_nothing() {
     // Only collectors that want none of the spans and events above: the most
     // verbose level they use is DEBUG, the least verbose ERROR.
-    type Case = (&'static str, Option<fn() -> TestCollector>);
+    type Case = (&'static str, LevelFilter, Option<fn() -> TestCollector>);
     let cases: &[Case] = &[
-        ("no collector", None),
+        ("no collector", LevelFilter::TRACE, None),
         (
             "a collector for nothing",
-            Some(|| TestCollector::with_max_level(logweave::LevelFilter::OFF)),
+            LevelFilter::TRACE,
+            Some(|| TestCollector::with_max_level(LevelFilter::OFF)),
         ),
         (
             "a collector refusing by name and target",
+            LevelFilter::TRACE,
             Some(|| {
                 TestCollector::with_filter(|m| {
                     !["plain", NAME, "later", "event"].contains(&m.name())
@@ -228,8 +232,14 @@ fn disabled_spans_and_dropped_events_allocate_nothing() {
                 })
             }),
         ),
+        (
+            "a collector for everything, the maximum level off",
+            LevelFilter::OFF,
+            Some(TestCollector::new),
+        ),
     ];
-    for (what, collector) in cases {
+    for (what, max_level, collector) in cases {
+        level_filters::set_max_level(*max_level);
         let made = match collector {
             None => allocations(calls),
             Some(make) => {
@@ -237,18 +247,15 @@ fn disabled_spans_and_dropped_events_allocate_nothing() {
                 allocations(calls)
             }
         };
+        level_filters::set_max_level(LevelFilter::TRACE);
         assert_eq!(made, 0, "{what}");
     }
-}
 
-#[test]
-fn an_interested_collector_makes_the_count_move() {
-    // The other side of the test above: the counter does see the allocations
-    // of spans and events that a collector wants, even of one level.
+    // The other side: the counter does see the allocations of the spans and
+    // events that a collector wants, even of one level only.
     let collector = TestCollector::with_max_level(Level::ERROR);
-    let log = collector.clone();
-    let _guard = collector::set_default(collector);
+    let _guard = collector::set_default(collector.clone());
     assert!(allocations(|| assert_eq!(checked(0), Err("zero"))) > 0);
-    assert_eq!(log.log().tree(), "ERROR error=%zero\n");
+    assert_eq!(collector.log().tree(), "ERROR error=%zero\n");
     assert_eq!(allocations(|| assert_eq!(checked(1), Ok(1))), 0);
 }
