@@ -12,6 +12,7 @@
 use std::cell::RefCell;
 use std::fmt;
 use std::marker::PhantomData;
+use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::{Arc, OnceLock};
 
 use crate::field::Field;
@@ -21,7 +22,8 @@ use crate::Metadata;
 /// Receives spans and events.
 ///
 /// Every method is called on the thread where the thing happened; a
-/// collector must not create spans or events from inside these methods.
+/// collector must not create spans or events, nor install collectors, from
+/// inside these methods.
 pub trait Collector: Send + Sync + 'static {
     /// Whether the collector wants the span or event described by `metadata`.
     /// A span it does not want is disabled; an event it does not want is dropped.
@@ -92,11 +94,47 @@ impl Dispatch {
 
     /// The collector in force on this thread, if any (see the module documentation).
     pub fn current() -> Option<Dispatch> {
-        let local = DEFAULTS
-            .try_with(|defaults| defaults.borrow().last().cloned())
-            .ok()
-            .flatten();
-        local.or_else(|| GLOBAL.get().cloned())
+        let local = DEFAULTS.try_with(|defaults| {
+            // Already borrowed only when an allocation made while the list
+            // changes asks (an instrumented allocator): no collector then.
+            defaults
+                .try_borrow()
+                .map(|defaults| defaults.last().cloned())
+        });
+        match local {
+            Ok(Ok(Some(dispatch))) => Some(dispatch),
+            Ok(Err(_)) => None,
+            Ok(Ok(None)) | Err(_) => GLOBAL.get().cloned(),
+        }
+    }
+
+    /// The collector in force on this thread if it wants `metadata`. Nearly
+    /// free while no collector is installed on any thread; otherwise the
+    /// handle is only cloned when the collector says yes.
+    #[inline]
+    pub(crate) fn wanting(metadata: &Metadata) -> Option<Dispatch> {
+        if INSTALLED.load(Ordering::Acquire) == 0 {
+            return None;
+        }
+        Dispatch::wanting_installed(metadata)
+    }
+
+    fn wanting_installed(metadata: &Metadata) -> Option<Dispatch> {
+        let wanted = |dispatch: &Dispatch| {
+            dispatch
+                .collector()
+                .enabled(metadata)
+                .then(|| dispatch.clone())
+        };
+        let local = DEFAULTS.try_with(|defaults| match defaults.try_borrow() {
+            Ok(defaults) => defaults.last().map(wanted),
+            // See `current`.
+            Err(_) => Some(None),
+        });
+        match local {
+            Ok(Some(answer)) => answer,
+            Ok(None) | Err(_) => GLOBAL.get().and_then(wanted),
+        }
     }
 
     /// The collector behind the handle.
@@ -117,6 +155,9 @@ thread_local! {
 
 static GLOBAL: OnceLock<Dispatch> = OnceLock::new();
 
+/// The collectors in force on all threads together, the global one included.
+static INSTALLED: AtomicUsize = AtomicUsize::new(0);
+
 /// Makes `collector` the collector of the current thread until the guard is dropped.
 ///
 /// Guards nest: dropping one brings back the collector that was in force
@@ -125,6 +166,7 @@ static GLOBAL: OnceLock<Dispatch> = OnceLock::new();
 pub fn set_default(collector: impl Collector) -> DefaultGuard {
     let dispatch = Dispatch::new(collector);
     DEFAULTS.with(|defaults| defaults.borrow_mut().push(dispatch));
+    INSTALLED.fetch_add(1, Ordering::Release);
     DefaultGuard {
         _not_send: PhantomData,
     }
@@ -150,6 +192,9 @@ impl Drop for DefaultGuard {
             .try_with(|defaults| defaults.borrow_mut().pop())
             .ok()
             .flatten();
+        if popped.is_some() {
+            INSTALLED.fetch_sub(1, Ordering::Release);
+        }
         drop(popped);
     }
 }
@@ -158,7 +203,9 @@ impl Drop for DefaultGuard {
 pub fn set_global_default(collector: impl Collector) -> Result<(), SetGlobalDefaultError> {
     GLOBAL
         .set(Dispatch::new(collector))
-        .map_err(|_| SetGlobalDefaultError)
+        .map_err(|_| SetGlobalDefaultError)?;
+    INSTALLED.fetch_add(1, Ordering::Release);
+    Ok(())
 }
 
 /// The global collector had already been set.

@@ -101,11 +101,13 @@ impl LevelFilter {
     }
 
     /// Whether `level` passes this filter.
+    #[inline]
     pub const fn allows(self, level: Level) -> bool {
         level.rank() <= self.0
     }
 
     /// The global maximum level now in force (see [`set_max_level`]).
+    #[inline]
     pub fn current() -> LevelFilter {
         LevelFilter(MAX_LEVEL.load(AtomicOrdering::Relaxed))
     }
@@ -171,11 +173,13 @@ pub fn set_max_level(filter: LevelFilter) {
 }
 
 /// The global maximum level now in force.
+#[inline]
 pub fn max_level() -> LevelFilter {
     LevelFilter::current()
 }
 
 /// Whether `level` passes both the compile-time and the global maximum level.
+#[inline]
 pub fn enabled(level: Level) -> bool {
     level <= crate::level_filters::STATIC_MAX_LEVEL && level <= LevelFilter::current()
 }

@@ -51,7 +51,15 @@
 //!
 //! When no collector is in force on a thread, or the collector is not
 //! interested, or the level is above the global maximum level, spans are
-//! disabled and events are dropped; field values are then not evaluated.
+//! disabled and events are dropped; field values are then not evaluated,
+//! and nothing is allocated: the [`Metadata`] that a collector is asked about
+//! is a constant built when the program is compiled, one per invocation.
+//!
+//! # In crates without the standard library
+//!
+//! The macros name nothing from `std` or `core` in the crate that invokes
+//! them (everything goes through this crate), so they work in a
+//! `#![no_std]` crate as well, and in one where `std` names another crate.
 
 pub mod collector;
 pub mod console;

@@ -32,6 +32,7 @@ pub fn disable() {
 }
 
 /// The bridge's level; [`LevelFilter::OFF`] while it is off.
+#[inline]
 pub fn level() -> LevelFilter {
     match BRIDGE.load(Ordering::Relaxed) {
         1 => LevelFilter::ERROR,
@@ -44,6 +45,7 @@ pub fn level() -> LevelFilter {
 }
 
 /// Whether the bridge is on and wants `level`.
+#[inline]
 pub fn enabled(level: Level) -> bool {
     level <= self::level()
 }

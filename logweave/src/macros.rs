@@ -7,9 +7,11 @@
 /// ```
 ///
 /// `target:` (default `module_path!()`) and `parent:` (default: the current
-/// span) are optional and come in this order. `LEVEL` is a [`Level`](crate::Level)
-/// expression; `NAME` and `TARGET` are string literals or other expressions
-/// that give a string, such as constants. `PARENT` is anything that
+/// span) are optional and come in this order. `LEVEL`, `NAME` and `TARGET`
+/// are constant expressions, evaluated when the program is compiled into the
+/// invocation's [`Metadata`](crate::Metadata): a [`Level`](crate::Level) and
+/// two `&'static str`s, such as literals, `module_path!()` or constants.
+/// `PARENT` is anything that
 /// implements [`AsId`](crate::span::AsId): a span, a span id, `Option<Id>`,
 /// a reference to one, or `None` for a root span.
 ///
@@ -41,6 +43,18 @@
 /// logweave::span!(logweave::Level::INFO, "s", ?{ NAME });
 /// ```
 ///
+/// Name, target and level are constants, not values computed at run time:
+///
+/// ```compile_fail
+/// let name = format!("n{}", 1);
+/// logweave::span!(logweave::Level::INFO, &name);
+/// ```
+///
+/// ```compile_fail
+/// let level = logweave::Level::INFO;
+/// logweave::span!(level, "s");
+/// ```
+///
 /// ```
 /// use logweave::{field, span, Level};
 ///
@@ -63,7 +77,7 @@ macro_rules! span {
     (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_span!(
             ($target)
-            (::core::option::Option::Some($crate::__private::parent(&$parent)))
+            ($crate::__private::Option::Some($crate::__private::parent(&$parent)))
             ($level)
             ($name)
             $($($fields)*)?
@@ -72,7 +86,7 @@ macro_rules! span {
     (target: $target:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_span!(
             ($target)
-            (::core::option::Option::None)
+            ($crate::__private::Option::None)
             ($level)
             ($name)
             $($($fields)*)?
@@ -80,8 +94,8 @@ macro_rules! span {
     };
     (parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_span!(
-            (::core::module_path!())
-            (::core::option::Option::Some($crate::__private::parent(&$parent)))
+            ($crate::__private::module_path!())
+            ($crate::__private::Option::Some($crate::__private::parent(&$parent)))
             ($level)
             ($name)
             $($($fields)*)?
@@ -89,8 +103,8 @@ macro_rules! span {
     };
     ($level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_span!(
-            (::core::module_path!())
-            (::core::option::Option::None)
+            ($crate::__private::module_path!())
+            ($crate::__private::Option::None)
             ($level)
             ($name)
             $($($fields)*)?
@@ -104,10 +118,10 @@ macro_rules! span {
 /// event!(target: TARGET, parent: PARENT, LEVEL, FIELDS, "format", args...)
 /// ```
 ///
-/// `target:` and `parent:` are optional, as for [`span!`](crate::span!); the
-/// fields take the same forms, keyword names included (`return = ?x`,
-/// `error = %e`). An optional format string with its arguments, as for
-/// `format!`, comes last and becomes the event's message.
+/// `target:` and `parent:` are optional, and `TARGET` and `LEVEL` constant, as
+/// for [`span!`](crate::span!); the fields take the same forms, keyword names
+/// included (`return = ?x`, `error = %e`). An optional format string with its
+/// arguments, as for `format!`, comes last and becomes the event's message.
 ///
 /// ```
 /// use logweave::{event, Level};
@@ -121,7 +135,7 @@ macro_rules! event {
     (target: $target:expr, parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_event!(
             ($target)
-            (::core::option::Option::Some($crate::__private::parent(&$parent)))
+            ($crate::__private::Option::Some($crate::__private::parent(&$parent)))
             ($level)
             $($($fields)*)?
         )
@@ -129,23 +143,23 @@ macro_rules! event {
     (target: $target:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_event!(
             ($target)
-            (::core::option::Option::None)
+            ($crate::__private::Option::None)
             ($level)
             $($($fields)*)?
         )
     };
     (parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_event!(
-            (::core::module_path!())
-            (::core::option::Option::Some($crate::__private::parent(&$parent)))
+            ($crate::__private::module_path!())
+            ($crate::__private::Option::Some($crate::__private::parent(&$parent)))
             ($level)
             $($($fields)*)?
         )
     };
     ($level:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_event!(
-            (::core::module_path!())
-            (::core::option::Option::None)
+            ($crate::__private::module_path!())
+            ($crate::__private::Option::None)
             ($level)
             $($($fields)*)?
         )
@@ -197,22 +211,25 @@ macro_rules! if_log_enabled {
 #[macro_export]
 macro_rules! __lw_span {
     (($target:expr) ($parent:expr) ($level:expr) ($name:expr) $($fields:tt)*) => {{
-        let __lw_level: $crate::Level = $level;
-        let __lw_metadata = $crate::__private::span_metadata(
-            &$name,
-            &$target,
-            __lw_level,
-            ::core::file!(),
-            ::core::line!(),
-        );
-        match $crate::__private::interested(&__lw_metadata) {
-            ::core::option::Option::Some(__lw_dispatch) => $crate::__private::new_span(
+        let __lw_metadata: &'static $crate::Metadata = const {
+            &$crate::Metadata::new(
+                $crate::Kind::Span,
+                $name,
+                $target,
+                $level,
+                $crate::__private::module_path!(),
+                $crate::__private::file!(),
+                $crate::__private::line!(),
+            )
+        };
+        match $crate::__private::interested(__lw_metadata) {
+            $crate::__private::Option::Some(__lw_dispatch) => $crate::__private::new_span(
                 __lw_dispatch,
                 __lw_metadata,
                 $parent,
                 $crate::__lw_fields!(@span [] $($fields)*),
             ),
-            ::core::option::Option::None => $crate::Span::none(),
+            $crate::__private::Option::None => $crate::Span::none(),
         }
     }};
 }
@@ -221,15 +238,19 @@ macro_rules! __lw_span {
 #[macro_export]
 macro_rules! __lw_event {
     (($target:expr) ($parent:expr) ($level:expr) $($fields:tt)*) => {{
-        let __lw_level: $crate::Level = $level;
-        let __lw_metadata = $crate::__private::event_metadata(
-            &$target,
-            __lw_level,
-            ::core::file!(),
-            ::core::line!(),
-        );
-        if let ::core::option::Option::Some(__lw_dispatch) =
-            $crate::__private::interested(&__lw_metadata)
+        let __lw_metadata: &'static $crate::Metadata = const {
+            &$crate::Metadata::new(
+                $crate::Kind::Event,
+                "event",
+                $target,
+                $level,
+                $crate::__private::module_path!(),
+                $crate::__private::file!(),
+                $crate::__private::line!(),
+            )
+        };
+        if let $crate::__private::Option::Some(__lw_dispatch) =
+            $crate::__private::interested(__lw_metadata)
         {
             let (__lw_fields, __lw_message) = $crate::__lw_fields!(@event [] $($fields)*);
             $crate::__private::event(
@@ -250,16 +271,16 @@ macro_rules! __lw_event {
 macro_rules! __lw_fields {
     // The end of the list.
     (@span [$($acc:tt)*]) => {
-        ::std::vec![$($acc)*]
+        $crate::__private::fields([$($acc)*])
     };
     (@event [$($acc:tt)*]) => {
-        (::std::vec![$($acc)*], ::core::option::Option::<::std::string::String>::None)
+        ($crate::__private::fields([$($acc)*]), $crate::__private::Option::None)
     };
     // An event's message, after its fields.
     (@event [$($acc:tt)*] $message:literal $($args:tt)*) => {
         (
-            ::std::vec![$($acc)*],
-            ::core::option::Option::Some(::std::format!($message $($args)*)),
+            $crate::__private::fields([$($acc)*]),
+            $crate::__private::message($crate::__private::format_args!($message $($args)*)),
         )
     };
 
@@ -325,16 +346,16 @@ macro_rules! __lw_fields {
 
     // The text of a dotted name.
     (@dotted $first:ident $($rest:ident)*) => {
-        $crate::__private::dotted_name(::core::concat!(
-            ::core::stringify!($first) $(, ".", ::core::stringify!($rest))*
+        $crate::__private::dotted_name($crate::__private::concat!(
+            $crate::__private::stringify!($first) $(, ".", $crate::__private::stringify!($rest))*
         ))
     };
 
     // Anything else is not a field.
     (@$mode:ident [$($acc:tt)*] $($bad:tt)+) => {
-        ::core::compile_error!(::core::concat!(
+        $crate::__private::compile_error!($crate::__private::concat!(
             "logweave: expected a field (`name = value`, `name = ?value`, `name = %value`, `?name`, `%name` or `name`), found `",
-            ::core::stringify!($($bad)+),
+            $crate::__private::stringify!($($bad)+),
             "`"
         ))
     };

@@ -13,46 +13,56 @@ pub enum Kind {
 
 /// The name, target, level and source position of a span or an event.
 ///
+/// Every invocation of [`span!`](crate::span!) and [`event!`](crate::event!)
+/// has one, built when the program is compiled: the macros hand out a
+/// `&'static Metadata`, so that asking whether anyone wants a span or an
+/// event costs no allocation. Its name and target are therefore constant
+/// strings (literals, `module_path!()` or `&'static str` constants), and so
+/// is its level.
+///
 /// Collectors look at it in [`Collector::enabled`](crate::collector::Collector::enabled)
 /// to say whether they want the span or event at all.
-#[derive(Clone, Debug, PartialEq, Eq, Hash)]
+#[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]
 pub struct Metadata {
-    name: String,
-    target: String,
+    name: &'static str,
+    target: &'static str,
     level: Level,
     kind: Kind,
+    module_path: &'static str,
     file: &'static str,
     line: u32,
 }
 
 impl Metadata {
     /// Metadata for a span or an event.
-    pub fn new(
+    pub const fn new(
         kind: Kind,
-        name: impl Into<String>,
-        target: impl Into<String>,
+        name: &'static str,
+        target: &'static str,
         level: Level,
+        module_path: &'static str,
         file: &'static str,
         line: u32,
     ) -> Metadata {
         Metadata {
-            name: name.into(),
-            target: target.into(),
+            name,
+            target,
             level,
             kind,
+            module_path,
             file,
             line,
         }
     }
 
     /// The span's name; `"event"` for an event.
-    pub fn name(&self) -> &str {
-        &self.name
+    pub fn name(&self) -> &'static str {
+        self.name
     }
 
     /// The target, normally the module path of the code that made the span or event.
-    pub fn target(&self) -> &str {
-        &self.target
+    pub fn target(&self) -> &'static str {
+        self.target
     }
 
     /// The level.
@@ -63,6 +73,11 @@ impl Metadata {
     /// Span or event.
     pub fn kind(&self) -> Kind {
         self.kind
+    }
+
+    /// The module of the macro invocation, whatever the target says.
+    pub fn module_path(&self) -> &'static str {
+        self.module_path
     }
 
     /// The source file of the macro invocation.

@@ -1,49 +1,28 @@
 //! Helpers that the macros expand to. Not part of the public interface.
+//!
+//! The macros reach everything through `$crate::__private`, standard macros
+//! and `Option` included, so that they expand in any crate: one without the
+//! standard library (`#![no_std]`), or one where `std` names another crate.
 
 use std::fmt;
 
 use crate::collector::{Dispatch, Event};
 use crate::field::{self, Field, FieldValue, Value};
-use crate::metadata::{Kind, Metadata};
+use crate::metadata::Metadata;
 use crate::span::{AsId, Id, Parent, Span};
 use crate::Level;
 
+pub use core::option::Option;
+pub use core::{compile_error, concat, file, format_args, line, module_path, stringify};
+
 /// The collector that wants a span or event with these properties, if any.
-pub fn interested(metadata: &Metadata) -> Option<Dispatch> {
+/// Allocates nothing.
+#[inline]
+pub fn interested(metadata: &'static Metadata) -> Option<Dispatch> {
     if !crate::level::enabled(metadata.level()) {
         return None;
     }
-    Dispatch::current().filter(|dispatch| dispatch.collector().enabled(metadata))
-}
-
-/// Metadata of a span.
-pub fn span_metadata<N, T>(
-    name: &N,
-    target: &T,
-    level: Level,
-    file: &'static str,
-    line: u32,
-) -> Metadata
-where
-    N: AsRef<str> + ?Sized,
-    T: AsRef<str> + ?Sized,
-{
-    Metadata::new(
-        Kind::Span,
-        name.as_ref(),
-        target.as_ref(),
-        level,
-        file,
-        line,
-    )
-}
-
-/// Metadata of an event.
-pub fn event_metadata<T>(target: &T, level: Level, file: &'static str, line: u32) -> Metadata
-where
-    T: AsRef<str> + ?Sized,
-{
-    Metadata::new(Kind::Event, "event", target.as_ref(), level, file, line)
+    Dispatch::wanting(metadata)
 }
 
 /// The parent given with `parent:`.
@@ -81,10 +60,20 @@ pub fn field(name: String, value: FieldValue) -> Field {
     Field::new(name, value)
 }
 
+/// The fields of a span or an event, in the order written.
+pub fn fields<const N: usize>(fields: [Field; N]) -> Vec<Field> {
+    Vec::from(fields)
+}
+
+/// An event's message.
+pub fn message(args: fmt::Arguments<'_>) -> Option<String> {
+    Some(fmt::format(args))
+}
+
 /// Creates a span with the collector that wanted it.
 pub fn new_span(
     dispatch: Dispatch,
-    metadata: Metadata,
+    metadata: &'static Metadata,
     parent: Option<Option<Id>>,
     fields: Vec<Field>,
 ) -> Span {
@@ -95,7 +84,7 @@ pub fn new_span(
 /// parent, the event belongs to the current span.
 pub fn event(
     dispatch: Dispatch,
-    metadata: Metadata,
+    metadata: &'static Metadata,
     parent: Option<Option<Id>>,
     fields: Vec<Field>,
     message: Option<String>,
@@ -105,7 +94,7 @@ pub fn event(
         None => Parent::Contextual(Span::current().id()),
     };
     dispatch.collector().event(&Event {
-        metadata: &metadata,
+        metadata,
         parent,
         fields: &fields,
         message: message.as_deref(),
@@ -113,6 +102,7 @@ pub fn event(
 }
 
 /// Whether a level passes the maximum levels.
+#[inline]
 pub fn level_enabled(level: Level) -> bool {
     crate::level::enabled(level)
 }

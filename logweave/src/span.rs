@@ -110,7 +110,7 @@ pub struct Span {
 struct Inner {
     id: Id,
     dispatch: Dispatch,
-    metadata: Metadata,
+    metadata: &'static Metadata,
     declared: Vec<String>,
 }
 
@@ -127,6 +127,7 @@ thread_local! {
 
 impl Span {
     /// A disabled span.
+    #[inline]
     pub const fn none() -> Span {
         Span { inner: None }
     }
@@ -134,7 +135,11 @@ impl Span {
     /// The innermost span entered on this thread, or a disabled span.
     pub fn current() -> Span {
         ENTERED
-            .try_with(|entered| entered.borrow().last().cloned())
+            .try_with(|entered| {
+                // Already borrowed only when an allocation made while the
+                // list changes creates a span (an instrumented allocator).
+                entered.try_borrow().ok()?.last().cloned()
+            })
             .ok()
             .flatten()
             .unwrap_or_else(Span::none)
@@ -145,7 +150,7 @@ impl Span {
     #[doc(hidden)]
     pub fn __new(
         dispatch: Dispatch,
-        metadata: Metadata,
+        metadata: &'static Metadata,
         parent: Option<Option<Id>>,
         fields: Vec<Field>,
     ) -> Span {
@@ -156,7 +161,7 @@ impl Span {
         let id = Id::next();
         dispatch.collector().new_span(&Attributes {
             id,
-            metadata: &metadata,
+            metadata,
             parent,
             fields: &fields,
         });
@@ -172,6 +177,7 @@ impl Span {
     }
 
     /// Whether the span is disabled.
+    #[inline]
     pub fn is_disabled(&self) -> bool {
         self.inner.is_none()
     }
@@ -182,23 +188,32 @@ impl Span {
     }
 
     /// The span's metadata; `None` when it is disabled.
-    pub fn metadata(&self) -> Option<&Metadata> {
-        self.inner.as_ref().map(|inner| &inner.metadata)
+    pub fn metadata(&self) -> Option<&'static Metadata> {
+        self.inner.as_ref().map(|inner| inner.metadata)
     }
 
     /// Enters the span on this thread until the returned guard is dropped.
     #[must_use = "the span is exited as soon as the guard is dropped"]
+    #[inline]
     pub fn enter(&self) -> Entered<'_> {
         if let Some(inner) = &self.inner {
-            // While the thread is being torn down the span is entered for
-            // the collector but no longer becomes the current span.
-            let _ = ENTERED.try_with(|entered| entered.borrow_mut().push(self.clone()));
-            inner.dispatch.collector().enter(inner.id);
+            self.enter_enabled(inner);
         }
         Entered {
             span: self,
             _not_send: PhantomData,
         }
+    }
+
+    fn enter_enabled(&self, inner: &Inner) {
+        // While the thread is being torn down the span is entered for the
+        // collector but no longer becomes the current span.
+        let _ = ENTERED.try_with(|entered| {
+            if let Ok(mut entered) = entered.try_borrow_mut() {
+                entered.push(self.clone());
+            }
+        });
+        inner.dispatch.collector().enter(inner.id);
     }
 
     /// Runs `f` inside the span.
@@ -259,21 +274,26 @@ pub struct Entered<'a> {
 }
 
 impl Drop for Entered<'_> {
+    #[inline]
     fn drop(&mut self) {
         if let Some(inner) = &self.span.inner {
-            let id = inner.id;
-            let removed = ENTERED
-                .try_with(|entered| {
-                    let mut entered = entered.borrow_mut();
-                    let at = entered.iter().rposition(|span| span.id() == Some(id));
-                    at.map(|at| entered.remove(at))
-                })
-                .ok()
-                .flatten();
-            drop(removed);
-            inner.dispatch.collector().exit(id);
+            exit(inner);
         }
     }
+}
+
+fn exit(inner: &Inner) {
+    let id = inner.id;
+    let removed = ENTERED
+        .try_with(|entered| {
+            let mut entered = entered.try_borrow_mut().ok()?;
+            let at = entered.iter().rposition(|span| span.id() == Some(id));
+            at.map(|at| entered.remove(at))
+        })
+        .ok()
+        .flatten();
+    drop(removed);
+    inner.dispatch.collector().exit(id);
 }
 
 impl fmt::Debug for Entered<'_> {

@@ -16,6 +16,23 @@ struct Point {
     y: i32,
 }
 
+trait Named {
+    const NAME: &'static str;
+    const TARGET: &'static str;
+    const LEVEL: Level;
+}
+
+impl Named for Point {
+    const NAME: &'static str = "point";
+    const TARGET: &'static str = "point::target";
+    const LEVEL: Level = Level::WARN;
+}
+
+/// A span whose metadata depends on a type parameter.
+fn named<T: Named>() -> logweave::Span {
+    span!(target: T::TARGET, T::LEVEL, T::NAME)
+}
+
 /// One line per span (`span TARGET LEVEL name{fields}`) and per event
 /// (`event TARGET LEVEL message fields`), in the order they were made.
 fn describe(log: &Log) -> String {
@@ -66,9 +83,9 @@ fn span_forms() {
             "span konst::target DEBUG konst{a=1}",
         ),
         (
-            "name given by a String expression",
-            || drop(span!(Level::TRACE, format!("n{}", 1))),
-            "span grammar TRACE n1",
+            "name, target and level of a generic parameter's constants",
+            || drop(named::<Point>()),
+            "span point::target WARN point",
         ),
         (
             "plain values of the primitive types",
