@@ -56,6 +56,7 @@
 pub mod collector;
 pub mod console;
 pub mod field;
+pub mod filter;
 mod instrument;
 mod level;
 pub mod log_bridge;
