@@ -285,7 +285,9 @@ fn program_module() -> Option<String> {
     let stem = exe.file_stem()?.to_str()?;
     let stem = match stem.rsplit_once('-') {
         Some((name, hash))
-            if !name.is_empty() && hash.len() == 16 && hash.bytes().all(|b| b.is_ascii_hexdigit()) =>
+            if !name.is_empty()
+                && hash.len() == 16
+                && hash.bytes().all(|b| b.is_ascii_hexdigit()) =>
         {
             name
         }

@@ -226,9 +226,10 @@ impl Filter {
                 }),
             }
         }
-        // Stable: equal lengths keep their order, which does not matter
-        // since no two directives have the same target.
-        directives.sort_by(|a, b| b.target.len().cmp(&a.target.len()));
+        // Of two matching targets the longer is the more specific; no two
+        // directives have the same target, so the order of equal lengths
+        // does not matter.
+        directives.sort_by_key(|d| std::cmp::Reverse(d.target.len()));
         (Filter { directives }, errors)
     }
 

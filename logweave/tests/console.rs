@@ -26,7 +26,13 @@ fn filtered(directives: &str) -> impl FnOnce(ConsolePrinter) -> ConsolePrinter {
 fn tour() {
     let cause = span!(Level::INFO, "cause");
     drop(cause.clone());
-    let handle = span!(Level::INFO, "handle", id = 7, path = "/", status = field::Empty);
+    let handle = span!(
+        Level::INFO,
+        "handle",
+        id = 7,
+        path = "/",
+        status = field::Empty
+    );
     handle.follows_from(&cause);
     handle.in_scope(|| {
         let load = span!(target: "app::store", Level::DEBUG, "load", key = %"a");
@@ -220,7 +226,13 @@ ERROR other: failed
 #[test]
 fn off_prints_nothing_and_everything_prints_all() {
     let all_levels = || {
-        for level in [Level::ERROR, Level::WARN, Level::INFO, Level::DEBUG, Level::TRACE] {
+        for level in [
+            Level::ERROR,
+            Level::WARN,
+            Level::INFO,
+            Level::DEBUG,
+            Level::TRACE,
+        ] {
             span!(target: "t", level, "s").in_scope(|| event!(target: "t", level, "e"));
         }
     };
