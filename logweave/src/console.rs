@@ -120,7 +120,7 @@ pub enum Targets {
     /// Every target.
     All,
     /// No target.
-    None,
+    Hidden,
 }
 
 struct State {
@@ -260,7 +260,7 @@ impl ConsolePrinter {
         let target = metadata.target();
         let shown = match self.targets {
             Targets::All => true,
-            Targets::None => false,
+            Targets::Hidden => false,
             Targets::Foreign => self.program.as_deref() != Some(target),
         };
         if shown && !target.is_empty() {

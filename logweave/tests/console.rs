@@ -112,7 +112,7 @@ fn targets_shown_by_the_option() {
         (Targets::Foreign, "", false),
         (Targets::All, "console", true),
         (Targets::All, "app", true),
-        (Targets::None, "app::db", false),
+        (Targets::Hidden, "app::db", false),
     ];
     for (targets, target, shown) in cases {
         let out = printed(
