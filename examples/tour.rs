@@ -169,7 +169,8 @@ impl Payments for Bank {
     /// registry crate): the body is `Box::pin(async move { .. })`. `#[instrument]` recognises
     /// the shape and puts the span on the inner future, so it covers the payment itself, not
     /// just the building of the future. `self` can be used in `fields(...)`; `target` sets the
-    /// span's target (the default is the module path), which collectors can filter on.
+    /// span's target (the default is the module path), which collectors can filter on:
+    /// `LOGWEAVE=bookshop::payments=trace` prints only the payments.
     #[instrument(target = "bookshop::payments", skip(self), fields(limit = self.limit), err)]
     fn charge(
         &self,
