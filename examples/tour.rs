@@ -6,9 +6,19 @@
 //! cargo run --example tour
 //! ```
 //!
-//! Each span line shows the span's name and fields; events are one level deeper, with their
-//! level; `NAME done in T (busy B)` closes a span, after T in total of which it was entered
-//! (running) for B. To see the code the attribute generated for any function here, expand
+//! Each span line shows the span's level, name and fields (strings quoted, as `Debug` shows
+//! them), and its target when that is not this program's own module; events are one level
+//! deeper, with their level; `NAME done in T (busy B)` closes a span, after T in total of
+//! which it was entered (running) for B. The `LOGWEAVE` environment variable chooses what is
+//! printed, by level and target:
+//!
+//! ```text
+//! LOGWEAVE=trace cargo run --example tour                      # everything
+//! LOGWEAVE=warn cargo run --example tour                       # warnings and errors
+//! LOGWEAVE=bookshop::payments=trace,info cargo run --example tour
+//! ```
+//!
+//! To see the code the attribute generated for any function here, expand
 //! this file with `logweave-expand examples/tour.rs` (see the README).
 
 use std::fmt;
@@ -17,15 +27,15 @@ use std::pin::{pin, Pin};
 use std::task::{Context, Poll, Waker};
 
 use logweave::console::ConsolePrinter;
-use logweave::level_filters::{self, LevelFilter};
+use logweave::filter::Filter;
 use logweave::{collector, event, Level, Span};
 use logweave_attributes::instrument;
 
 fn main() {
-    // Only DEBUG and more severe levels pass: the TRACE span of `normalise` is not created.
-    level_filters::set_max_level(LevelFilter::DEBUG);
-
-    collector::with_default(ConsolePrinter::stdout(), || {
+    // Without `LOGWEAVE`, DEBUG and more severe levels pass: the TRACE span of `normalise`
+    // is not created.
+    let printer = ConsolePrinter::stdout().with_filter(Filter::from_env_or("debug"));
+    collector::with_default(printer, || {
         let bank = Bank { limit: 3_000 };
         let orders = [
             (1, "ada: dune, solaris"),
@@ -79,8 +89,8 @@ fn parse_order(id: u32, line: &str) -> Result<Order, OrderError> {
     })
 }
 
-/// A TRACE span: below the maximum level that `main` sets, so it is never created and
-/// costs one level check per call.
+/// A TRACE span: the printer's filter leaves TRACE out unless `LOGWEAVE` asks for it
+/// (`LOGWEAVE=trace`), and then the span is never created; each call only asks the printer.
 #[instrument(level = "trace")]
 fn normalise(title: &str) -> String {
     title.to_lowercase()
@@ -159,7 +169,8 @@ impl Payments for Bank {
     /// registry crate): the body is `Box::pin(async move { .. })`. `#[instrument]` recognises
     /// the shape and puts the span on the inner future, so it covers the payment itself, not
     /// just the building of the future. `self` can be used in `fields(...)`; `target` sets the
-    /// span's target (the default is the module path), which collectors can filter on.
+    /// span's target (the default is the module path), which collectors can filter on:
+    /// `LOGWEAVE=bookshop::payments=trace` prints only the payments.
     #[instrument(target = "bookshop::payments", skip(self), fields(limit = self.limit), err)]
     fn charge(
         &self,

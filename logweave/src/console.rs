@@ -1,34 +1,78 @@
 //! A collector that prints spans and events as an indented tree.
 //!
-//! Each span is printed when it is created, with its fields, and again when
-//! it closes, with how long it lived and how long it was entered ("busy").
-//! Events, recorded fields and follows-from links are printed one level
-//! deeper than their span:
+//! Each span is printed when it is created, with its level, its name and
+//! its fields, and again when it closes, with how long it lived and how
+//! long it was entered ("busy"). Events, recorded fields and follows-from
+//! links are printed one level deeper than their span:
 //!
 //! ```text
-//! handle{id=7 path=/}
-//!   load{key="a"}
-//!     WARN  slow disk took_ms=12
+//! INFO  handle{id=7 path="/"}
+//!   DEBUG app::store: load{key=a}
+//!     WARN  app::store: slow disk took_ms=12
 //!   load done in 12.4ms (busy 12.1ms)
 //!   INFO  return=200
 //! handle done in 13.0ms (busy 12.9ms)
 //! ```
 //!
-//! Values are shown as they were recorded: a string recorded as a value
-//! without quotes (`path=/`), one recorded with `?` (its `Debug` form) with
-//! them (`key="a"`):
+//! A string recorded as a plain value is printed quoted and escaped, as
+//! `Debug` shows a `str` (`path="/"`, `text=""`, `s=" 42 "`); a value
+//! recorded with `?` is printed in its `Debug` form, one recorded with `%`
+//! in its `Display` form (`key=a`). The target of a span or event is
+//! printed before its name or message (`app::store: `) unless it is the
+//! module path of the program's binary itself, the default target of code
+//! in `main.rs` (the binary's name, `-` read as `_`); [`Targets`] changes
+//! that.
 //!
 //! ```
 //! use logweave::console::ConsolePrinter;
-//! use logweave::{collector, span, Level};
+//! use logweave::{collector, event, span, Level};
 //!
 //! let (printer, out) = ConsolePrinter::buffer();
 //! collector::with_default(printer.with_durations(false), || {
 //!     let handle = span!(Level::INFO, "handle", id = 7, path = "/");
 //!     let _in_handle = handle.enter();
-//!     let _load = span!(Level::INFO, "load", key = ?"a");
+//!     let load = span!(target: "app::store", Level::DEBUG, "load", key = %"a");
+//!     load.in_scope(|| event!(target: "app::store", Level::WARN, took_ms = 12, "slow disk"));
 //! });
-//! assert!(out.contents().starts_with("handle{id=7 path=/}\n  load{key=\"a\"}\n"));
+//! assert!(out.contents().starts_with(
+//!     "INFO  handle{id=7 path=\"/\"}\n  DEBUG app::store: load{key=a}\n    WARN  app::store: slow disk took_ms=12\n"
+//! ));
+//! ```
+//!
+//! # Filtering: `LOGWEAVE`
+//!
+//! [`ConsolePrinter::stdout`] and [`ConsolePrinter::stderr`] read the
+//! `LOGWEAVE` environment variable, a list of directives in the syntax of
+//! the [`filter`](crate::filter) module, the one Rust programs' loggers
+//! know: `LOGWEAVE=info`, `LOGWEAVE=app::db=trace,warn`, `LOGWEAVE=off`.
+//! The printer is interested only in the spans and events the filter lets
+//! pass, so the others are never created (their fields are not even
+//! evaluated). When `LOGWEAVE` is unset or empty, everything passes; a
+//! directive that cannot be read is reported once on standard error and
+//! left out. [`ConsolePrinter::new`] and [`ConsolePrinter::buffer`] do not
+//! read the environment; give them a filter with
+//! [`with_filter`](ConsolePrinter::with_filter).
+//!
+//! ```
+//! use logweave::console::ConsolePrinter;
+//! use logweave::filter::Filter;
+//! use logweave::{collector, event, span, Level};
+//!
+//! let (filter, _) = Filter::parse("app::db=debug,warn");
+//! let (printer, out) = ConsolePrinter::buffer();
+//! collector::with_default(printer.with_filter(filter).with_durations(false), || {
+//!     let request = span!(target: "app::web", Level::INFO, "request");
+//!     assert!(request.is_disabled());
+//!     let _in_request = request.enter();
+//!     span!(target: "app::db::pool", Level::DEBUG, "query").in_scope(|| {
+//!         event!(target: "app::web", Level::INFO, "not printed");
+//!         event!(target: "app::web", Level::WARN, "slow");
+//!     });
+//! });
+//! assert_eq!(
+//!     out.contents(),
+//!     "DEBUG app::db::pool: query\n  WARN  app::web: slow\nquery done\n"
+//! );
 //! ```
 //!
 //! Output is coloured when it goes to a terminal (and `NO_COLOR` is not set).
@@ -51,14 +95,32 @@ use std::time::{Duration, Instant};
 
 use crate::collector::{Attributes, Collector, Event};
 use crate::field::{Field, FieldValue};
+use crate::filter::Filter;
 use crate::span::Id;
-use crate::Level;
+use crate::{Level, Metadata};
 
 /// Prints an indented span tree to a writer; see the [module documentation](self).
 pub struct ConsolePrinter {
     state: Mutex<State>,
     colour: bool,
     durations: bool,
+    filter: Filter,
+    targets: Targets,
+    /// The module path of the program's binary, if it could be told.
+    program: Option<String>,
+}
+
+/// Which targets the printer shows, before the span's name or the event's message.
+#[derive(Clone, Copy, Debug, Default, PartialEq, Eq)]
+pub enum Targets {
+    /// Every target except the module path of the program's binary (the
+    /// root module of `main.rs`): the default.
+    #[default]
+    Foreign,
+    /// Every target.
+    All,
+    /// No target.
+    Hidden,
 }
 
 struct State {
@@ -81,19 +143,25 @@ const DIM: &str = "\x1b[2m";
 const ITALIC: &str = "\x1b[3m";
 
 impl ConsolePrinter {
-    /// Prints to standard output, coloured when it is a terminal.
+    /// Prints to standard output, coloured when it is a terminal, what the
+    /// `LOGWEAVE` environment variable lets pass ([`Filter::from_env`]).
     pub fn stdout() -> ConsolePrinter {
         let colour = io::stdout().is_terminal() && std::env::var_os("NO_COLOR").is_none();
-        ConsolePrinter::new(io::stdout()).with_colour(colour)
+        ConsolePrinter::new(io::stdout())
+            .with_colour(colour)
+            .with_filter(Filter::from_env())
     }
 
-    /// Prints to standard error, coloured when it is a terminal.
+    /// Prints to standard error, coloured when it is a terminal, what the
+    /// `LOGWEAVE` environment variable lets pass ([`Filter::from_env`]).
     pub fn stderr() -> ConsolePrinter {
         let colour = io::stderr().is_terminal() && std::env::var_os("NO_COLOR").is_none();
-        ConsolePrinter::new(io::stderr()).with_colour(colour)
+        ConsolePrinter::new(io::stderr())
+            .with_colour(colour)
+            .with_filter(Filter::from_env())
     }
 
-    /// Prints to `out`, without colour.
+    /// Prints everything to `out`, without colour.
     pub fn new(out: impl Write + Send + 'static) -> ConsolePrinter {
         ConsolePrinter {
             state: Mutex::new(State {
@@ -102,10 +170,13 @@ impl ConsolePrinter {
             }),
             colour: false,
             durations: true,
+            filter: Filter::everything(),
+            targets: Targets::Foreign,
+            program: program_module(),
         }
     }
 
-    /// Prints into a shared buffer, without colour; read it with [`Buffer::contents`].
+    /// Prints everything into a shared buffer, without colour; read it with [`Buffer::contents`].
     pub fn buffer() -> (ConsolePrinter, Buffer) {
         let buffer = Buffer::default();
         (ConsolePrinter::new(buffer.clone()), buffer)
@@ -121,6 +192,21 @@ impl ConsolePrinter {
     /// without them the output of a run is always the same.
     pub fn with_durations(mut self, durations: bool) -> ConsolePrinter {
         self.durations = durations;
+        self
+    }
+
+    /// Prints only the spans and events that `filter` lets pass; the others
+    /// are not created. Replaces the filter of `LOGWEAVE` that
+    /// [`stdout`](ConsolePrinter::stdout) and [`stderr`](ConsolePrinter::stderr) read:
+    /// `.with_filter(Filter::from_env_or("debug"))` gives a default of its own.
+    pub fn with_filter(mut self, filter: Filter) -> ConsolePrinter {
+        self.filter = filter;
+        self
+    }
+
+    /// Chooses which targets are shown; see [`Targets`].
+    pub fn with_targets(mut self, targets: Targets) -> ConsolePrinter {
+        self.targets = targets;
         self
     }
 
@@ -158,7 +244,30 @@ impl ConsolePrinter {
     }
 
     fn field(&self, name: &str, value: &FieldValue) -> String {
-        format!("{}={}", self.paint(ITALIC, name), value.text())
+        let name = self.paint(ITALIC, name);
+        if value.is_string() {
+            format!("{name}={:?}", value.text())
+        } else {
+            format!("{name}={}", value.text())
+        }
+    }
+
+    /// The level, padded to the width of the longest, and the target when
+    /// it is shown: `INFO ` or `WARN  app::db:`.
+    fn head(&self, metadata: &Metadata) -> String {
+        let level = metadata.level();
+        let mut head = self.paint(Self::level_colour(level), &format!("{:<5}", level.as_str()));
+        let target = metadata.target();
+        let shown = match self.targets {
+            Targets::All => true,
+            Targets::Hidden => false,
+            Targets::Foreign => self.program.as_deref() != Some(target),
+        };
+        if shown && !target.is_empty() {
+            head.push(' ');
+            head.push_str(&self.paint(DIM, &format!("{target}:")));
+        }
+        head
     }
 
     fn depth_below(state: &State, parent: Option<Id>) -> usize {
@@ -166,6 +275,25 @@ impl ConsolePrinter {
             .and_then(|id| state.spans.get(&id))
             .map_or(0, |span| span.depth + 1)
     }
+}
+
+/// The module path of the program's binary: its file name without the
+/// extension and without the `-<hash>` that cargo gives test binaries, `-`
+/// read as `_`, as the compiler names the crate of a binary target.
+fn program_module() -> Option<String> {
+    let exe = std::env::current_exe().ok()?;
+    let stem = exe.file_stem()?.to_str()?;
+    let stem = match stem.rsplit_once('-') {
+        Some((name, hash))
+            if !name.is_empty()
+                && hash.len() == 16
+                && hash.bytes().all(|b| b.is_ascii_hexdigit()) =>
+        {
+            name
+        }
+        _ => stem,
+    };
+    Some(stem.replace('-', "_"))
 }
 
 fn indent(depth: usize) -> String {
@@ -184,13 +312,18 @@ fn duration(d: Duration) -> String {
 }
 
 impl Collector for ConsolePrinter {
+    fn enabled(&self, metadata: &Metadata) -> bool {
+        self.filter.enabled(metadata.target(), metadata.level())
+    }
+
     fn new_span(&self, span: &Attributes<'_>) {
         let mut state = self.lock();
         let depth = Self::depth_below(&state, span.parent.id());
         let fields = self.fields(span.fields);
         let mut line = format!(
-            "{}{}",
+            "{}{} {}",
             indent(depth),
+            self.head(span.metadata),
             self.paint(BOLD, span.metadata.name())
         );
         if !fields.is_empty() {
@@ -240,12 +373,7 @@ impl Collector for ConsolePrinter {
     fn event(&self, event: &Event<'_>) {
         let mut state = self.lock();
         let depth = Self::depth_below(&state, event.parent.id());
-        let level = event.metadata.level();
-        let mut line = format!(
-            "{}{}",
-            indent(depth),
-            self.paint(Self::level_colour(level), &format!("{:<5}", level.as_str()))
-        );
+        let mut line = format!("{}{}", indent(depth), self.head(event.metadata));
         if let Some(message) = event.message {
             line.push(' ');
             line.push_str(message);

@@ -33,6 +33,7 @@ pub enum Recorded {
 pub struct FieldValue {
     recorded: Recorded,
     text: String,
+    string: bool,
 }
 
 impl FieldValue {
@@ -41,6 +42,15 @@ impl FieldValue {
         FieldValue {
             recorded,
             text: text.into(),
+            string: false,
+        }
+    }
+
+    /// A `str` or `String` recorded as a plain value.
+    fn string(text: &str) -> FieldValue {
+        FieldValue {
+            string: true,
+            ..FieldValue::new(Recorded::Value, text)
         }
     }
 
@@ -57,6 +67,12 @@ impl FieldValue {
     /// The formatted value; empty for an [`Empty`] field.
     pub fn text(&self) -> &str {
         &self.text
+    }
+
+    /// Whether the value is a string (`str` or `String`) recorded as a plain
+    /// value; its text is then the string itself, which a printer may quote.
+    pub fn is_string(&self) -> bool {
+        self.string
     }
 
     /// Whether the field is still [`Empty`].
@@ -191,7 +207,6 @@ macro_rules! plain_values {
 
 plain_values!(
     bool,
-    str,
     u8,
     i8,
     u16,
@@ -206,7 +221,6 @@ plain_values!(
     f64,
     usize,
     isize,
-    String,
     NonZeroU8,
     NonZeroI8,
     NonZeroU16,
@@ -220,6 +234,20 @@ plain_values!(
     NonZeroUsize,
     NonZeroIsize,
 );
+
+impl sealed::Sealed for str {}
+impl Value for str {
+    fn to_field_value(&self) -> FieldValue {
+        FieldValue::string(self)
+    }
+}
+
+impl sealed::Sealed for String {}
+impl Value for String {
+    fn to_field_value(&self) -> FieldValue {
+        FieldValue::string(self)
+    }
+}
 
 impl<T: Value> sealed::Sealed for Wrapping<T> {}
 impl<T: Value> Value for Wrapping<T> {

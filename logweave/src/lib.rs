@@ -26,7 +26,8 @@
 //! - Collectors ([`collector`]): the thread-local test collector of
 //!   [`testing`], with a query API for short assertions, and the
 //!   [`ConsolePrinter`](console::ConsolePrinter), which prints an indented
-//!   span tree with fields, events and durations.
+//!   span tree with levels, fields, events and durations, filtered by the
+//!   directives of the `LOGWEAVE` environment variable ([`filter`]).
 //!
 //! # Example
 //!
@@ -64,6 +65,7 @@
 pub mod collector;
 pub mod console;
 pub mod field;
+pub mod filter;
 mod instrument;
 mod level;
 pub mod log_bridge;
