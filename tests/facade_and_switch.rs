@@ -13,7 +13,9 @@ const FACADE: &str = "pub use logweave;\n";
 /// A crate under the test's temporary directory; `deps` are its `[dependencies]` lines, where
 /// `{here}` stands for this repository.
 fn fixture(name: &str, deps: &str, files: &[(&str, &str)]) -> PathBuf {
-    let root = Path::new(env!("CARGO_TARGET_TMPDIR")).join("facade-and-switch").join(name);
+    let root = Path::new(env!("CARGO_TARGET_TMPDIR"))
+        .join("facade-and-switch")
+        .join(name);
     let _ = fs::remove_dir_all(root.join("src"));
     fs::create_dir_all(root.join("src")).unwrap();
     let here = Path::new(env!("CARGO_MANIFEST_DIR")).display().to_string();
@@ -33,7 +35,11 @@ fn cargo(dir: &Path, verb: &str) -> Output {
     Command::new(env!("CARGO"))
         .current_dir(dir)
         .args([verb, "--offline", "--quiet", "--target-dir"])
-        .arg(Path::new(env!("CARGO_TARGET_TMPDIR")).join("facade-and-switch").join("target"))
+        .arg(
+            Path::new(env!("CARGO_TARGET_TMPDIR"))
+                .join("facade-and-switch")
+                .join("target"),
+        )
         .env("CARGO_TERM_COLOR", "never")
         .env_remove("CARGO_TARGET_DIR")
         .output()
@@ -151,7 +157,8 @@ fn messages(text: &str) -> Vec<(String, String)> {
     let mut out = Vec::new();
     let mut lines = text.lines();
     while let Some(l) = lines.next() {
-        if (l.starts_with("error") || l.starts_with("warning")) && !l.contains("could not compile")
+        if (l.starts_with("error") || l.starts_with("warning"))
+            && !l.contains("could not compile")
             && !l.contains("generated ")
         {
             let at = lines
@@ -181,7 +188,13 @@ fn switched_off_the_same_diagnostics_and_the_function_as_written() {
             .map(|(m, at)| (m.clone(), at.replace("checked_off", "checked_on")))
             .collect()
     };
-    assert_eq!(located(&on_msgs), located(&off_msgs), "on:\n{}\noff:\n{}", stderr(&on_out), stderr(&off_out));
+    assert_eq!(
+        located(&on_msgs),
+        located(&off_msgs),
+        "on:\n{}\noff:\n{}",
+        stderr(&on_out),
+        stderr(&off_out)
+    );
     let expected = [
         "error: attempting to skip non-existent parameter",
         "error: the `#[instrument]` attribute may not be used with `const fn`s",
@@ -189,9 +202,15 @@ fn switched_off_the_same_diagnostics_and_the_function_as_written() {
         "warning: use of deprecated constant",
     ];
     for e in expected {
-        assert!(on_msgs.iter().any(|(m, _)| m.starts_with(e)), "{e} missing from {on_msgs:?}");
+        assert!(
+            on_msgs.iter().any(|(m, _)| m.starts_with(e)),
+            "{e} missing from {on_msgs:?}"
+        );
     }
-    assert_eq!(errors(&stderr(&on_out)).len(), errors(&stderr(&off_out)).len());
+    assert_eq!(
+        errors(&stderr(&on_out)).len(),
+        errors(&stderr(&off_out)).len()
+    );
 }
 
 const RUNS: &str = r#"
@@ -204,7 +223,11 @@ fn main() {
 #[test]
 fn switched_off_the_function_runs_without_a_span() {
     for (name, features, tree) in [
-        ("runs_on", "", "plain{a=1 b=?\"b\" n=1}\n  INFO return=?(2, \"b\")\n"),
+        (
+            "runs_on",
+            "",
+            "plain{a=1 b=?\"b\" n=1}\n  INFO return=?(2, \"b\")\n",
+        ),
         ("runs_off", ", default-features = false", ""),
     ] {
         let lib = CHECKED
@@ -227,6 +250,10 @@ fn switched_off_the_function_runs_without_a_span() {
         let out = cargo(&dir, "run");
         assert!(out.status.success(), "{name}: {}", stderr(&out));
         assert_eq!(stderr(&out), "", "{name}: no warnings");
-        assert_eq!(String::from_utf8_lossy(&out.stdout), format!("{tree}|(2, \"b\")"), "{name}");
+        assert_eq!(
+            String::from_utf8_lossy(&out.stdout),
+            format!("{tree}|(2, \"b\")"),
+            "{name}"
+        );
     }
 }

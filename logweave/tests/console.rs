@@ -103,26 +103,29 @@ s done
 
 #[test]
 fn targets_shown_by_the_option() {
-    // (option, target, shown). The program's module is the test binary's: `console`.
-    let cases = [
-        (Targets::Foreign, "app::db", true),
-        (Targets::Foreign, "console", false),
-        (Targets::Foreign, "console::inner", true),
-        (Targets::Foreign, "consoles", true),
-        (Targets::Foreign, "", false),
-        (Targets::All, "console", true),
-        (Targets::All, "app", true),
-        (Targets::Hidden, "app::db", false),
-    ];
-    for (targets, target, shown) in cases {
-        let out = printed(
-            |p| p.with_targets(targets),
-            || {
-                span!(target: target, Level::WARN, "s").in_scope(|| {
-                    event!(target: target, Level::ERROR, "e");
+    // (option, target, shown, what runs). The program's module is the test binary's:
+    // `console`. Targets are constants of the callsite, so each case writes its own.
+    macro_rules! case {
+        ($targets:expr, $target:literal, $shown:expr) => {
+            ($targets, $target, $shown, (|| {
+                span!(target: $target, Level::WARN, "s").in_scope(|| {
+                    event!(target: $target, Level::ERROR, "e");
                 });
-            },
-        );
+            }) as fn())
+        };
+    }
+    let cases = [
+        case!(Targets::Foreign, "app::db", true),
+        case!(Targets::Foreign, "console", false),
+        case!(Targets::Foreign, "console::inner", true),
+        case!(Targets::Foreign, "consoles", true),
+        case!(Targets::Foreign, "", false),
+        case!(Targets::All, "console", true),
+        case!(Targets::All, "app", true),
+        case!(Targets::Hidden, "app::db", false),
+    ];
+    for (targets, target, shown, run) in cases {
+        let out = printed(|p| p.with_targets(targets), run);
         let expected = if shown {
             format!("WARN  {target}: s\n  ERROR {target}: e\ns done\n")
         } else {
@@ -226,15 +229,14 @@ ERROR other: failed
 #[test]
 fn off_prints_nothing_and_everything_prints_all() {
     let all_levels = || {
-        for level in [
-            Level::ERROR,
-            Level::WARN,
-            Level::INFO,
-            Level::DEBUG,
-            Level::TRACE,
-        ] {
-            span!(target: "t", level, "s").in_scope(|| event!(target: "t", level, "e"));
+        // Levels are constants of the callsite: one callsite per level.
+        macro_rules! at {
+            ($($level:ident),*) => {
+                $(span!(target: "t", Level::$level, "s")
+                    .in_scope(|| event!(target: "t", Level::$level, "e"));)*
+            };
         }
+        at!(ERROR, WARN, INFO, DEBUG, TRACE);
     };
     assert_eq!(printed(filtered("off"), all_levels), "");
     assert_eq!(printed(filtered("t=off,error"), all_levels), "");
