@@ -9,7 +9,7 @@
 //      function whose body the grammar does not accept is still emitted instrumented, its body
 //      as written. If even that parse fails, the answer is its error alone.
 //
-// Errors come back as `::core::compile_error! { "message" }` tokens (compile_error.h).
+// Errors come back as `compile_error! { "message" }` tokens (compile_error.h).
 #pragma once
 
 #include "attr/instrument_args.h"
