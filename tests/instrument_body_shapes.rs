@@ -42,9 +42,8 @@ fn abort_with_ret(code: u8) -> ! {
 
 #[instrument(err, ret(Display), level = "debug")]
 fn abort_with_both(code: u8) -> ! {
-    loop {
-        panic::panic_any(code);
-    }
+    let doubled = code * 2;
+    abort(doubled / 2)
 }
 
 #[instrument(ret)]
@@ -77,7 +76,7 @@ fn functions_that_never_return() {
         "abort{code=1}\n\
          abort_with_ret{code=12}\n\
          abort_with_ret{code=3}\n\
-         abort_with_both{code=4}\n\
+         abort_with_both{code=4}\n  abort{code=4}\n\
          halt{code=5}\n\
          wait_forever{n=6}\n"
     );
@@ -153,7 +152,7 @@ fn compiled_out(#[cfg(any())] a: u8, b: u8) -> u8 {
 }
 
 #[instrument]
-fn compiled_in(#[cfg(all())] a: u8, b: u8) -> u8 {
+fn compiled_in(#[cfg(test)] a: u8, b: u8) -> u8 {
     a + b
 }
 
@@ -169,7 +168,7 @@ fn with_cfg_attr(#[cfg_attr(any(), allow(unused))] a: u8, b: u8) -> u8 {
 
 impl Counter {
     #[instrument(skip(self))]
-    fn add(&mut self, #[cfg(any())] by_name: &str, #[cfg(all())] by: u32) {
+    fn add(&mut self, #[cfg(any())] by_name: &str, #[cfg(test)] by: u32) {
         self.n += by;
     }
 
@@ -243,7 +242,10 @@ fn caller_line_with_nested_exits(text: &str) -> Result<u32, ParseIntError> {
         }
         n
     }
-    let parse = |s: &str| -> Result<u32, ParseIntError> { Ok(s.parse::<u32>()?) };
+    let parse = |s: &str| -> Result<u32, ParseIntError> {
+        let n = s.parse::<u32>()?;
+        Ok(n + 1)
+    };
     let _unused = async {
         Err::<(), u8>(1)?;
         Ok::<(), u8>(())
@@ -265,7 +267,7 @@ thread_local! {
 }
 
 /// The line of the panic inside `f`, as the panic hook sees it.
-fn panic_line(f: impl FnOnce()) -> u32 {
+fn panic_line<R>(f: impl FnOnce() -> R) -> u32 {
     static HOOK: Once = Once::new();
     HOOK.call_once(|| {
         let previous = panic::take_hook();
@@ -274,7 +276,7 @@ fn panic_line(f: impl FnOnce()) -> u32 {
             previous(info);
         }));
     });
-    let _ = panic::catch_unwind(AssertUnwindSafe(f)).expect_err("panics");
+    assert!(panic::catch_unwind(AssertUnwindSafe(f)).is_err(), "panics");
     PANIC_LINE.with(|l| l.borrow_mut().take()).expect("a location")
 }
 
@@ -295,12 +297,10 @@ fn track_caller_reaches_a_body_that_cannot_leave_early() {
         let (got, here) = (checked_caller_line(true), line!());
         assert_eq!(got, Err(format!("failed at {here}")));
         let (got, here) = (caller_line_with_nested_exits("1"), line!());
-        assert_eq!(got, Ok(here + 1));
+        assert_eq!(got, Ok(here + 2));
         let (got, here) = (Counter::default().location(), line!());
         assert_eq!((got.file(), got.line()), (file!(), here));
-        let (got, here) = (panic_line(|| {
-            let _ = positive(-1);
-        }), line!());
+        let (got, here) = (panic_line(|| positive(-1)), line!());
         assert_eq!(got, here);
         assert_eq!(positive(1), 1);
     });
