@@ -5,8 +5,8 @@
 // once, `fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }`:
 //   neither    #[allow(clippy::suspicious_else_formatting)]
 //              { G #[warn(clippy::suspicious_else_formatting)] B }
-//   ret        C G let x = __logweave_attr_call_once(move || B); R; x
-//   err        C G match __logweave_attr_call_once(move || B) {
+//   ret        G C let x = __logweave_attr_call_once(move || B); R; x
+//   err        G C match __logweave_attr_call_once(move || B) {
 //                #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { E; Err(e) } }
 //   both       the same with `Ok(x) => { R; Ok(x) }`
 // The closure goes through C, not `(move || B)()`: bound by `FnOnce`, it may give away what it
@@ -88,7 +88,7 @@ TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
   }
   // The head binds or yields the body's value; the body is copied into the result only once.
   const bool in_place = evaluation.in_place_type.has_value();
-  std::string tmpl = in_place ? "#G let x: #T = #B; " : "#C #G ";
+  std::string tmpl = in_place ? "#G let x: #T = #B; " : "#G #C ";
   if (!err) {
     tmpl += in_place ? "#R; x" : "let x = __logweave_attr_call_once(move || #B); #R; x";
   } else {

@@ -65,12 +65,12 @@ TEST(GenBlock, SynchronousShapes) {
   } cases[] = {
       {"", "#[allow(clippy::suspicious_else_formatting)] { " + G +
                " #[warn(clippy::suspicious_else_formatting)] { body } }"},
-      {"ret", C + G + " let x = __logweave_attr_call_once(move || " + B + "); " +
+      {"ret", G + " " + C + " let x = __logweave_attr_call_once(move || " + B + "); " +
                   ret_event(I, "?") + "; x"},
-      {"err", C + G + " match __logweave_attr_call_once(move || " + B +
+      {"err", G + " " + C + " match __logweave_attr_call_once(move || " + B +
                   ") { #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { " +
                   err_event(level("ERROR"), "%") + "; Err(e) } }"},
-      {"err, ret", C + G + " match __logweave_attr_call_once(move || " + B +
+      {"err, ret", G + " " + C + " match __logweave_attr_call_once(move || " + B +
                        ") { #[allow(clippy::unit_arg)] Ok(x) => { " + ret_event(I, "?") +
                        "; Ok(x) }, Err(e) => { " + err_event(level("ERROR"), "%") +
                        "; Err(e) } }"},
@@ -213,9 +213,15 @@ TEST(GenBlock, BodyTemplatesCarryTheBodySpan) {
   }
   ASSERT_GT(match_at, 0u);
   EXPECT_EQ(t[match_at].span, body);
-  // The helper before the span statements: `fn __logweave_attr_call_once...`.
-  ASSERT_TRUE(t[0].is_ident("fn"));
-  EXPECT_EQ(t[0].span, body);
+  // The helper after the span statements: `fn __logweave_attr_call_once...`.
+  size_t helper_at = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].is_ident("fn")) helper_at = i;
+  }
+  ASSERT_GT(helper_at, 0u);
+  EXPECT_TRUE(t[helper_at + 1].is_ident("__logweave_attr_call_once"));
+  EXPECT_EQ(t[helper_at].span, body);
+  EXPECT_EQ(t[helper_at + 1].span, body);
   // `match __logweave_attr_call_once(move || { body })`.
   EXPECT_TRUE(t[match_at + 1].is_ident("__logweave_attr_call_once"));
   EXPECT_EQ(t[match_at + 1].span, body);
