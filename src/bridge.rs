@@ -39,20 +39,14 @@ pub(crate) fn expand(args: TokenStream, item: TokenStream) -> TokenStream {
     }
 }
 
-/// `::core::compile_error! { "logweave_attributes: internal error: ..." }` and then the item
-/// as it came in, so that the rest of the program still sees the function.
+/// `compile_error! { "logweave_attributes: internal error: ..." }` and then the item as it
+/// came in, so that the rest of the program still sees the function. The macro is named
+/// without a path: `::core::...` would not resolve in an edition-2015 crate.
 fn internal_error(msg: &str, item: TokenStream) -> TokenStream {
     let text = format!("logweave_attributes: internal error: {msg}");
-    let punct = |ch, spacing| TokenTree::Punct(Punct::new(ch, spacing));
-    let ident = |name| TokenTree::Ident(Ident::new(name, Span::call_site()));
     let mut out: Vec<TokenTree> = vec![
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        ident("core"),
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        ident("compile_error"),
-        punct('!', Spacing::Alone),
+        TokenTree::Ident(Ident::new("compile_error", Span::call_site())),
+        TokenTree::Punct(Punct::new('!', Spacing::Alone)),
         TokenTree::Group(Group::new(
             Delimiter::Brace,
             TokenStream::from(TokenTree::Literal(Literal::string(&text))),

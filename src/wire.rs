@@ -400,9 +400,9 @@ mod tests {
             records.push(r.record().unwrap());
         }
         assert!(r.at_end());
-        assert_eq!(records.len(), 10, "one compile error: {records:?}");
+        assert_eq!(records.len(), 5, "one compile error: {records:?}");
         assert_eq!(
-            records[5].0,
+            records[0].0,
             Record::Ident {
                 name: "compile_error",
                 raw: false
@@ -448,7 +448,7 @@ mod tests {
         let input = w.finish_input(DEPTH, 0, 2 * DEPTH);
         let answer = ffi::expand(&input);
         let (mut r, count) = Reader::output(answer.result().unwrap()).unwrap();
-        assert_eq!(count, 10);
+        assert_eq!(count, 5);
         for _ in 0..count {
             r.record().unwrap();
         }

@@ -8,14 +8,9 @@ std::string string_literal(std::string_view text) { return lit_str(text, Span())
 
 TokenStream compile_error_tokens(const Error& error) {
   TokenStream out;
-  out.tokens_mut().reserve(error.messages.size() * 10);
+  out.tokens_mut().reserve(error.messages.size() * 5);
   for (const Message& m : error.messages) {
     const Span s = m.start;
-    out.push(Token::punct(':', Spacing::Joint, s));
-    out.push(Token::punct(':', Spacing::Alone, s));
-    out.push(Token::ident("core", s));
-    out.push(Token::punct(':', Spacing::Joint, s));
-    out.push(Token::punct(':', Spacing::Alone, s));
     out.push(Token::ident("compile_error", s));
     out.push(Token::punct('!', Spacing::Alone, s));
     out.open(Delimiter::Brace, m.end);

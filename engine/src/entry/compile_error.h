@@ -1,10 +1,14 @@
 // The token form of an error value: for each message, in order,
 //
-//   ::core::compile_error! { "message" }
+//   compile_error! { "message" }
 //
-// the path and the `!` with the message's start span, the brace group and its string literal
-// with the message's end span. A message without spans carries the call-site span (the
+// the macro's name and the `!` with the message's start span, the brace group and its string
+// literal with the message's end span. A message without spans carries the call-site span (the
 // default span) in both places.
+//
+// The name stands without a path: a path such as `::core::compile_error!` is resolved in the
+// edition of the user's tokens, and in an edition-2015 crate `::core` names the crate root's
+// `core`, which does not exist there unless the crate is `no_std`.
 #pragma once
 
 #include <string>

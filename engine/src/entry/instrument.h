@@ -12,7 +12,7 @@
 // With `crate = path` among the arguments, every `::logweave` that the expansion wrote is
 // that path instead.
 //
-// Errors come back as `::core::compile_error! { "message" }` tokens (compile_error.h).
+// Errors come back as `compile_error! { "message" }` tokens (compile_error.h).
 #pragma once
 
 #include <utility>

@@ -1,13 +1,20 @@
 // The body shapes. With B the block, G the span statements, S the span expression, F the
 // follows-from statements, R the return event and E the error event:
 //
-// synchronous (generated tokens with the body span)
+// synchronous (generated tokens with the body span), with C the helper that calls a closure
+// once, `fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }`:
 //   neither    #[allow(clippy::suspicious_else_formatting)]
 //              { G #[warn(clippy::suspicious_else_formatting)] B }
-//   ret        G #[allow(clippy::redundant_closure_call)] let x = (move || B)(); R; x
-//   err        G #[allow(clippy::redundant_closure_call)] match (move || B)() {
+//   ret        G C let x = __logweave_attr_call_once(move || B); R; x
+//   err        G C match __logweave_attr_call_once(move || B) {
 //                #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { E; Err(e) } }
 //   both       the same with `Ok(x) => { R; Ok(x) }`
+// The closure goes through C, not `(move || B)()`: bound by `FnOnce`, it may give away what it
+// captured, so that a body returning `&mut self.n` from `&mut self` compiles as it does
+// without the macro (a closure called at once is inferred `FnMut`, and then it cannot).
+// Evaluated in place (SyncEvaluation with a type T), there is no C and no closure:
+//   ret        G let x: T = B; R; x
+//   err, both  G let x: T = B; match x { ...the same arms... }
 //
 // asynchronous: a future U (generated tokens with the body span)
 //   neither    async move B
@@ -24,7 +31,9 @@
 #include "expand/gen_block.h"
 
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "tokens/quote.h"
 
@@ -53,34 +62,48 @@ TokenStream return_event(const attr::EventArgs& ret, const TokenStream& target,
   return quote(tmpl, {{"target", target}, {"level", level}});
 }
 
+// `fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }`. A template writes
+// `->` as two tokens standing alone, which the compiler does not read as an arrow: the `-`
+// of each is made joint.
+TokenStream call_once_helper(Span span) {
+  TokenStream helper = quote(
+      span, "fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }");
+  std::vector<Token>& t = helper.tokens_mut();
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i].is_punct('-') && t[i + 1].is_punct('>')) t[i].spacing = Spacing::Joint;
+  }
+  return helper;
+}
+
 TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
                       const std::optional<TokenStream>& ret,
-                      const std::optional<TokenStream>& err, Span span) {
+                      const std::optional<TokenStream>& err, const SyncEvaluation& evaluation,
+                      Span span) {
   TokenStream none;
-  QArgs args = {{"B", block},
-                {"G", statements},
-                {"R", ret ? *ret : none},
-                {"E", err ? *err : none}};
   if (!ret && !err) {
     return quote(span,
                  "#[allow(clippy::suspicious_else_formatting)] "
                  "{ #G #[warn(clippy::suspicious_else_formatting)] #B }",
-                 args);
+                 {{"B", block}, {"G", statements}});
   }
+  // The head binds or yields the body's value; the body is copied into the result only once.
+  const bool in_place = evaluation.in_place_type.has_value();
+  std::string tmpl = in_place ? "#G let x: #T = #B; " : "#G #C ";
   if (!err) {
-    return quote(span, "#G #[allow(clippy::redundant_closure_call)] let x = (move || #B)(); #R; x",
-                 args);
+    tmpl += in_place ? "#R; x" : "let x = __logweave_attr_call_once(move || #B); #R; x";
+  } else {
+    tmpl += in_place ? "match x" : "match __logweave_attr_call_once(move || #B)";
+    tmpl += ret ? " { #[allow(clippy::unit_arg)] Ok(x) => { #R; Ok(x) }, "
+                : " { #[allow(clippy::unit_arg)] Ok(x) => Ok(x), ";
+    tmpl += "Err(e) => { #E; Err(e) } }";
   }
-  if (!ret) {
-    return quote(span,
-                 "#G #[allow(clippy::redundant_closure_call)] match (move || #B)() { "
-                 "#[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { #E; Err(e) } }",
-                 args);
-  }
-  return quote(span,
-               "#G #[allow(clippy::redundant_closure_call)] match (move || #B)() { "
-               "#[allow(clippy::unit_arg)] Ok(x) => { #R; Ok(x) }, Err(e) => { #E; Err(e) } }",
-               args);
+  return quote(span, tmpl,
+               {{"B", block},
+                {"C", in_place ? none : call_once_helper(span)},
+                {"G", statements},
+                {"T", in_place ? *evaluation.in_place_type : none},
+                {"R", ret ? *ret : none},
+                {"E", err ? *err : none}});
 }
 
 TokenStream async_future(const TokenStream& block, const std::optional<TokenStream>& ret,
@@ -115,7 +138,8 @@ TokenStream async_body(const SpanPieces& pieces, const TokenStream& future) {
 
 TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,
                       attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics) {
+                      const syn::Node* self_type, Diagnostics* diagnostics,
+                      const SyncEvaluation& evaluation) {
   SpanPieces pieces =
       build_span_pieces(params, args, instrumented_function_name, self_type, diagnostics);
   std::optional<TokenStream> err;
@@ -123,7 +147,9 @@ TokenStream gen_block(const TokenStream& block, const ParamList& params, bool as
   std::optional<TokenStream> ret;
   if (args.ret_args) ret = return_event(*args.ret_args, pieces.target, pieces.level);
   Span span = body_span(block);
-  if (!async_context) return sync_body(block, span_statements(pieces), ret, err, span);
+  if (!async_context) {
+    return sync_body(block, span_statements(pieces), ret, err, evaluation, span);
+  }
   return async_body(pieces, async_future(block, ret, err, span));
 }
 

@@ -2,10 +2,11 @@
 // for a returned value (`ret`) or error (`err`).
 //
 // A synchronous body creates and enters the span when its level is enabled and runs the body
-// inside (as an immediately called closure when an event needs its result); an asynchronous
-// body wraps the body in a future that carries the span. See gen_block.cpp for the shapes.
+// inside (as a closure called at once when an event needs its result); an asynchronous body
+// wraps the body in a future that carries the span. See gen_block.cpp for the shapes.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "attr/instrument_args.h"
@@ -16,14 +17,25 @@
 
 namespace lw::expand {
 
+// How a synchronous body with events (`ret`, `err`) runs.
+struct SyncEvaluation {
+  // Without a type: in a closure, so that a `return` in the body ends the closure and its value
+  // reaches the events. With a type T: in place, bound by `let x: T = B;`, so that the body
+  // runs in the function itself (where `#[track_caller]` holds); only sound for a body that
+  // cannot leave early (early_exit.h).
+  std::optional<TokenStream> in_place_type;
+};
+
 // `block` is emitted unchanged inside the result and gives the body span; `params` are the
 // function's parameters (recorded in the span); `args` is consumed (its custom fields are
 // rewritten before they are emitted); `self_type` is a path type, given only for the inner
 // function of an async-trait style method, or null. A skip error is reported to `diagnostics`
-// (may be null) as well as written into the tokens.
+// (may be null) as well as written into the tokens. `evaluation` matters only for a
+// synchronous body with events.
 TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,
                       attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr);
+                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr,
+                      const SyncEvaluation& evaluation = {});
 
 // The same for a parsed block, printed back to its tokens.
 TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,

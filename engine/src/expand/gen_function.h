@@ -12,7 +12,15 @@
 //
 // The unreachable fake return ties the body's type to the declared return type T (with every
 // `impl Trait` erased to `_`; `()` without a return type). The guard carries the span of the
-// return type (the function's identifier without one), except the tokens of T.
+// return type (the function's identifier without one), except the tokens of T. A function
+// declared `-> !` gets no guard (`!` cannot be named as the type of a `let` on stable Rust,
+// and its body, the function's own tail, is checked against `!` directly) and no events (it
+// never returns).
+//
+// With `ret` or `err` the body runs in a closure (gen_block.h), unless the function is
+// `#[track_caller]`: then it runs in place when it cannot leave early (early_exit.h), and
+// otherwise a warning at `track_caller` says that the attribute does not reach the body
+// (track_caller.h); that warning block follows the one of the arguments.
 #pragma once
 
 #include <string_view>
@@ -31,7 +39,7 @@ TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
                          std::string_view instrumented_function_name, const syn::Node* self_type,
                          Diagnostics* diagnostics = nullptr);
 
-// The fake-return guard for a signature (exposed for tests).
+// The fake-return guard for a signature (exposed for tests); no tokens for `-> !`.
 TokenStream fake_return_guard(const syn::Node& signature);
 
 }  // namespace lw::expand

@@ -116,10 +116,18 @@ std::vector<std::pair<Token, RecordType>> param_names(const Node& pattern,
   return out;
 }
 
+bool param_is_conditional(const Node& param) {
+  for (const Node* attr : attributes(param)) {
+    if (attr_is_named(*attr, "cfg") || attr_is_named(*attr, "cfg_attr")) return true;
+  }
+  return false;
+}
+
 std::vector<RecordedParam> recorded_params(const std::vector<const Node*>& params,
                                            bool has_self_type) {
   std::vector<RecordedParam> out;
   for (const Node* param : params) {
+    const bool conditional = param_is_conditional(*param);
     std::vector<std::pair<Token, RecordType>> names;
     if (param->kind == NodeKind::Receiver) {
       names.emplace_back(Token::ident("self", node_span(*param)), RecordType::Debug);
@@ -134,10 +142,10 @@ std::vector<RecordedParam> recorded_params(const std::vector<const Node*>& param
     for (auto& [ident, rt] : names) {
       if (has_self_type && ident.ident_text() == "_self") {
         Token exposed = Token::ident("self", ident.span);
-        out.push_back(RecordedParam{std::move(exposed), std::move(ident), rt});
+        out.push_back(RecordedParam{std::move(exposed), std::move(ident), rt, conditional});
       } else {
         Token exposed = ident;
-        out.push_back(RecordedParam{std::move(exposed), std::move(ident), rt});
+        out.push_back(RecordedParam{std::move(exposed), std::move(ident), rt, conditional});
       }
     }
   }

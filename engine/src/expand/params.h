@@ -40,11 +40,19 @@ struct RecordedParam {
   Token exposed_name;  // compared with `skip(...)` and `fields(...)`, the field's name
   Token binding_name;  // the variable holding the value
   RecordType record_type;
+  // The parameter carries a `cfg` or `cfg_attr` attribute, so it may be compiled out: it is
+  // never put in the span (the variable might not exist), but `skip(...)` may still name it.
+  bool conditional = false;
 };
 
-// The recorded parameters of a parameter list (Receiver, FnParam and BareParam nodes), in
-// order. A receiver is recorded as `self` with the span of the whole receiver. With
-// `has_self_type`, a binding named `_self` is exposed as `self` (spanned like `_self`).
+// Whether a parameter (Receiver, FnParam or BareParam node) carries a `cfg` or `cfg_attr`
+// attribute.
+bool param_is_conditional(const syn::Node& param);
+
+// The bindings of a parameter list (Receiver, FnParam and BareParam nodes), in order. A
+// receiver is recorded as `self` with the span of the whole receiver. With `has_self_type`, a
+// binding named `_self` is exposed as `self` (spanned like `_self`). Bindings of conditional
+// parameters are among them, marked.
 std::vector<RecordedParam> recorded_params(const std::vector<const syn::Node*>& params,
                                            bool has_self_type);
 

@@ -53,9 +53,11 @@ std::unordered_set<std::string> replaced_names(const attr::InstrumentArgs& args)
   return names;
 }
 
+// A conditional parameter (`#[cfg(..)] a: u8`) is never selected: the field `a = a` would not
+// compile where the parameter is compiled out.
 bool is_selected(const RecordedParam& r, const attr::InstrumentArgs& args,
                  const std::unordered_set<std::string>& replaced) {
-  if (args.skip_all) return false;
+  if (args.skip_all || r.conditional) return false;
   std::string name = r.exposed_name.ident_text();
   return !args.skips.contains(name) && !replaced.contains(name);
 }

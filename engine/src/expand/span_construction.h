@@ -7,8 +7,9 @@
 //                      { true } else { false }) { __logweave_attr_span = S; F
 //                      __logweave_attr_guard = __logweave_attr_span.enter(); }
 //
-// with the recorded parameters left out when skipped (`skip(...)`, `skip_all`) or replaced by
-// a custom field of the same name. A skipped name that matches no parameter turns the span
+// with the recorded parameters left out when skipped (`skip(...)`, `skip_all`), replaced by a
+// custom field of the same name, or conditional (`#[cfg(..)]`, `#[cfg_attr(..)]`: they may be
+// compiled out, yet `skip(...)` may name them). A skipped name that matches no parameter turns the span
 // expression into `compile_error!("attempting to skip non-existent parameter")`, spanned at
 // that name. Generated tokens carry the call-site span; the user's tokens keep theirs.
 #pragma once

@@ -15,6 +15,24 @@ bool attr_is_inner(const Node& attr) {
   return false;
 }
 
+bool attr_is_named(const Node& attr, std::string_view name) {
+  const Node* meta = attr.child(NodeKind::Meta);
+  const Node* path = meta ? meta->child(NodeKind::Path) : nullptr;
+  if (!path || path->token_punct(':')) return false;  // `::` before or between segments
+  std::vector<const Node*> segments = path_segments(*path);
+  if (segments.size() != 1) return false;
+  const Token* id = segment_ident(*segments.front());
+  return id && id->ident_text() == name;
+}
+
+std::vector<const Node*> attributes(const Node& n) {
+  std::vector<const Node*> out;
+  for (const auto& e : n.children) {
+    if (e.node && e.node->kind == NodeKind::Attribute) out.push_back(e.node.get());
+  }
+  return out;
+}
+
 const Token* sig_ident(const Node& sig) {
   bool after_fn = false;
   for (const auto& e : sig.children) {

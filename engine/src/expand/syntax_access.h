@@ -14,6 +14,10 @@ namespace lw::expand {
 // --- attributes ------------------------------------------------------------------------------
 // Whether an Attribute node is written in inner style (`#![...]`).
 bool attr_is_inner(const syn::Node& attr);
+// Whether an Attribute node's path is the single identifier `name` (`#[cfg(..)]` for "cfg").
+bool attr_is_named(const syn::Node& attr, std::string_view name);
+// The Attribute nodes among a node's children (the attributes of a parameter, a statement, ...).
+std::vector<const syn::Node*> attributes(const syn::Node& n);
 
 // --- signatures ------------------------------------------------------------------------------
 // The function's identifier (the token after `fn`), or null.

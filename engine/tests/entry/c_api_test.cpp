@@ -64,8 +64,8 @@ TEST(CApi, DeeplyNestedItem) {
   ASSERT_EQ(c.status, LW_STATUS_OK) << c.text();
   auto back = wire::decode_output(c.data.data(), c.data.size(), 2);
   ASSERT_TRUE(back.ok());
-  ASSERT_EQ(back->size(), 10u);
-  EXPECT_TRUE(back->tokens()[5].is_ident("compile_error"));
+  ASSERT_EQ(back->size(), 5u);
+  EXPECT_TRUE(back->tokens()[0].is_ident("compile_error"));
 }
 
 TEST(CApi, ForcedFailureIsCaught) {

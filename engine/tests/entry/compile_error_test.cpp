@@ -7,38 +7,28 @@
 namespace lw {
 namespace {
 
-// Checks one message's ten tokens (eight trees) starting at `at`.
+// Checks one message's five tokens (three trees) starting at `at`.
 void expect_message(const TokenStream& s, size_t at, const std::string& literal, Span start,
                     Span end) {
-  ASSERT_GE(s.size(), at + 10);
+  ASSERT_GE(s.size(), at + 5);
   const auto& t = s.tokens();
-  struct Punct {
-    size_t index;
-    char ch;
-    Spacing spacing;
-  };
-  for (Punct p : {Punct{0, ':', Spacing::Joint}, Punct{1, ':', Spacing::Alone},
-                  Punct{3, ':', Spacing::Joint}, Punct{4, ':', Spacing::Alone},
-                  Punct{6, '!', Spacing::Alone}}) {
-    EXPECT_TRUE(t[at + p.index].is_punct(p.ch)) << p.index;
-    EXPECT_EQ(t[at + p.index].spacing, p.spacing) << p.index;
-  }
-  EXPECT_TRUE(t[at + 2].is_ident("core"));
-  EXPECT_TRUE(t[at + 5].is_ident("compile_error"));
-  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(t[at + i].span, start) << i;
-  EXPECT_TRUE(t[at + 7].is_open(Delimiter::Brace));
-  EXPECT_EQ(t[at + 7].match, 2u);
-  EXPECT_TRUE(t[at + 8].is_literal());
-  EXPECT_EQ(t[at + 8].lit, LitKind::Str);
-  EXPECT_EQ(t[at + 8].text, literal);
-  EXPECT_TRUE(t[at + 9].is_close());
-  for (size_t i = 7; i < 10; ++i) EXPECT_EQ(t[at + i].span, end) << i;
+  EXPECT_TRUE(t[at].is_ident("compile_error"));
+  EXPECT_TRUE(t[at + 1].is_punct('!'));
+  EXPECT_EQ(t[at + 1].spacing, Spacing::Alone);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(t[at + i].span, start) << i;
+  EXPECT_TRUE(t[at + 2].is_open(Delimiter::Brace));
+  EXPECT_EQ(t[at + 2].match, 2u);
+  EXPECT_TRUE(t[at + 3].is_literal());
+  EXPECT_EQ(t[at + 3].lit, LitKind::Str);
+  EXPECT_EQ(t[at + 3].text, literal);
+  EXPECT_TRUE(t[at + 4].is_close());
+  for (size_t i = 2; i < 5; ++i) EXPECT_EQ(t[at + i].span, end) << i;
 }
 
 TEST(CompileError, OneMessage) {
   TokenStream s = compile_error_tokens(Error("expected `)`", Span::input(4), Span{7, 9}));
-  ASSERT_EQ(s.size(), 10u);
-  EXPECT_EQ(s.tree_count(), 8u);
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(s.tree_count(), 3u);
   expect_message(s, 0, "\"expected `)`\"", Span::input(4), Span{7, 9});
 }
 
@@ -46,10 +36,10 @@ TEST(CompileError, MessagesInOrder) {
   Error e("first", Span::input(1));
   e.combine(Error("second", Span::input(2), Span::input(3)));
   TokenStream s = compile_error_tokens(e);
-  ASSERT_EQ(s.size(), 20u);
-  EXPECT_EQ(s.tree_count(), 16u);
+  ASSERT_EQ(s.size(), 10u);
+  EXPECT_EQ(s.tree_count(), 6u);
   expect_message(s, 0, "\"first\"", Span::input(1), Span::input(1));
-  expect_message(s, 10, "\"second\"", Span::input(2), Span::input(3));
+  expect_message(s, 5, "\"second\"", Span::input(2), Span::input(3));
 }
 
 TEST(CompileError, MessageWithoutSpansAtCallSite) {
@@ -87,7 +77,7 @@ TEST(CompileError, Escaping) {
   for (const Case& c : cases) {
     EXPECT_EQ(string_literal(c.text), c.literal) << c.text;
     TokenStream s = compile_error_tokens(Error(c.text, Span::input(1)));
-    EXPECT_EQ(s.tokens()[8].text, c.literal);
+    EXPECT_EQ(s.tokens()[3].text, c.literal);
   }
 }
 

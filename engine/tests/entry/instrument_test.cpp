@@ -62,7 +62,7 @@ std::string text(const TokenStream& s) { return canonical_text(s); }
 TokenStream body_of(const TokenStream& s) { return expand::testing::last_group_content(s); }
 
 std::string error_form(const std::string& message) {
-  return canon("::core::compile_error! { \"" + message + "\" }");
+  return canon("compile_error! { \"" + message + "\" }");
 }
 
 TEST(Instrument, BareAttributeInstrumentsTheFunction) {
@@ -237,7 +237,7 @@ TEST(Instrument, SwitchedOffGivesTheItemAsWrittenWithItsDiagnostics) {
        "", 0},
       {"crate = facade::lw", "async fn f() {}", "", 0},
       {"skip(nope)", "fn f(a: u8) {}",
-       "::core::compile_error! { \"attempting to skip non-existent parameter\" }", 1},
+       "compile_error! { \"attempting to skip non-existent parameter\" }", 1},
       {"foo", "fn f() {}",
        "const _: () = {#[warn(deprecated)] {#[deprecated(since = \"not actually deprecated\", "
        "note = \"found unrecognized input, expected one of: `name`, string literal, `target`, "
@@ -300,7 +300,7 @@ TEST(Instrument, DeepNestingIsNoCrash) {
   args.append(nested(n));
   Expansion bad_args = instrument_with_diagnostics(args, c->item);
   ASSERT_EQ(bad_args.diagnostics.size(), 1u);
-  EXPECT_EQ(bad_args.tokens.tree_count(), 8u);
+  EXPECT_EQ(bad_args.tokens.tree_count(), 3u);  // `compile_error! { "..." }`
   TokenStream sig;
   sig.append(t.data(), t.data() + 2);  // fn f
   sig.open(Delimiter::Parenthesis, Span::call_site());
@@ -312,7 +312,7 @@ TEST(Instrument, DeepNestingIsNoCrash) {
   sig.close(Span::call_site());
   Expansion bad_sig = instrument_with_diagnostics(TokenStream(), sig);
   ASSERT_EQ(bad_sig.diagnostics.size(), 1u);
-  EXPECT_EQ(bad_sig.tokens.tree_count(), 8u);
+  EXPECT_EQ(bad_sig.tokens.tree_count(), 3u);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ enum class Answer { Instrumented, Error };
 const char* name(Answer a) { return a == Answer::Instrumented ? "instrumented" : "an error"; }
 
 // What the answer is; fails unless it is well formed: balanced with the right distances, every
-// span the call site or an input span, an error's `::core::compile_error!` placed on an input
+// span the call site or an input span, an error's `compile_error!` placed on an input
 // token, and an instrumented function carrying the span's variable.
 ::testing::AssertionResult check(const TokenStream& out, uint32_t span_count, Answer* kind) {
   const std::vector<Token>& t = out.tokens();
@@ -142,19 +142,17 @@ const char* name(Answer a) { return a == Answer::Instrumented ? "instrumented" :
     }
   }
   if (!opens.empty()) return ::testing::AssertionFailure() << opens.size() << " groups left open";
-  // The `const fn` rejection: `compile_error! { "..." }`, all of it at the call site.
-  if (t.size() >= 3 && t[0].is_ident("compile_error") && t[1].is_punct('!')) {
-    *kind = Answer::Error;
-    return ::testing::AssertionSuccess();
-  }
-  const bool error = t.size() >= 10 && t[0].is_punct(':') && t[2].is_ident("core") &&
-                     t[5].is_ident("compile_error") && t[7].is_open(Delimiter::Brace);
+  // `compile_error! { "..." }`: an error of the input placed on an input token, or the
+  // `const fn` rejection, all of it at the call site.
+  const bool error = t.size() >= 5 && t[0].is_ident("compile_error") && t[1].is_punct('!') &&
+                     t[2].is_open(Delimiter::Brace) && t[3].is_literal();
   if (error) {
     // At the end of the arguments or of the item, an error is placed on the call site.
-    if (t[5].span.is_call_site() && t[8].text.rfind("\"unexpected end of input, ", 0) != 0) {
+    if (t[0].span.is_call_site() && t[3].text.rfind("\"unexpected end of input, ", 0) != 0 &&
+        t[3].text.rfind("\"the `#[instrument]` attribute may not be used with", 0) != 0) {
       return ::testing::AssertionFailure() << "the error is not placed on an input token";
     }
-    if (t[8].text.size() <= 2) return ::testing::AssertionFailure() << "the error has no message";
+    if (t[3].text.size() <= 2) return ::testing::AssertionFailure() << "the error has no message";
     *kind = Answer::Error;
     return ::testing::AssertionSuccess();
   }

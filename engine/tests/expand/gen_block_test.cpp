@@ -43,14 +43,18 @@ struct Expanded {
   TokenStream out;
 };
 
-Expanded expand(const char* args, bool async_context, const char* block = "{ body }") {
+Expanded expand(const char* args, bool async_context, const char* block = "{ body }",
+                const SyncEvaluation& evaluation = {}) {
   Expanded e;
   e.block = lex_source(block);
-  e.out = gen_block(e.block->tokens, {}, async_context, testing::args_of(args), "f", nullptr);
+  e.out = gen_block(e.block->tokens, {}, async_context, testing::args_of(args), "f", nullptr,
+                    nullptr, evaluation);
   return e;
 }
 
 const char* B = "{ body }";
+const std::string C =
+    "fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }";
 
 TEST(GenBlock, SynchronousShapes) {
   const std::string G = statements();
@@ -61,19 +65,53 @@ TEST(GenBlock, SynchronousShapes) {
   } cases[] = {
       {"", "#[allow(clippy::suspicious_else_formatting)] { " + G +
                " #[warn(clippy::suspicious_else_formatting)] { body } }"},
-      {"ret", G + " #[allow(clippy::redundant_closure_call)] let x = (move || " + B + ")(); " +
+      {"ret", G + " " + C + " let x = __logweave_attr_call_once(move || " + B + "); " +
                   ret_event(I, "?") + "; x"},
-      {"err", G + " #[allow(clippy::redundant_closure_call)] match (move || " + B +
-                  ")() { #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { " +
+      {"err", G + " " + C + " match __logweave_attr_call_once(move || " + B +
+                  ") { #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { " +
                   err_event(level("ERROR"), "%") + "; Err(e) } }"},
-      {"err, ret", G + " #[allow(clippy::redundant_closure_call)] match (move || " + B +
-                       ")() { #[allow(clippy::unit_arg)] Ok(x) => { " + ret_event(I, "?") +
+      {"err, ret", G + " " + C + " match __logweave_attr_call_once(move || " + B +
+                       ") { #[allow(clippy::unit_arg)] Ok(x) => { " + ret_event(I, "?") +
                        "; Ok(x) }, Err(e) => { " + err_event(level("ERROR"), "%") +
                        "; Err(e) } }"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(text_of(expand(c.args, false).out), canon(c.body)) << c.args;
   }
+}
+
+TEST(GenBlock, SynchronousShapesEvaluatedInPlace) {
+  // No helper and no closure: the body is bound with the given type. Without events the
+  // evaluation does not matter.
+  const std::string G = statements();
+  const std::string I = level("INFO");
+  const std::string E = err_event(level("ERROR"), "%");
+  auto src = lex_source("Result<_, E>");
+  SyncEvaluation in_place{src->tokens};
+  struct Case {
+    const char* args;
+    std::string body;
+  } cases[] = {
+      {"", "#[allow(clippy::suspicious_else_formatting)] { " + G +
+               " #[warn(clippy::suspicious_else_formatting)] { body } }"},
+      {"ret", G + " let x: Result<_, E> = { body }; " + ret_event(I, "?") + "; x"},
+      {"err", G + " let x: Result<_, E> = { body }; match x { #[allow(clippy::unit_arg)] "
+                  "Ok(x) => Ok(x), Err(e) => { " + E + "; Err(e) } }"},
+      {"err, ret", G + " let x: Result<_, E> = { body }; match x { #[allow(clippy::unit_arg)] "
+                       "Ok(x) => { " + ret_event(I, "?") + "; Ok(x) }, Err(e) => { " + E +
+                       "; Err(e) } }"},
+  };
+  for (const Case& c : cases) {
+    Expanded e = expand(c.args, false, "{ body }", in_place);
+    EXPECT_EQ(text_of(e.out), canon(c.body)) << c.args;
+    // The type keeps its own spans.
+    for (const Token& t : e.out.tokens()) {
+      if (t.is_ident("Result")) EXPECT_EQ(t.span, src->ident_span("Result"));
+    }
+  }
+  // An async body has no use for it.
+  EXPECT_EQ(text_of(expand("err, ret", true, "{ body }", in_place).out),
+            text_of(expand("err, ret", true).out));
 }
 
 TEST(GenBlock, AsynchronousShapes) {
@@ -166,20 +204,32 @@ TEST(GenBlock, BodyTemplatesCarryTheBodySpan) {
   ASSERT_NE(body, Span::call_site());
   const auto& t = e.out.tokens();
   // `let` of the span statements: call site.
-  ASSERT_TRUE(t[0].is_ident("let"));
-  EXPECT_EQ(t[0].span, Span::call_site());
+  for (const Token& tok : t) {
+    if (tok.is_ident("__logweave_attr_guard")) EXPECT_EQ(tok.span, Span::call_site());
+  }
   size_t match_at = 0;
   for (size_t i = 0; i < t.size(); ++i) {
     if (t[i].is_ident("match")) match_at = i;
   }
   ASSERT_GT(match_at, 0u);
   EXPECT_EQ(t[match_at].span, body);
-  EXPECT_EQ(t[match_at - 10].span, body);  // the `#` of #[allow(clippy::redundant_closure_call)]
-  EXPECT_TRUE(t[match_at + 1].is_open(Delimiter::Parenthesis));
+  // The helper after the span statements: `fn __logweave_attr_call_once...`.
+  size_t helper_at = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].is_ident("fn")) helper_at = i;
+  }
+  ASSERT_GT(helper_at, 0u);
+  EXPECT_TRUE(t[helper_at + 1].is_ident("__logweave_attr_call_once"));
+  EXPECT_EQ(t[helper_at].span, body);
+  EXPECT_EQ(t[helper_at + 1].span, body);
+  // `match __logweave_attr_call_once(move || { body })`.
+  EXPECT_TRUE(t[match_at + 1].is_ident("__logweave_attr_call_once"));
   EXPECT_EQ(t[match_at + 1].span, body);
-  EXPECT_TRUE(t[match_at + 2].is_ident("move"));
+  EXPECT_TRUE(t[match_at + 2].is_open(Delimiter::Parenthesis));
   EXPECT_EQ(t[match_at + 2].span, body);
-  EXPECT_EQ(t[match_at + 5].span, bt[0].span);  // the block's own `{`
+  EXPECT_TRUE(t[match_at + 3].is_ident("move"));
+  EXPECT_EQ(t[match_at + 3].span, body);
+  EXPECT_EQ(t[match_at + 6].span, bt[0].span);  // the block's own `{`
   for (const Token& tok : t) {
     if (tok.is_ident("event")) {
       EXPECT_EQ(tok.span, Span::call_site());

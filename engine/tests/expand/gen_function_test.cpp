@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expand/track_caller.h"
 #include "expand_test_util.h"
 
 namespace lw::expand {
@@ -66,12 +67,15 @@ TEST(GenFunction, FakeReturnType) {
       {"fn f() -> Result<impl Display, E> { x }", "Result<_, E>"},
       {"fn f() -> Box<dyn Fn() -> impl Tr> { x }", "Box<dyn Fn() -> _>"},
       {"async fn f() -> u32 { 1 }", "u32"},
-      {"fn f() -> ! { loop {} }", "!"},
+      {"fn f() -> (!) { loop {} }", "(!)"},  // unstable as a return type as well
+      {"fn f() -> Result<!, E> { loop {} }", "Result<!, E>"},
+      {"fn f() -> ! { loop {} }", nullptr},    // no guard
   };
   for (const Case& c : cases) {
     Function f = function(c.source);
     ASSERT_TRUE(f.item) << c.source;
-    EXPECT_EQ(text_of(fake_return_guard(f.item->signature)), canon(guard(c.type))) << c.source;
+    EXPECT_EQ(text_of(fake_return_guard(f.item->signature)), c.type ? canon(guard(c.type)) : "")
+        << c.source;
   }
 }
 
@@ -195,6 +199,106 @@ TEST(GenFunction, AsyncFunctionsGetTheAsyncBody) {
   std::string sync_out = text_of(expand(s, ""));
   EXPECT_EQ(sync_out.find("__logweave_instrument_future"), std::string::npos);
   EXPECT_EQ(sync_out.find("is_disabled"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lw::expand
+
+namespace lw::expand {
+namespace {
+
+// The body of the emitted function after the warning block of the arguments.
+std::string body_after_warnings(const TokenStream& out) {
+  TokenStream body = testing::last_group_content(out);
+  std::string text = text_of(body);
+  return text.substr(text.find("{}") + 3);
+}
+
+TEST(GenFunction, NeverReturningFunctionsHaveNoGuardAndNoEvents) {
+  // Whatever the events asked for, the plain shape around the body, without a guard.
+  const std::string G = text_of(testing::first_trees(
+      testing::last_group_content(expand(function("fn f() {}"), "")), 4));
+  for (const char* args : {"", "ret", "err", "err, ret", "ret(Display), level = \"debug\""}) {
+    Function f = function("fn f() -> ! { loop {} }");
+    ASSERT_TRUE(f.item);
+    std::string out = body_after_warnings(expand(f, args));
+    EXPECT_EQ(out.find("fake_return"), std::string::npos) << args << "\n" << out;
+    EXPECT_EQ(out.find("event"), std::string::npos) << args << "\n" << out;
+    EXPECT_EQ(out.find("call_once"), std::string::npos) << args << "\n" << out;
+    EXPECT_NE(out.find(canon("#[warn(clippy::suspicious_else_formatting)] { { loop {} } } ")),
+              std::string::npos)
+        << args << "\n" << out;
+  }
+  Function a = function("async fn f() -> ! { loop {} }");
+  ASSERT_TRUE(a.item);
+  std::string out = body_after_warnings(expand(a, "ret"));
+  EXPECT_NE(out.find(canon("let __logweave_instrument_future = async move { { loop {} } };")),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("event"), std::string::npos) << out;
+  // Only the bare `!`: inside another type the guard stays (and the type is unstable anyway).
+  Function r = function("fn f() -> Result<!, E> { loop {} }");
+  ASSERT_TRUE(r.item);
+  EXPECT_NE(text_of(expand(r, "err")).find("fake_return"), std::string::npos);
+}
+
+TEST(GenFunction, TrackCallerWithEventsRunsTheBodyInPlaceOrWarns) {
+  struct Case {
+    const char* source;
+    const char* args;
+    const char* in_place;  // the binding of the body evaluated in place; null for a closure
+    bool warns;
+  } cases[] = {
+      {"#[track_caller] fn f() -> u8 { 1 }", "ret", "let x: u8 =", false},
+      {"#[track_caller] fn f() -> Result<u8, E> { g() }", "err", "let x: Result<u8, E> =",
+       false},
+      {"#[track_caller] fn f() -> impl Debug { 1 }", "ret", "let x: _ =", false},
+      {"#[track_caller] fn f() { println!(\"x\") }", "ret", "let x: () =", false},
+      {"#[inline] #[track_caller] fn f() -> u8 { let g = || -> Option<u8> { h()? }; 1 }",
+       "ret", "let x: u8 =", false},
+      {"#[track_caller] fn f() -> u8 { return 1 }", "ret", nullptr, true},
+      {"#[track_caller] fn f() -> Result<u8, E> { Ok(g()?) }", "err, ret", nullptr, true},
+      {"#[track_caller] fn f() -> Result<u8, E> { bail!(\"no\") }", "err", nullptr, true},
+      {"#[cfg_attr(test, track_caller)] fn f() -> u8 { return 1 }", "ret", nullptr, true},
+      {"#[cfg_attr(test, track_caller)] fn f() -> u8 { 1 }", "ret", "let x: u8 =", false},
+      // Without events there is no closure; without the attribute nothing changes; an async
+      // function cannot be `#[track_caller]` on stable.
+      {"#[track_caller] fn f() -> u8 { return 1 }", "", nullptr, false},
+      {"fn f() -> u8 { 1 }", "ret", nullptr, false},
+      {"#[track_caller] async fn f() -> u8 { return 1 }", "ret", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    Function f = function(c.source);
+    ASSERT_TRUE(f.item) << c.source;
+    Diagnostics diags;
+    TokenStream tokens = expand(f, c.args, &diags);
+    std::string out = text_of(tokens);
+    if (c.in_place) {
+      EXPECT_NE(out.find(canon(c.in_place)), std::string::npos) << c.source << "\n" << out;
+      EXPECT_EQ(out.find("move ||"), std::string::npos) << c.source << "\n" << out;
+    } else {
+      EXPECT_EQ(out.find("let x :"), std::string::npos) << c.source << "\n" << out;
+    }
+    EXPECT_EQ(out.find("LOGWEAVE_INSTRUMENT_TRACK_CALLER") != std::string::npos, c.warns)
+        << c.source << "\n" << out;
+    ASSERT_EQ(diags.size(), c.warns ? 1u : 0u) << c.source;
+    if (!c.warns) continue;
+    // The warning block follows the one of the arguments, every token at `track_caller`.
+    Span at = f.src->ident_span("track_caller");
+    EXPECT_EQ(diags[0].severity, Diagnostic::Severity::Warning);
+    EXPECT_EQ(diags[0].span, at);
+    EXPECT_EQ(diags[0].message, kTrackCallerWarning);
+    TokenStream block = testing::first_trees(testing::last_group_content(tokens), 4);
+    const std::string expected =
+        std::string("{} #[warn(deprecated)] { #[deprecated(since = \"not actually deprecated\", "
+                    "note = \"") +
+        kTrackCallerWarning +
+        "\")] const LOGWEAVE_INSTRUMENT_TRACK_CALLER: () = (); "
+        "let _ = LOGWEAVE_INSTRUMENT_TRACK_CALLER; }";
+    EXPECT_EQ(text_of(block), canon(expected)) << c.source;
+    const auto& t = block.tokens();
+    for (size_t i = 2; i < t.size(); ++i) EXPECT_EQ(t[i].span, at) << i;
+  }
 }
 
 }  // namespace

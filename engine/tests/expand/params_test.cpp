@@ -21,6 +21,7 @@ std::string fields_of(const std::string& params, bool has_self_type = false) {
   std::string out;
   for (const RecordedParam& r : recorded_params(sig_params(*sig), has_self_type)) {
     if (!out.empty()) out += " , ";
+    if (r.conditional) out += "cfg ";
     out += text_of(field_tokens(r));
   }
   return out;
@@ -111,6 +112,13 @@ TEST(RecordedParams, FieldTokensOfEachParameterShape) {
        "self = ::logweave::field::debug(&self) , a = a , b = ::logweave::field::debug(&b) , "
        "c = ::logweave::field::debug(&c)"},
       {"#[attr] a: u8", "a = a"},
+      // Parameters that may be compiled out are marked.
+      {"#[cfg(x)] a: u8, b: u8", "cfg a = a , b = b"},
+      {"#[cfg_attr(x, allow(unused))] (a, b): (u8, u8)",
+       "cfg a = ::logweave::field::debug(&a) , cfg b = ::logweave::field::debug(&b)"},
+      {"#[cfg(x)] &self", "cfg self = ::logweave::field::debug(&self)"},
+      {"#[allow(unused)] #[cfg(x)] a: u8", "cfg a = a"},
+      {"#[x::cfg] a: u8, #[cfgx] b: u8", "a = a , b = b"},
       {"_self: &Foo", "_self = ::logweave::field::debug(&_self)"},
   };
   for (const Case& c : cases) {

@@ -95,6 +95,13 @@ TEST(SpanExpression, SkipsAndCustomFields) {
        "a = a, x = 1, y = %a, z = ::logweave::field::Empty)"},
       {"fields(r#type = 1)", "r#type: u8", "r#type = 1)"},
       {"fields(type = 1)", "r#type: u8", "r#type = r#type, type = 1)"},
+      // A parameter that may be compiled out is never recorded, and may still be skipped.
+      {"", "#[cfg(feature = \"x\")] a: u8, b: u8", "b = b,)"},
+      {"", "#[cfg_attr(test, allow(unused))] a: u8, #[allow(unused)] b: u8", "b = b,)"},
+      {"", "#[cfg(x)] (a, b): (u8, u8), c: u8", "c = c,)"},
+      {"skip(a)", "#[cfg(x)] a: u8, b: u8", "b = b,)"},
+      {"skip(a, self)", "#[cfg(x)] &self, #[cfg(x)] a: u8", ")"},
+      {"fields(d = a + 1)", "#[cfg(x)] a: u8", "d = a + 1)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(span_expr(c.args, c.params), canon(head + c.rest)) << c.args << " / " << c.params;
