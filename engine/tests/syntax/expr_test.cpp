@@ -381,6 +381,9 @@ TEST(ExprTest, KeywordsOf2018AreIdentifiersElsewhere) {
       {"x.await = 1", "(ExprAssign (ExprField (ExprPath x) . await) = (ExprLit 1))"},
       {"x.await += 1", "(ExprAssign (ExprField (ExprPath x) . await) += (ExprLit 1))"},
       {"x.await <<= 1", "(ExprAssign (ExprField (ExprPath x) . await) <<= (ExprLit 1))"},
+      {"match x { _ if y.await => 1 }",
+       "(ExprMatch match (ExprPath x) { (Arm (PatWild _) if (ExprAwait (ExprPath y) . await) => "
+       "(ExprLit 1)) })"},
       {"x.r#await", "(ExprField (ExprPath x) . r#await)"},
       {"await", "(ExprPath await)"},
       {"&await", "(ExprRef & (ExprPath await))"},
