@@ -5,7 +5,8 @@
 #   tests/ui           compile-fail and pass cases, checked through the compiler with trybuild
 #   tests/deps         `#[instrument]` on `#[async_trait]` impls, and its compile-fail cases
 #   tests/ui/editions  one instrumented crate built, tested and linted (clippy -D warnings)
-#                      under editions 2018, 2021 and 2024
+#                      under editions 2018, 2021 and 2024, and a crate of its own under 2015
+#                      (where `async`, `await`, `dyn` and `try` are identifiers)
 #   tests/instrument_* the root package's integration tests, linted with clippy -D warnings
 #
 # trybuild and async-trait come from the system's packaged crates (Debian's librust-*-dev
@@ -122,7 +123,7 @@ if wants deps; then
         cargo test --manifest-path tests/deps/Cargo.toml
 fi
 if wants editions; then
-    for edition in 2018 2021 2024; do
+    for edition in 2015 2018 2021 2024; do
         manifest="tests/ui/editions/e$edition/Cargo.toml"
         run "edition $edition: tests" cargo test --manifest-path "$manifest"
         run "edition $edition: clippy" \

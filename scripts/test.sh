@@ -13,7 +13,7 @@
 #   stable    cargo test --workspace on the stable toolchain
 #   nightly   the same on nightly, when it is installed
 #   clippy    cargo clippy --workspace --all-targets -- -D warnings
-#   ui        scripts/test-ui.sh: compile-fail cases, async-trait impls, editions 2018-2024
+#   ui        scripts/test-ui.sh: compile-fail cases, async-trait impls, editions 2015-2024
 #   corpus    every scripts/corpus-*.sh
 #   package   the published crate lists the engine's sources
 #

@@ -363,11 +363,11 @@ bool peek_expr_start(const Parser& p) {
     case TokenKind::Ident:
       break;
   }
-  if (t->raw || !is_keyword(t->text)) return true;
+  if (is_name(*t)) return true;
   static constexpr std::string_view kStarts[] = {
-      "Self",  "async", "box",   "break",  "const", "continue", "crate", "do",
-      "false", "for",   "if",    "let",    "loop",  "match",    "move",  "return",
-      "self",  "static", "super", "true",  "try",   "unsafe",   "while", "yield",
+      "Self",  "box",   "break",  "const", "continue", "crate",  "do",     "false",
+      "for",   "if",    "let",    "loop",  "match",    "move",   "return", "self",
+      "static", "super", "true",  "unsafe", "while",   "yield",
   };
   for (std::string_view s : kStarts) {
     if (t->text == s) return true;

@@ -151,6 +151,15 @@ Expected<NodePtr> single_token(Parser& p, NodeKind k) {
 
 bool peek_closure_bar(const Parser& p, size_t n) { return p.peek_punct("|", n); }
 
+// Whether the `{` group at token `n` is the block of the `async` or `try` before it. In a
+// condition it is only when the condition's own block follows (`match async {} { .. }`);
+// otherwise the word is the 2015 identifier and the group the body: `if try { .. }`,
+// `match async { .. }`.
+bool peek_keyword_block(const Parser& p, unsigned r, size_t n) {
+  if (!p.peek_group(Delimiter::Brace, n)) return false;
+  return !(r & kNoStruct) || p.peek_group(Delimiter::Brace, n + 1);
+}
+
 // The keywords that start an expression, by their text.
 Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, const std::string& kw) {
   if (kw == "true" || kw == "false") return single_token(p, NodeKind::ExprLit);
@@ -173,10 +182,7 @@ Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, const std::string& k
     if (p.peek_group(Delimiter::Brace, 1)) return parse_keyword_block(p, NodeKind::ExprConst, 1);
     return parse_closure(p, r);
   } else if (kw == "try") {
-    if (p.peek_group(Delimiter::Brace, 1)) {
-      return parse_keyword_block(p, NodeKind::ExprTryBlock, 1);
-    }
-    if (peek_macro_call(p)) return parse_path_expr(p, r);  // the 2015 `try!(...)`
+    if (peek_keyword_block(p, r, 1)) return parse_keyword_block(p, NodeKind::ExprTryBlock, 1);
   } else if (kw == "async") {
     size_t n = 1;
     NodeKind k = NodeKind::ExprAsync;
@@ -184,9 +190,13 @@ Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, const std::string& k
       k = NodeKind::ExprGen;
       ++n;
     }
+    size_t bar = n;  // where a closure's `|` stands after `move` or `use`
     if (p.peek_keyword("move", n)) ++n;
-    if (p.peek_group(Delimiter::Brace, n)) return parse_keyword_block(p, k, n);
-    return parse_closure(p, r);
+    if (n == 1 ? peek_keyword_block(p, r, 1) : p.peek_group(Delimiter::Brace, n)) {
+      return parse_keyword_block(p, k, n);
+    }
+    if (p.peek_keyword("move", bar) || p.peek_keyword("use", bar)) ++bar;
+    if (peek_closure_bar(p, bar)) return parse_closure(p, r);
   } else if (kw == "static" || kw == "move") {
     return parse_closure(p, r);
   } else if (kw == "use") {
@@ -194,6 +204,9 @@ Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, const std::string& k
   } else if (kw == "self" || kw == "Self" || kw == "super" || kw == "crate") {
     return parse_path_expr(p, r);
   }
+  // `async`, `await`, `dyn`, `try` where their construct cannot stand: 2015 identifiers
+  // (`try!(..)`, `async + 1`, `dyn::f()`).
+  if (is_edition_keyword(kw)) return parse_path_expr(p, r);
   return p.error("expected an expression");
 }
 
@@ -201,32 +214,19 @@ Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, const std::string& k
 
 bool peek_macro_call(const Parser& p) {
   size_t n = 0;
-  if (p.peek_keyword("try")) {
-    n = 1;
-  } else {
-    if (p.peek_punct("::")) n = 2;
-    for (;;) {
-      if (!peek_path_segment(p, n)) return false;
-      ++n;
-      if (!p.peek_punct("::", n)) break;
-      n += 2;
-    }
+  if (p.peek_punct("::")) n = 2;
+  for (;;) {
+    if (!peek_path_segment(p, n)) return false;
+    ++n;
+    if (!p.peek_punct("::", n)) break;
+    n += 2;
   }
   if (!p.peek_punct("!", n)) return false;
   const Token* g = p.peek(n + 1);
   return g && g->is_open() && g->delim != Delimiter::None;
 }
 
-Expected<NodePtr> parse_macro_path(Parser& p) {
-  if (p.peek_keyword("try")) {
-    NodePtr path = make_node(NodeKind::Path);
-    NodePtr seg = make_node(NodeKind::PathSegment);
-    p.bump(*seg);
-    path->add(std::move(seg));
-    return path;
-  }
-  return parse_path(p, PathStyle::Mod);
-}
+Expected<NodePtr> parse_macro_path(Parser& p) { return parse_path(p, PathStyle::Mod); }
 
 Expected<NodePtr> parse_bottom(Parser& p, unsigned r) {
   const Token* t = p.peek();

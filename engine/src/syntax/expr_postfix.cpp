@@ -1,7 +1,8 @@
 // Postfix expressions: an atom followed by any number of
 //
 //   ExprTry         expr `?`
-//   ExprAwait       expr `.` `await`
+//   ExprAwait       expr `.` `await`                (not before `(`, `::` or an assignment,
+//                                                  where `await` is a 2015 method or field)
 //   ExprUse         expr `.` `use`
 //   ExprMatch       expr `.` `match` `{` arms `}`  (the postfix match)
 //   ExprField       expr `.` (ident | integer)     `x.a`, `t.0`
@@ -48,6 +49,15 @@ bool has_suffix(const Token& t) {
   return i < s.size();
 }
 
+// An assignment operator at token `n`: `=` (not `==`, `=>`) or a compound one (`+=`, `<<=`).
+bool peek_assign_op_at(const Parser& p, size_t n) {
+  if (p.peek_punct("=", n)) return !p.peek_punct("==", n) && !p.peek_punct("=>", n);
+  for (std::string_view op : {"+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>="}) {
+    if (p.peek_punct(op, n)) return true;
+  }
+  return false;
+}
+
 // `(a, b, c,)` appended to `into`.
 Status parse_call_args(Parser& p, Node& into) {
   return p.group(Delimiter::Parenthesis, into, [&](Parser& sub) -> Status {
@@ -66,8 +76,10 @@ Expected<NodePtr> parse_dot(Parser& p, NodePtr e) {
   NodePtr n = wrap(NodeKind::ExprField, std::move(e));
   p.bump(*n);  // .
   const Token* t = p.peek();
+  // `.await` unless what follows makes `await` a method (`(`, `::<`) or a field assigned to,
+  // as in 2015, where it is an identifier: `x.await()`, `x.await = 1`.
   if (t && t->is_ident("await") && !p.peek_group(Delimiter::Parenthesis, 1) &&
-      !p.peek_punct("::", 1)) {
+      !p.peek_punct("::", 1) && !peek_assign_op_at(p, 1)) {
     n->kind = NodeKind::ExprAwait;
     p.bump(*n);
     return n;

@@ -88,7 +88,7 @@ void prepend_attrs(Node& n, Node&& attrs);
 
 // Whether a macro invocation `path ! (...)` starts at the cursor (a path of plain segments).
 bool peek_macro_call(const Parser& p);
-// The path of a macro invocation (also the 2015 `try!`).
+// The path of a macro invocation (`try!` of 2015 too: `try` is a path segment).
 Expected<NodePtr> parse_macro_path(Parser& p);
 
 // Bounds the depth of the trees that loops build. A chain `a + b + c`, `x.f().g()` or

@@ -53,6 +53,15 @@ bool foreign_mod_at(const Parser& p, size_t n) {
   return p.peek_group(Delimiter::Brace, n);
 }
 
+// Whether the name of a `const` or `static` item stands at `n`. A keyword of 2018 on is the
+// name only before the item's `:` (`const try: u8`), not in `const async || ..`.
+bool const_name_at(const Parser& p, size_t n) {
+  if (!p.peek_ident(n)) return false;
+  const Token* t = p.peek(n);
+  if (t->raw || !is_edition_keyword(t->text)) return true;
+  return p.peek_punct(":", n + 1) && !p.peek_punct("::", n + 1);
+}
+
 // Whether the tokens at `n` are a path followed by `!`: a macro invocation.
 bool macro_call_at(const Parser& p, size_t n) {
   if (p.peek_punct("::", n)) n += 2;
@@ -87,12 +96,12 @@ Form classify(const Parser& p, size_t n, ItemContext ctx) {
                                             p.peek_keyword("impl", n + 2))) {
         return Form::Impl;
       }
-      if (p.peek_ident(n + 1) || p.peek_keyword("_", n + 1)) return Form::Const;
+      if (const_name_at(p, n + 1) || p.peek_keyword("_", n + 1)) return Form::Const;
       return Form::None;
     }
     if (s == "static") {
       if (p.peek_keyword("mut", n + 1)) return Form::Static;
-      if (p.peek_ident(n + 1) && !p.peek_keyword("move", n + 1)) return Form::Static;
+      if (const_name_at(p, n + 1) && !p.peek_keyword("move", n + 1)) return Form::Static;
       return Form::None;
     }
     if (s == "unsafe") {

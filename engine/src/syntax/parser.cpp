@@ -31,6 +31,14 @@ bool is_keyword(std::string_view text) {
   return std::binary_search(kKeywords.begin(), kKeywords.end(), text);
 }
 
+bool is_edition_keyword(std::string_view text) {
+  return text == "async" || text == "await" || text == "dyn" || text == "try";
+}
+
+bool is_name(const Token& t) {
+  return t.is_ident() && (t.raw || !is_keyword(t.text) || is_edition_keyword(t.text));
+}
+
 std::string_view delimiter_display(Delimiter d) {
   switch (d) {
     case Delimiter::Parenthesis: return "parentheses";
@@ -119,7 +127,7 @@ bool Parser::peek_keyword(std::string_view kw, size_t n) const {
 
 bool Parser::peek_ident(size_t n) const {
   const Token* t = peek(n);
-  return t && t->is_ident() && (t->raw || !is_keyword(t->text));
+  return t && is_name(*t);
 }
 
 bool Parser::peek_any_ident(size_t n) const {
@@ -170,7 +178,7 @@ Status Parser::expect_keyword(std::string_view kw, Node& into) {
 
 Status Parser::expect_ident(Node& into) {
   const Token* t = peek();
-  if (t && t->is_ident() && !t->raw && is_keyword(t->text)) {
+  if (t && t->is_ident() && !is_name(*t)) {
     return error("expected identifier, found keyword " + backticked(t->text));
   }
   if (!peek_ident()) return error("expected identifier");

@@ -35,8 +35,16 @@ struct ParseState {
 };
 
 // Whether `text` is a keyword of the language (strict and reserved, any edition from 2018),
-// which an ordinary identifier may not be.
+// which an ordinary identifier may not be, save those of `is_edition_keyword`.
 bool is_keyword(std::string_view text);
+// Whether `text` is a keyword only from the 2018 edition on (`async`, `await`, `dyn`, `try`):
+// an identifier in a 2015 crate. Tokens carry no edition, so the grammar reads these as
+// keywords where their construct can stand (`async fn`, `async move {`, `x.await`, `try {`,
+// `dyn Trait`) and as identifiers everywhere else: names, bindings, fields, paths.
+bool is_edition_keyword(std::string_view text);
+// Whether `t` is an identifier that can be a name: raw, no keyword, or a keyword of
+// `is_edition_keyword`.
+bool is_name(const Token& t);
 
 class Parser;
 
@@ -83,7 +91,7 @@ class Parser {
   bool peek_punct(std::string_view op, size_t n = 0) const;
   // The identifier `kw` (not raw).
   bool peek_keyword(std::string_view kw, size_t n = 0) const;
-  // An identifier that is not a keyword (raw identifiers always qualify).
+  // An identifier that can be a name (`is_name`: raw identifiers always qualify).
   bool peek_ident(size_t n = 0) const;
   // Any identifier, keywords included.
   bool peek_any_ident(size_t n = 0) const;
@@ -100,7 +108,7 @@ class Parser {
   // Reads `op` or fails with "expected `op`".
   Status expect_punct(std::string_view op, Node& into);
   Status expect_keyword(std::string_view kw, Node& into);
-  // An identifier that is not a keyword: "expected identifier", or "expected identifier,
+  // An identifier that can be a name: "expected identifier", or "expected identifier,
   // found keyword `fn`".
   Status expect_ident(Node& into);
   // Any identifier, keywords included: "expected ident".

@@ -127,8 +127,7 @@ Expected<NodePtr> parse_generic_arg(Parser& p) {
 bool peek_path_segment(const Parser& p, size_t n) {
   const Token* t = p.peek(n);
   if (!t || !t->is_ident()) return false;
-  if (t->raw || !is_keyword(t->text)) return true;
-  return is_path_keyword(*t);
+  return is_name(*t) || is_path_keyword(*t);
 }
 
 bool peek_path_start(const Parser& p) {

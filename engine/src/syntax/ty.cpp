@@ -16,10 +16,10 @@ bool peek_named_fn_param(const Parser& p) {
          !p.peek_punct("::", 1);
 }
 
-bool peek_bound_start(const Parser& p) {
-  const Token* t = p.peek();
+bool peek_bound_start(const Parser& p, size_t n = 0) {
+  const Token* t = p.peek(n);
   if (!t) return false;
-  if (p.peek_lifetime()) return true;
+  if (p.peek_lifetime(n)) return true;
   if (t->is_punct('?') || t->is_punct('~') || t->is_punct('!')) return true;
   if (t->is_open(Delimiter::Parenthesis) || t->is_open(Delimiter::None)) return true;
   if (t->is_open(Delimiter::Bracket)) return t->match == 2 && t[1].is_ident("const");
@@ -27,8 +27,22 @@ bool peek_bound_start(const Parser& p) {
       t->is_ident("use")) {
     return true;
   }
-  if (t->is_punct(':')) return p.peek_punct("::");
-  return peek_path_segment(p);
+  if (t->is_punct(':')) return p.peek_punct("::", n);
+  return peek_path_segment(p, n);
+}
+
+// Whether the `dyn` at the cursor is the keyword, before the bounds of a trait object, rather
+// than the 2015 identifier naming a type or trait: `dyn Trait`, `dyn ::a::Tr`, `dyn 'a`,
+// `dyn ?Sized`, `dyn (Tr)`, `dyn for<'a> Fn(&'a u8)` against `dyn`, `dyn<T>`, `dyn + Send`,
+// `dyn!(..)`, `impl dyn for S`.
+bool peek_dyn_keyword(const Parser& p) {
+  if (!peek_bound_start(p, 1) || p.peek_punct("<", 1)) return false;
+  if (p.peek_keyword("for", 1)) return p.peek_punct("<", 2);
+  if (p.peek_punct("!", 1)) {
+    const Token* g = p.peek(2);
+    return !(g && g->is_open());
+  }
+  return true;
 }
 
 // Modifiers, binder and path of a trait bound, appended to `b`.
@@ -44,8 +58,8 @@ Status parse_trait_bound_inner(Parser& p, Node& b) {
     } else if (const Token* g = p.peek();
                g && g->is_open(Delimiter::Bracket) && g->match == 2 && g[1].is_ident("const")) {
       p.bump(b);  // `[const]`
-    } else if (p.peek_keyword("const") || p.peek_keyword("async")) {
-      p.bump(b);
+    } else if (p.peek_keyword("const") || (p.peek_keyword("async") && p.peek_any_ident(1))) {
+      p.bump(b);  // `async Fn()`; a 2015 trait may be called `async`
     } else if (p.peek_punct("?") || p.peek_punct("!")) {
       p.bump(b);
     } else {
@@ -294,7 +308,7 @@ Expected<NodePtr> parse_type_impl(Parser& p, bool allow_plus) {
       LW_TRY_STATUS(parse_type_bounds(p, *ty, allow_plus));
       return ty;
     }
-    if (kw == "dyn" && !p.peek_punct("<", 1)) {
+    if (kw == "dyn" && peek_dyn_keyword(p)) {
       NodePtr ty = make_node(NodeKind::TypeTraitObject);
       p.bump(*ty);
       LW_TRY_STATUS(parse_type_bounds(p, *ty, allow_plus));

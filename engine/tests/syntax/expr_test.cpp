@@ -343,6 +343,82 @@ TEST(ExprTest, ConditionsTakeNoStructLiteral) {
   expect_trees(std::begin(cases), std::end(cases));
 }
 
+// `async`, `await`, `dyn` and `try` are keywords from the 2018 edition on and identifiers in
+// 2015; the tokens carry no edition, so each is a keyword where its construct can stand and an
+// identifier elsewhere. Each keyword reading is followed by identifier readings of the word.
+TEST(ExprTest, KeywordsOf2018AreIdentifiersElsewhere) {
+  const TreeCase cases[] = {
+      // `async`: a block or a closure, else a name
+      {"async {}", "(ExprAsync async (Block { }))"},
+      {"async move { x }", "(ExprAsync async move (Block { (StmtExpr (ExprPath x)) }))"},
+      {"async || x", "(ExprClosure async || (ExprPath x))"},
+      {"async move |a| a", "(ExprClosure async move | (ClosureParam (PatIdent a)) | (ExprPath a))"},
+      {"async", "(ExprPath async)"},
+      {"async + 1", "(ExprBinary (ExprPath async) + (ExprLit 1))"},
+      {"async(1)", "(ExprCall (ExprPath async) ( (ExprLit 1) ))"},
+      {"async::f()", "(ExprCall (ExprPath (Path (PathSegment async) :: (PathSegment f))) ( ))"},
+      {"async.await", "(ExprAwait (ExprPath async) . await)"},
+      {"async!(x)", "(ExprMacro (MacroCall async ! (TokenTrees ( x ))))"},
+      {"|async| async", "(ExprClosure | (ClosureParam (PatIdent async)) | (ExprPath async))"},
+      // `try`: a block, else a name or the macro
+      {"try { x? }", "(ExprTryBlock try (Block { (StmtExpr (ExprTry (ExprPath x) ?)) }))"},
+      {"try!(f())", "(ExprMacro (MacroCall try ! (TokenTrees ( f ( ) ))))"},
+      {"try!(x)?", "(ExprTry (ExprMacro (MacroCall try ! (TokenTrees ( x )))) ?)"},
+      {"try::m!(x)",
+       "(ExprMacro (MacroCall (Path (PathSegment try) :: (PathSegment m)) ! (TokenTrees ( x ))))"},
+      {"try * 2", "(ExprBinary (ExprPath try) * (ExprLit 2))"},
+      {"try.0", "(ExprField (ExprPath try) . 0)"},
+      {"r#try", "(ExprPath r#try)"},
+      // `await`: after `.` unless a call, a turbofish or an assignment makes it a method or a
+      // field; a name anywhere else
+      {"x.await", "(ExprAwait (ExprPath x) . await)"},
+      {"x.await.f", "(ExprField (ExprAwait (ExprPath x) . await) . f)"},
+      {"x.await <= 1", "(ExprBinary (ExprAwait (ExprPath x) . await) <= (ExprLit 1))"},
+      {"x.await == 1", "(ExprBinary (ExprAwait (ExprPath x) . await) == (ExprLit 1))"},
+      {"x.await()", "(ExprMethodCall (ExprPath x) . await ( ))"},
+      {"x.await::<T>()",
+       "(ExprMethodCall (ExprPath x) . await (AngleArgs ::< (TypePath T) >) ( ))"},
+      {"x.await = 1", "(ExprAssign (ExprField (ExprPath x) . await) = (ExprLit 1))"},
+      {"x.await += 1", "(ExprAssign (ExprField (ExprPath x) . await) += (ExprLit 1))"},
+      {"x.await <<= 1", "(ExprAssign (ExprField (ExprPath x) . await) <<= (ExprLit 1))"},
+      {"match x { _ if y.await => 1 }",
+       "(ExprMatch match (ExprPath x) { (Arm (PatWild _) if (ExprAwait (ExprPath y) . await) => "
+       "(ExprLit 1)) })"},
+      {"x.r#await", "(ExprField (ExprPath x) . r#await)"},
+      {"await", "(ExprPath await)"},
+      {"&await", "(ExprRef & (ExprPath await))"},
+      {"await!(f())", "(ExprMacro (MacroCall await ! (TokenTrees ( f ( ) ))))"},
+      // `dyn` is never a keyword in an expression
+      {"dyn", "(ExprPath dyn)"},
+      {"dyn::f()", "(ExprCall (ExprPath (Path (PathSegment dyn) :: (PathSegment f))) ( ))"},
+      {"<dyn Tr>::f()",
+       "(ExprCall (ExprPath (QSelf < (TypeTraitObject dyn (TraitBound Tr)) >) (Path :: "
+       "(PathSegment f))) ( ))"},
+      // fields, struct literals and operands
+      {"x.async + x.try + x.dyn",
+       "(ExprBinary (ExprBinary (ExprField (ExprPath x) . async) + (ExprField (ExprPath x) . "
+       "try)) + (ExprField (ExprPath x) . dyn))"},
+      {"S { async, try: 1 }",
+       "(ExprStruct S { (FieldValue async) , (FieldValue try : (ExprLit 1)) })"},
+      {"return dyn", "(ExprReturn return (ExprPath dyn))"},
+      {"0..await", "(ExprRange (ExprLit 0) .. (ExprPath await))"},
+      // in a condition, `async {` and `try {` are blocks only when the condition's own block
+      // follows
+      {"match async {} { _ => 1 }",
+       "(ExprMatch match (ExprAsync async (Block { })) { (Arm (PatWild _) => (ExprLit 1)) })"},
+      {"match async { _ => 1 }",
+       "(ExprMatch match (ExprPath async) { (Arm (PatWild _) => (ExprLit 1)) })"},
+      {"if async move {} {}",
+       "(ExprIf if (ExprAsync async move (Block { })) (Block { }))"},
+      {"if try { 1 } else { 2 }",
+       "(ExprIf if (ExprPath try) (Block { (StmtExpr (ExprLit 1)) }) else (ExprBlock (Block { "
+       "(StmtExpr (ExprLit 2)) })))"},
+      {"while !try {}", "(ExprWhile while (ExprUnary ! (ExprPath try)) (Block { }))"},
+      {"if try {} {}", "(ExprIf if (ExprTryBlock try (Block { })) (Block { }))"},
+  };
+  expect_trees(std::begin(cases), std::end(cases));
+}
+
 TEST(ExprTest, InvisibleGroupIsOneOperand) {
   // `$e * 2` where `$e` was `a + b`: the group keeps `a + b` together.
   SpanTable spans;

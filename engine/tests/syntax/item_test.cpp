@@ -65,6 +65,41 @@ TEST(ItemTest, Functions) {
   });
 }
 
+// `async`, `await`, `dyn` and `try` name items, parameters and fields as in 2015; `async fn`
+// keeps the keyword.
+TEST(ItemTest, KeywordsOf2018AsNames) {
+  check_all({
+      {"fn async() {}", NodeKind::ItemFn, {"(Signature fn async ( ))"}},
+      {"async fn try() {}", NodeKind::ItemFn, {"(Signature async fn try ( ))"}},
+      {"fn f(try: u8, async: &str, await: bool, dyn: Box<dyn Tr>) {}", NodeKind::ItemFn,
+       {"(FnParam (PatIdent try) :", "(FnParam (PatIdent async) :",
+        "(FnParam (PatIdent await) :",
+        "(FnParam (PatIdent dyn) : (TypePath (Path (PathSegment Box (AngleArgs < "
+        "(TypeTraitObject dyn"}},
+      {"fn f<try, async: dyn + Send>() where await: dyn {}", NodeKind::ItemFn,
+       {"(TypeParam try)", "(TypeParam async : (TraitBound (Path (PathSegment dyn))) +",
+        "(WherePredicate (TypePath (Path (PathSegment await))) : (TraitBound (Path "
+        "(PathSegment dyn))))"}},
+      {"struct S { async: u8, try: u8, await: u8, dyn: u8 }", NodeKind::ItemStruct,
+       {"(FieldDef (Visibility) async :", "(FieldDef (Visibility) dyn :"}},
+      {"enum try { async, await(u8) }", NodeKind::ItemEnum,
+       {"enum try", "(Variant async)", "(Variant await ("}},
+      {"mod async {}", NodeKind::ItemMod, {"mod async {"}},
+      {"use a::{async, try as dyn};", NodeKind::ItemUse, {"(UseTree async)",
+                                                           "(UseTree try as dyn)"}},
+      {"extern crate try;", NodeKind::ItemExternCrate, {"extern crate try ;"}},
+      {"trait dyn: try {}", NodeKind::ItemTrait,
+       {"trait dyn : (TraitBound (Path (PathSegment try)))"}},
+      {"impl dyn for async {}", NodeKind::ItemImpl,
+       {"impl (TypePath (Path (PathSegment dyn))) for (TypePath (Path (PathSegment async)))"}},
+      {"impl dyn {}", NodeKind::ItemImpl, {"impl (TypePath (Path (PathSegment dyn))) {"}},
+      {"type await = try::async;", NodeKind::ItemType, {"type await ="}},
+      {"const try: u8 = 1;", NodeKind::ItemConst, {"const try :"}},
+      {"static dyn: u8 = 1;", NodeKind::ItemStatic, {"static dyn :"}},
+      {"try!(x);", NodeKind::ItemMacro, {"(MacroCall (Path (PathSegment try)) !"}},
+  });
+}
+
 TEST(ItemTest, TraitFunctionsMayOmitParameterNames) {
   check_all({
       {"trait T { fn f(u8, &str, Vec<u8>); fn g(&self, _: u8) -> u8 { 1 } }",
@@ -222,6 +257,10 @@ TEST(ItemTest, ContextualKeywordsInBlocks) {
       {"trait T {}", true},         {"type A = B;", true},      {"use a;", true},
       {"mod m {}", true},           {"struct S;", true},        {"enum E {}", true},
       {"macro m {}", true},         {"gen {}", false},
+      // keywords of 2018 on: the item's name before its `:`, or a 2015 identifier
+      {"const try: u8 = 1;", true}, {"const async || {}", false},
+      {"static async: u8 = 0;", true}, {"static async || {}", false},
+      {"async(1)", false},          {"async.f()", false},       {"try!(x);", false},
   };
   for (const BlockCase& c : cases) {
     SpanTable spans;

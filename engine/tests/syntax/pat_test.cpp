@@ -98,6 +98,30 @@ TEST(PatTest, Forms) {
 }
 
 // A parameter pattern takes no top-level alternatives: the `|` ends it (closures, fn params).
+// `async`, `await`, `dyn` and `try` start no pattern from 2018 on, so they are bindings and
+// paths as in 2015.
+TEST(PatTest, KeywordsOf2018AreBindings) {
+  const TreeCase cases[] = {
+      {"async", "(PatIdent async)"},
+      {"ref mut try", "(PatIdent ref mut try)"},
+      {"await @ 1..=2", "(PatIdent await @ (PatRange (PatLit 1) ..= (PatLit 2)))"},
+      {"(dyn, r#try)", "(PatTuple ( (PatIdent dyn) , (PatIdent r#try) ))"},
+      {"S { try, async: a }",
+       "(PatStruct S { (PatField (PatIdent try)) , (PatField async : (PatIdent a)) })"},
+      {"try::A | dyn(_)",
+       "(PatOr (PatPath (Path (PathSegment try) :: (PathSegment A))) | (PatTupleStruct dyn ( "
+       "(PatWild _) )))"},
+      {"0..=async::MAX",
+       "(PatRange (PatLit 0) ..= (PatPath (Path (PathSegment async) :: (PathSegment MAX))))"},
+  };
+  for (const TreeCase& c : cases) {
+    testing::Parsed r = parse_pat_src(c.source);
+    ASSERT_TRUE(r.ok()) << c.source << ": " << error_of(r);
+    EXPECT_EQ(tree(r.get()), c.expected) << c.source;
+    EXPECT_TRUE(round_trips(r)) << c.source;
+  }
+}
+
 TEST(PatTest, NoTopAlternativesStopAtTheBar) {
   ParseState state;
   SpanTable spans;

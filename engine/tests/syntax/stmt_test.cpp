@@ -171,6 +171,41 @@ TEST(StmtTest, StatementForms) {
   }
 }
 
+// Statements of 2015 code where `async`, `await`, `dyn` and `try` are variables and `try!` a
+// macro, beside the statements where they are keywords.
+TEST(StmtTest, KeywordsOf2018InStatements) {
+  const TreeCase cases[] = {
+      {"let async = 1; let try = async + await;",
+       "(Block (StmtLet let (PatIdent async) = (ExprLit 1) ;) (StmtLet let (PatIdent try) = "
+       "(ExprBinary (ExprPath async) + (ExprPath await)) ;))"},
+      {"let v = try!(f()); dyn",
+       "(Block (StmtLet let (PatIdent v) = (ExprMacro (MacroCall try ! (TokenTrees ( f ( ) )))) "
+       ";) (StmtExpr (ExprPath dyn)))"},
+      {"try!(f());", "(Block (StmtMacro (MacroCall try ! (TokenTrees ( f ( ) ))) ;))"},
+      {"try!(f()).len();",
+       "(Block (StmtExpr (ExprMethodCall (ExprMacro (MacroCall try ! (TokenTrees ( f ( ) )))) . "
+       "len ( )) ;))"},
+      {"async = 2; s.await = 3;",
+       "(Block (StmtExpr (ExprAssign (ExprPath async) = (ExprLit 2)) ;) (StmtExpr (ExprAssign "
+       "(ExprField (ExprPath s) . await) = (ExprLit 3)) ;))"},
+      {"async fn f() {} async {}",
+       "(Block (StmtItem (ItemFn (Visibility) (Signature async fn f ( )) (Block { }))) "
+       "(StmtExpr (ExprAsync async (Block { }))))"},
+      {"const async || {}; const try: u8 = 1;",
+       "(Block (StmtExpr (ExprClosure const async || (ExprBlock (Block { }))) ;) (StmtItem "
+       "(ItemConst (Visibility) const try : (TypePath u8) = (ExprLit 1) ;)))"},
+      {"match try { async => {} }",
+       "(Block (StmtExpr (ExprMatch match (ExprPath try) { (Arm (PatIdent async) => (ExprBlock "
+       "(Block { }))) })))"},
+  };
+  for (const TreeCase& c : cases) {
+    testing::Parsed r = parse_stmts_src(c.source);
+    ASSERT_TRUE(r.ok()) << c.source << ": " << error_of(r);
+    EXPECT_EQ(tree(r.get()), c.expected) << c.source;
+    EXPECT_TRUE(round_trips(r)) << c.source;
+  }
+}
+
 TEST(StmtTest, BlockWithInnerAttributes) {
   testing::Parsed r = parse_block_src("{ #![allow(x)] #[a] let y = 1; y }");
   ASSERT_TRUE(r.ok()) << error_of(r);

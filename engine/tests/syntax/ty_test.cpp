@@ -136,6 +136,46 @@ TEST(TypeTest, BareTraitObjectsOf2015) {
   check_all(std::begin(cases), std::end(cases));
 }
 
+// `dyn` is the keyword before what starts a bound, else (as in 2015) a name; `async` and `try`
+// are names in types, and `async` is a bound's modifier only before the bound's path.
+TEST(TypeTest, DynIsAKeywordBeforeABound) {
+  const Case cases[] = {
+      {"dyn Tr", "(TypeTraitObject dyn (TraitBound (Path (PathSegment Tr))))"},
+      {"dyn ::a::Tr",
+       "(TypeTraitObject dyn (TraitBound (Path :: (PathSegment a) :: (PathSegment Tr))))"},
+      {"dyn 'a + Tr",
+       "(TypeTraitObject dyn (Lifetime 'a) + (TraitBound (Path (PathSegment Tr))))"},
+      {"dyn ?Sized", "(TypeTraitObject dyn (TraitBound ? (Path (PathSegment Sized))))"},
+      {"dyn (Tr)", "(TypeTraitObject dyn (TraitBound ( (Path (PathSegment Tr)) )))"},
+      {"dyn for<'a> Tr<'a>",
+       "(TypeTraitObject dyn (TraitBound (BoundLifetimes for < (LifetimeParam (Lifetime 'a)) >) "
+       "(Path (PathSegment Tr (AngleArgs < (Lifetime 'a) >)))))"},
+      {"dyn", "(TypePath (Path (PathSegment dyn)))"},
+      {"dyn<T>", "(TypePath (Path (PathSegment dyn (AngleArgs < (TypePath (Path (PathSegment "
+                 "T))) >))))"},
+      {"dyn + Send",
+       "(TypeTraitObject (TraitBound (Path (PathSegment dyn))) + (TraitBound (Path (PathSegment "
+       "Send))))"},
+      {"dyn!(x)", "(TypeMacro (MacroCall (Path (PathSegment dyn)) ! (TokenTrees ( x ))))"},
+      {"&dyn", "(TypeRef & (TypePath (Path (PathSegment dyn))))"},
+      {"(dyn, try, async, await)",
+       "(TypeTuple ( (TypePath (Path (PathSegment dyn))) , (TypePath (Path (PathSegment try))) , "
+       "(TypePath (Path (PathSegment async))) , (TypePath (Path (PathSegment await))) ))"},
+      {"try::Tr<async>",
+       "(TypePath (Path (PathSegment try) :: (PathSegment Tr (AngleArgs < (TypePath (Path "
+       "(PathSegment async))) >))))"},
+      {"impl async Fn()",
+       "(TypeImplTrait impl (TraitBound async (Path (PathSegment Fn (ParenArgs ( ))))))"},
+      {"impl async + Send",
+       "(TypeImplTrait impl (TraitBound (Path (PathSegment async))) + (TraitBound (Path "
+       "(PathSegment Send))))"},
+      {"Box<dyn dyn>",
+       "(TypePath (Path (PathSegment Box (AngleArgs < (TypeTraitObject dyn (TraitBound (Path "
+       "(PathSegment dyn)))) >))))"},
+  };
+  check_all(std::begin(cases), std::end(cases));
+}
+
 TEST(TypeTest, NoBoundsPositionsStopAtPlus) {
   // After `&` only one bound: `&dyn A + Send` is `&dyn A`, then `+` is left.
   auto r = parse_with("&dyn A + Send", [](Parser& p) { return parse_type_no_bounds(p); });
@@ -167,7 +207,7 @@ TEST(TypeTest, ErrorsWithPositions) {
       {"(u8 u8)", "1:5: expected `,`"},
       {"[u8; ]", "1:6: unexpected end of input, expected an expression"},
       {"impl", "0:0: unexpected end of input, expected at least one type bound"},
-      {"dyn + A", "1:5: expected at least one type bound"},
+      {"impl + A", "1:6: expected at least one type bound"},
       {"fn(u8", "1:3: lexer"},  // unbalanced: a lexing error
       {"{}", "1:1: expected type"},
       {"fn", "0:0: unexpected end of input, expected parentheses"},

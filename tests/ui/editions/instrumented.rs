@@ -1,6 +1,7 @@
 //! One crate of instrumented functions, built under each edition the attribute supports
-//! (e2018, e2021 and e2024 beside this file) and linted with `clippy -D warnings`: the
-//! generated code must compile, run and stay lint-free whatever the user's edition.
+//! (e2018, e2021 and e2024 beside this file; 2015, which has no `async fn`, has a crate of its
+//! own in e2015) and linted with `clippy -D warnings`: the generated code must compile, run and
+//! stay lint-free whatever the user's edition.
 
 use std::fmt::Debug;
 use std::future::Future;
