@@ -168,12 +168,12 @@ Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, const std::string& k
   }
   if (kw == "let") return parse_let(p, r);
   if (kw == "unsafe") {
-    if (p.peek_group(Delimiter::Brace, 1)) return parse_keyword_block(p, NodeKind::ExprUnsafe, 1);
+    if (p.peek_block(1)) return parse_keyword_block(p, NodeKind::ExprUnsafe, 1);
   } else if (kw == "const") {
-    if (p.peek_group(Delimiter::Brace, 1)) return parse_keyword_block(p, NodeKind::ExprConst, 1);
+    if (p.peek_block(1)) return parse_keyword_block(p, NodeKind::ExprConst, 1);
     return parse_closure(p, r);
   } else if (kw == "try") {
-    if (p.peek_group(Delimiter::Brace, 1)) {
+    if (p.peek_block(1)) {
       return parse_keyword_block(p, NodeKind::ExprTryBlock, 1);
     }
     if (peek_macro_call(p)) return parse_path_expr(p, r);  // the 2015 `try!(...)`
@@ -185,7 +185,7 @@ Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, const std::string& k
       ++n;
     }
     if (p.peek_keyword("move", n)) ++n;
-    if (p.peek_group(Delimiter::Brace, n)) return parse_keyword_block(p, k, n);
+    if (p.peek_block(n)) return parse_keyword_block(p, k, n);
     return parse_closure(p, r);
   } else if (kw == "static" || kw == "move") {
     return parse_closure(p, r);
@@ -239,7 +239,12 @@ Expected<NodePtr> parse_bottom(Parser& p, unsigned r) {
         case Delimiter::Parenthesis: return parse_paren_or_tuple(p);
         case Delimiter::Bracket: return parse_array(p);
         case Delimiter::Brace: return parse_block_expr(p);
-        case Delimiter::None: return parse_group(p);
+        case Delimiter::None:
+          if (p.peek_lifetime()) return parse_labeled(p);  // `$label: loop {}`
+          if (!(r & kNoStruct) && p.peek_group(Delimiter::Brace, 1) && peek_path_group(p)) {
+            return parse_path_expr(p, r);  // `$p { x: 1 }`
+          }
+          return parse_group(p);
       }
       break;
     case TokenKind::Punct:

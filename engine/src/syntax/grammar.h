@@ -121,6 +121,9 @@ Expected<NodePtr> parse_meta(Parser& p);
 // Whether the tokens at the cursor are a path segment identifier: an identifier, `self`,
 // `super`, `crate` or `Self`.
 bool peek_path_segment(const Parser& p, size_t n = 0);
+// Whether the cursor is at an invisible group holding exactly a path (a macro's `$p:path`),
+// which stands for the path where one starts: `$p(x)`, `$p { x }`, `pub(in $p)`.
+bool peek_path_group(const Parser& p);
 // Whether the invisible group opened by `open` holds only a visibility (a macro's `$vis`,
 // possibly empty).
 bool is_visibility_group(const Token& open);

@@ -127,11 +127,25 @@ bool Parser::peek_any_ident(size_t n) const {
   return t && t->is_ident();
 }
 
-bool Parser::peek_lifetime(size_t n) const {
+size_t Parser::lifetime_trees(size_t n) const {
   const Token* t = peek(n);
-  if (!t || !t->is_punct('\'') || t->spacing != Spacing::Joint) return false;
+  if (!t) return 0;
+  if (t->is_open(Delimiter::None)) {
+    // `'` and an identifier, nothing else.
+    bool lifetime = t->match == 3 && t[1].is_punct('\'') && t[1].spacing == Spacing::Joint &&
+                    t[2].is_ident();
+    return lifetime ? 1 : 0;
+  }
+  if (!t->is_punct('\'') || t->spacing != Spacing::Joint) return 0;
   const Token* id = peek(n + 1);
-  return id && id->is_ident();
+  return id && id->is_ident() ? 2 : 0;
+}
+
+bool Parser::peek_lifetime(size_t n) const { return lifetime_trees(n) != 0; }
+
+bool Parser::peek_block(size_t n) const {
+  if (peek_group(Delimiter::Brace, n)) return true;
+  return peek_grouped([](const Token& t) { return t.is_open(Delimiter::Brace); }, n);
 }
 
 bool Parser::peek_literal(size_t n) const {
@@ -185,9 +199,9 @@ Status Parser::expect_any_ident(Node& into) {
 }
 
 Status Parser::expect_lifetime(Node& into) {
-  if (!peek_lifetime()) return error("expected lifetime");
-  bump(into);
-  bump(into);
+  size_t trees = lifetime_trees();
+  if (trees == 0) return error("expected lifetime");
+  for (size_t i = 0; i < trees; ++i) bump(into);
   return ok_status();
 }
 

@@ -6,6 +6,8 @@
 //   GenericArg  = Lifetime | type | const | AssocItemArg
 //   ParenArgs   = `(` (type `,`)* type? `)` ReturnType?      | `(` `..` `)` (return-type notation)
 //   qualified   = QSelf Path, QSelf = `<` type (`as` path)? `>` and Path starting with `::`
+//   A path passed through a macro (`$p:path`) is an invisible group: the Path node holds its
+//   delimiters around the segments.
 #include "syntax/grammar.h"
 
 namespace lw::syn {
@@ -131,6 +133,18 @@ bool peek_path_segment(const Parser& p, size_t n) {
   return is_path_keyword(*t);
 }
 
+bool peek_path_group(const Parser& p) {
+  const Token* g = p.peek();
+  if (!g || !g->is_open(Delimiter::None) || g->match < 2) return false;
+  // A trial parse of the content, counted as a nesting level of the parse around it.
+  ParseState scratch;
+  scratch.depth = p.state().depth + 1;
+  if (scratch.depth > kMaxDepth) return false;
+  Parser inner(TokenCursor(g + 1, g + g->match), g[g->match], scratch);
+  Expected<NodePtr> path = parse_path(inner, PathStyle::Type);
+  return path.ok() && inner.eof();
+}
+
 bool peek_path_start(const Parser& p) {
   if (p.peek_punct("::")) return peek_path_segment(p, 2);
   if (p.peek_punct("<")) return true;
@@ -192,6 +206,16 @@ Expected<NodePtr> parse_const_arg(Parser& p) {
 
 Expected<NodePtr> parse_path(Parser& p, PathStyle style) {
   NodePtr path = make_node(NodeKind::Path);
+  if (peek_path_group(p)) {
+    // The path of a macro's `$p:path`, read as the compiler reads that fragment (generic
+    // arguments without `::`), in its invisible delimiters.
+    LW_TRY_STATUS(p.group(Delimiter::None, *path, [&](Parser& sub) -> Status {
+      LW_TRY(NodePtr inner, parse_path(sub, PathStyle::Type));
+      for (auto& e : inner->children) path->children.push_back(std::move(e));
+      return ok_status();
+    }));
+    return path;
+  }
   if (p.peek_punct("::")) {
     p.bump(*path);
     p.bump(*path);

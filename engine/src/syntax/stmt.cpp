@@ -202,10 +202,18 @@ Status parse_stmts_in(Parser& p, Node& into, bool in_group) {
 
 Expected<NodePtr> parse_block(Parser& p) {
   NodePtr block = make_node(NodeKind::Block);
-  LW_TRY_STATUS(p.group(Delimiter::Brace, *block, [&](Parser& sub) -> Status {
-    LW_TRY_STATUS(parse_inner_attrs(sub, *block));
-    return parse_stmts(sub, *block);
-  }));
+  auto braces = [&](Parser& q) {
+    return q.group(Delimiter::Brace, *block, [&](Parser& sub) -> Status {
+      LW_TRY_STATUS(parse_inner_attrs(sub, *block));
+      return parse_stmts(sub, *block);
+    });
+  };
+  if (p.peek_group(Delimiter::Brace) || !p.peek_block()) {
+    LW_TRY_STATUS(braces(p));
+  } else {
+    // A block passed through a macro (`$b:block`): its invisible delimiters around the braces.
+    LW_TRY_STATUS(p.group(Delimiter::None, *block, braces));
+  }
   return block;
 }
 
