@@ -6,6 +6,7 @@
 #include "expand/gen_block.h"
 #include "expand/impl_trait_eraser.h"
 #include "expand/syntax_access.h"
+#include "syntax/explicit_groups.h"
 #include "tokens/quote.h"
 
 namespace lw::expand {
@@ -15,13 +16,14 @@ using syn::NodeKind;
 
 namespace {
 
-// The signature as written, without a where clause that holds no predicate.
+// The signature as written, without a where clause that holds no predicate. The signature
+// stands at the top of the answer, a place of the expansion's own making.
 void emit_signature(const Node& sig, TokenStream& out) {
   for (const auto& e : sig.children) {
     if (!e.node) {
       out.push(e.token);
     } else if (e.node->kind != NodeKind::WhereClause || where_has_predicates(*e.node)) {
-      syn::print(*e.node, out);
+      syn::print_explicit(*e.node, out);
     }
   }
 }
@@ -44,7 +46,7 @@ TokenStream fake_return_guard(const Node& signature) {
   const Node* ret = sig_return_type(signature);
   const Node* declared = ret ? return_type_type(*ret) : nullptr;
   if (declared) {
-    type = syn::to_tokens(erase_impl_trait(*declared));
+    type = syn::to_tokens_explicit(erase_impl_trait(*declared));
     span = node_span(*declared);
   } else {
     type = quote("()");
