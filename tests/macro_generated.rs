@@ -29,6 +29,7 @@ fn block_on<F: Future>(f: F) -> F::Output {
 macro_rules! whole_signature {
     ($v:vis, $name:ident, $lt:lifetime, $p:pat, $t:ty, $label:ident, $ret:ty, $b:block) => {
         #[instrument(ret)]
+        #[allow(clippy::needless_lifetimes)]
         $v fn $name<$lt>($p: $t, $label: &$lt str) -> $ret $b
     };
 }
