@@ -103,6 +103,51 @@ macro_rules! statements {
 }
 statements!(let x = 10, 1 + 2, fn helper() -> i32 { 100 }, x + helper());
 
+// A path as a pattern, a type and a callee, literals as a range pattern's ends, a lifetime as
+// a label.
+#[derive(Debug)]
+struct Wrapper(u8);
+
+macro_rules! paths_and_literals {
+    ($path:path, $lo:literal, $hi:literal, $label:lifetime) => {
+        #[instrument(ret)]
+        fn unwrap_wrapper($path(inner): $path) -> u8 {
+            let again = $path(inner);
+            $label: loop {
+                match again.0 {
+                    $lo..=$hi => break $label inner * 2,
+                    _ => break $label 0,
+                }
+            }
+        }
+    };
+}
+paths_and_literals!(Wrapper, 1, 9, 'outer);
+
+// An ABI as a literal.
+macro_rules! with_abi {
+    ($abi:literal) => {
+        #[instrument(ret)]
+        extern $abi fn c_abi(x: i32) -> i32 {
+            -x
+        }
+    };
+}
+with_abi!("C");
+
+// The whole function as an `$it:item`.
+macro_rules! instrument_item {
+    ($it:item) => {
+        #[instrument(ret)]
+        $it
+    };
+}
+instrument_item!(
+    fn whole_item(a: u8) -> u8 {
+        a + 1
+    }
+);
+
 // --- the attribute's arguments ---------------------------------------------------------------
 
 macro_rules! field_values {
@@ -240,6 +285,24 @@ const CASES: &[Case] = &[
         call: || format!("{:?}", with_inner_attributes()),
         tree: "with_inner_attributes\n  INFO return=?6\n",
         returned: "6",
+    },
+    Case {
+        what: "a path, literals and a label",
+        call: || format!("{:?}", unwrap_wrapper(Wrapper(3))),
+        tree: "unwrap_wrapper{inner=?3}\n  INFO return=?6\n",
+        returned: "6",
+    },
+    Case {
+        what: "an ABI",
+        call: || format!("{:?}", c_abi(4)),
+        tree: "c_abi{x=4}\n  INFO return=?-4\n",
+        returned: "-4",
+    },
+    Case {
+        what: "the whole function as an item fragment",
+        call: || format!("{:?}", whole_item(1)),
+        tree: "whole_item{a=1}\n  INFO return=?2\n",
+        returned: "2",
     },
     Case {
         what: "field values and names",

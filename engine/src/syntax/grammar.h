@@ -116,6 +116,9 @@ bool peek_type_start(const Parser& p);
 Status parse_bound(Parser& p, Node& into);
 // An Abi node: `extern` with an optional string literal.
 Expected<NodePtr> parse_abi(Parser& p);
+// Whether the ABI's string literal is at tree `n`: the literal, or an invisible group holding
+// it (a macro's `$abi:literal`).
+bool peek_abi_string(const Parser& p, size_t n = 0);
 // A Meta node: the path of an attribute (any identifiers) and its arguments.
 Expected<NodePtr> parse_meta(Parser& p);
 // Whether the tokens at the cursor are a path segment identifier: an identifier, `self`,

@@ -314,6 +314,8 @@ TEST(ItemTest, InvisibleGroupsFromMacros) {
       {"fn f() { if x $({ }) else $({ }) }",
        "(File (ItemFn (Visibility) (Signature fn f ( )) (Block { (StmtExpr (ExprIf if (ExprPath "
        "(Path (PathSegment x))) (Block < { } >) else (ExprBlock (Block < { } >)))) })))"},
+      {"extern $(\"C\") fn f() {}",
+       "(File (ItemFn (Visibility) (Signature (Abi extern < \"C\" >) fn f ( )) (Block { })))"},
       {"fn f() { $({ 1 }) let x = 1; }",
        "(File (ItemFn (Visibility) (Signature fn f ( )) (Block { (StmtExpr (ExprGroup < "
        "(ExprBlock (Block { (StmtExpr (ExprLit 1)) })) >)) (StmtLet let (PatIdent x) = (ExprLit "
