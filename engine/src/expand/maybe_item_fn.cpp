@@ -22,6 +22,21 @@ void split_attributes(Node& holder, MaybeItemFn& f) {
   }
 }
 
+// The body's braces and their content, token for token, appended to `body`; the invisible
+// groups of a macro's `$b:block` around them are left out.
+Status read_body(syn::Parser& p, Node& body) {
+  if (p.peek_group(Delimiter::None) && p.peek_block()) {
+    Node delims(NodeKind::TokenTrees);
+    return p.group(Delimiter::None, delims, [&body](syn::Parser& sub) {
+      return read_body(sub, body);
+    });
+  }
+  return p.group(Delimiter::Brace, body, [&body](syn::Parser& sub) {
+    while (!sub.eof()) sub.bump(body);
+    return ok_status();
+  });
+}
+
 }  // namespace
 
 Expected<MaybeItemFn> MaybeItemFn::parse(syn::Parser& p) {
@@ -39,18 +54,7 @@ Expected<MaybeItemFn> MaybeItemFn::parse(syn::Parser& p) {
   // The body: a brace group whose content is taken token for token, unparsed; a macro's
   // `$b:block` brings it in an invisible group, which is left out.
   Node body(NodeKind::TokenTrees);
-  auto braces = [&body](syn::Parser& q) {
-    return q.group(Delimiter::Brace, body, [&body](syn::Parser& sub) {
-      while (!sub.eof()) sub.bump(body);
-      return ok_status();
-    });
-  };
-  if (p.peek_group(Delimiter::None) && p.peek_block()) {
-    Node delims(NodeKind::TokenTrees);
-    LW_TRY_STATUS(p.group(Delimiter::None, delims, braces));
-  } else {
-    LW_TRY_STATUS(braces(p));
-  }
+  LW_TRY_STATUS(read_body(p, body));
   auto& toks = body.children;  // Open, the content, Close
   f.body_braces = DelimSpan{toks.front().token.span, toks.back().token.span};
   std::vector<Token> content;
@@ -88,7 +92,7 @@ MaybeItemFn MaybeItemFn::from_item_fn(Node item_fn) {
   auto& ch = block->children;
   size_t first = 0;
   size_t last = ch.size();
-  if (last >= 2 && !ch[0].node && ch[0].token.is_open(Delimiter::None)) {
+  while (last - first >= 2 && !ch[first].node && ch[first].token.is_open(Delimiter::None)) {
     ++first;
     --last;
   }

@@ -144,8 +144,16 @@ size_t Parser::lifetime_trees(size_t n) const {
 bool Parser::peek_lifetime(size_t n) const { return lifetime_trees(n) != 0; }
 
 bool Parser::peek_block(size_t n) const {
-  if (peek_group(Delimiter::Brace, n)) return true;
-  return peek_grouped([](const Token& t) { return t.is_open(Delimiter::Brace); }, n);
+  const Token* t = peek(n);
+  // Invisible groups nest when a fragment is passed on from macro to macro; each level holds
+  // exactly the next. A look at the tokens: no recursion.
+  while (t && t->is_open(Delimiter::None) && t->match >= 2) {
+    const Token& inner = t[1];
+    size_t len = inner.is_open() ? inner.match + 1 : 1;
+    if (len + 1 != t->match) return false;
+    t = &inner;
+  }
+  return t && t->is_open(Delimiter::Brace);
 }
 
 bool Parser::peek_literal(size_t n) const {

@@ -93,7 +93,8 @@ class Parser {
   // The number of token trees of the lifetime at tree `n`: 2, 1 for an invisible group, or 0
   // when no lifetime starts there.
   size_t lifetime_trees(size_t n = 0) const;
-  // A block: a brace group, or an invisible group holding exactly one (a macro's `$b:block`).
+  // A block: a brace group, or an invisible group holding exactly one (a macro's `$b:block`),
+  // or such groups nested.
   bool peek_block(size_t n = 0) const;
   // An invisible group at tree `n` whose content is exactly one token tree that satisfies
   // `pred` (a `const Token&` predicate on the tree's first token).

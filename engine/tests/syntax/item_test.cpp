@@ -263,6 +263,7 @@ TEST(ItemTest, InvisibleGroupsFromMacros) {
       {"fn f() -> u8 $({ 1 })",
        "(File (ItemFn (Visibility) (Signature fn f ( ) (ReturnType -> (TypePath (Path "
        "(PathSegment u8))))) (Block < { (StmtExpr (ExprLit 1)) } >)))"},
+      {"fn f() $($({}))", "(File (ItemFn (Visibility) (Signature fn f ( )) (Block < < { } > >)))"},
       {"#[$(inline)] fn f() {}",
        "(File (ItemFn (Attribute # [ (Meta < (Path (PathSegment inline)) >) ]) (Visibility) "
        "(Signature fn f ( )) (Block { })))"},
