@@ -2,7 +2,9 @@
 //
 // Attribute = `#` `!`? `[` Meta `]`. The meta's path is any run of identifiers joined by `::`
 // (keywords included: `#[unsafe(no_mangle)]` is the path `unsafe` with a group); its arguments
-// are a delimited group kept as opaque TokenTrees, or `=` and an expression.
+// are a delimited group kept as opaque TokenTrees, or `=` and an expression. A meta passed
+// through a macro (`#[$m]`) is an invisible group: the Meta node holds its delimiters around
+// the meta's own children, and arguments may follow a path passed that way (`#[$p(..)]`).
 #include "syntax/grammar.h"
 
 namespace lw::syn {
