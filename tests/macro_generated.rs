@@ -187,6 +187,16 @@ macro_rules! meta_arguments {
 }
 meta_arguments!(skip(b), ret, level = "debug", fields(sum = a + b));
 
+macro_rules! event_arguments {
+    ($m:meta) => {
+        #[instrument(ret($m))]
+        fn event_meta() -> u8 {
+            1
+        }
+    };
+}
+event_arguments!(level = "warn");
+
 macro_rules! parent_and_causes {
     ($outer:ident, $link:ident, $parent:expr, $causes:expr) => {
         #[instrument(parent = $parent, follows_from = $causes, skip($outer, $link))]
@@ -327,6 +337,12 @@ const CASES: &[Case] = &[
         call: || format!("{:?}", meta_args(2, 5)),
         tree: "meta_args{a=2 sum=7}\n  DEBUG return=?10\n",
         returned: "10",
+    },
+    Case {
+        what: "an event's argument as a meta",
+        call: || format!("{:?}", event_meta()),
+        tree: "event_meta\n  WARN return=?1\n",
+        returned: "1",
     },
     Case {
         what: "an async fn",

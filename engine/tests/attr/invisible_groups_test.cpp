@@ -76,6 +76,7 @@ TEST(InvisibleGroups, FragmentsAsArgumentValues) {
       {"level = «Level::WARN»", "level: Level :: WARN"},
       {"«skip(a)», «level = \"debug\"», fields(«x» = «1 + 2»)",
        "level: :: logweave :: Level :: DEBUG | skip: a | fields: x = 1 + 2"},
+      {"ret(«level = \"warn\"», «Display»)", "ret(:: logweave :: Level :: WARN, Display)"},
       {"«a b»", "warnings: call site call site"},
   };
   for (const auto& c : cases) {
