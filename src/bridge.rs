@@ -5,9 +5,11 @@
 //! engine sees their indices.
 //!
 //! A group that the engine hands back unchanged (the same delimiters around the same records,
-//! byte for byte) is answered with the compiler's own group. A group made by a macro loses what
-//! the compiler knows about an invisible group from `macro_rules!` (`$e` in `$e * 2` stays one
-//! operand only in the original) and cannot carry separate spans for its two delimiters.
+//! byte for byte) is answered with the compiler's own group, and an input group's whole content
+//! standing anywhere in the answer with the compiler's own stream of it. A group made by a
+//! macro, even of the compiler's own trees, loses what the compiler knows about an invisible
+//! group from `macro_rules!` (`$e` in `$e * 2` stays one operand only in the compiler's own
+//! stream) and cannot carry separate spans for its two delimiters.
 
 use std::str::FromStr;
 
@@ -263,37 +265,171 @@ impl Encoder {
     }
 }
 
-/// A group being rebuilt: the trees before it and its opening record.
-struct Frame {
-    outer: Vec<TokenTree>,
-    delimiter: Delimiter,
-    open: WireSpan,
-    /// While everything inside is still input group `same_as`'s own content, in order, no
-    /// tree is built: `count` trees of that group have been seen, and `next` is the table
-    /// entry expected next. Once the content differs, the trees seen so far are taken from the
-    /// input group and the rest are built.
-    same_as: Option<usize>,
+/// The trees of a group being rebuilt, in order: trees built here, and runs of trees that are
+/// an input group's whole content, kept as the compiler's own stream of that group.
+#[derive(Default)]
+struct Pieces {
+    parts: Vec<TokenStream>,
+    trees: Vec<TokenTree>,
+}
+
+impl Pieces {
+    fn is_empty(&self) -> bool {
+        self.parts.is_empty() && self.trees.is_empty()
+    }
+
+    fn push(&mut self, tree: TokenTree) {
+        self.trees.push(tree);
+    }
+
+    fn splice(&mut self, stream: TokenStream) {
+        if !self.trees.is_empty() {
+            self.parts
+                .push(std::mem::take(&mut self.trees).into_iter().collect());
+        }
+        self.parts.push(stream);
+    }
+
+    fn finish(mut self) -> TokenStream {
+        if self.parts.is_empty() {
+            return self.trees.into_iter().collect();
+        }
+        if !self.trees.is_empty() {
+            self.parts.push(self.trees.into_iter().collect());
+        }
+        self.parts.into_iter().collect()
+    }
+}
+
+/// Records that so far are, one for one, the content of input group `group` from its start:
+/// `count` of its trees have been seen, and the table entry expected next is `next`. Nothing
+/// is built for them until the run ends.
+#[derive(Clone, Copy)]
+struct Run {
+    group: usize,
     count: usize,
     next: u32,
 }
 
+/// A group being rebuilt (or the top level of the answer).
+struct Frame {
+    out: Pieces,
+    delimiter: Delimiter,
+    open: WireSpan,
+    /// The input group whose opening record this group's opening record is, byte for byte.
+    own: Option<usize>,
+    run: Option<Run>,
+}
+
+impl Frame {
+    /// Ends the run, if any: a run that covered its group's whole content becomes the
+    /// compiler's own stream of that group, one that stopped short the compiler's own first
+    /// trees of that group.
+    fn end_run(&mut self, table: &SpanTable) {
+        let Some(run) = self.run.take() else {
+            return;
+        };
+        let g = &table.groups[run.group];
+        if run.next == g.close && !REBUILD_FOR_TESTING {
+            self.out.splice(g.original.stream());
+        } else {
+            self.out.trees.extend(table.prefix(run.group, run.count));
+        }
+    }
+}
+
 /// Built with `--cfg lw_rebuild_groups` (tests only), the bridge never hands back an input group
-/// whole: every group is made anew, and at most its first tree comes from the input group, as
-/// for a group whose content changed after its start.
+/// or its content whole: every group is made anew, and at most its first tree comes from the
+/// input group, as for a group whose content changed after its start.
 const REBUILD_FOR_TESTING: bool = cfg!(lw_rebuild_groups);
 
-/// Rebuilds the engine's answer as compiler tokens, groups bottom-up. A group that came back
-/// unchanged is the compiler's own.
+/// Rebuilds the engine's answer as compiler tokens, groups bottom-up.
+///
+/// The compiler keeps what it knows about its own tokens (the grouping of a `macro_rules!`
+/// fragment's invisible group above all) only in the streams it handed over: a group taken
+/// apart and put together again, even from its own trees, is a new group. So wherever the
+/// answer holds an input group's whole content, byte for byte, in any group of the answer, the
+/// bridge hands back that group's own stream; an input group that comes back whole with its
+/// own delimiters is the compiler's own group.
 fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, String> {
     let (mut r, count) = Reader::output(bytes)?;
-    let mut frames: Vec<Frame> = Vec::new();
-    let mut trees: Vec<TokenTree> = Vec::new();
+    let mut frames: Vec<Frame> = vec![Frame {
+        out: Pieces::default(),
+        delimiter: Delimiter::None,
+        open: WireSpan::single(0),
+        own: None,
+        run: None,
+    }];
     for _ in 0..count {
         let at = r.pos();
         let (rec, ws) = r.record()?;
+        let record = r.since(at);
         let single = ws.first == ws.last;
-        if !matches!(rec, Record::Close) && single {
-            adopt(&mut frames, &trees, table, ws.first, r.since(at), input);
+        // The entry of an input record this record repeats byte for byte, if any.
+        let repeats = (single && table.same_record(ws.first, record, input)).then_some(ws.first);
+        if matches!(rec, Record::Close) {
+            if frames.len() < 2 {
+                return Err("engine answer closes a group it never opened".into());
+            }
+            let mut frame = frames.pop().expect("checked above");
+            let parent = frames.last_mut().expect("checked above");
+            let whole = match (frame.own, frame.run) {
+                (Some(g), Some(run)) => {
+                    let close = table.groups[g].close;
+                    !REBUILD_FOR_TESTING
+                        && run.group == g
+                        && run.next == close
+                        && frame.out.is_empty()
+                        && repeats == Some(close)
+                }
+                _ => false,
+            };
+            if whole {
+                let g = frame.own.expect("checked above");
+                // The parent's run goes on past this group, unbuilt, if the group is its next
+                // tree.
+                if let Some(run) = parent.run.as_mut() {
+                    if run.next == frame.open.first {
+                        run.count += 1;
+                        run.next = table.groups[g].close.wrapping_add(1);
+                        continue;
+                    }
+                }
+                parent.end_run(table);
+                parent
+                    .out
+                    .push(TokenTree::Group(table.groups[g].original.clone()));
+                continue;
+            }
+            frame.end_run(table);
+            let mut group = Group::new(frame.delimiter, frame.out.finish());
+            group.set_span(table.group(frame.open, ws)?);
+            parent.end_run(table);
+            parent.out.push(TokenTree::Group(group));
+            continue;
+        }
+        let top = frames.last_mut().expect("the top level is never popped");
+        // Does the record go on with the run, or start one?
+        let mut in_run = false;
+        if let Some(run) = top.run {
+            let room = !REBUILD_FOR_TESTING || run.count == 0;
+            if room && repeats == Some(run.next) && run.next != table.groups[run.group].close {
+                in_run = true;
+            } else {
+                top.end_run(table);
+            }
+        }
+        if !in_run && !REBUILD_FOR_TESTING {
+            if let Some(entry) = repeats {
+                if let Some(g) = entry.checked_sub(1).and_then(|open| table.group_at(open)) {
+                    top.run = Some(Run {
+                        group: g,
+                        count: 0,
+                        next: entry,
+                    });
+                    in_run = true;
+                }
+            }
         }
         match rec {
             Record::Open(d) => {
@@ -304,125 +440,44 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
                     _ => Delimiter::None,
                 };
                 table.resolve(ws)?;
-                let same_as = if single && table.same_record(ws.first, r.since(at), input) {
-                    table.group_at(ws.first)
-                } else {
-                    None
-                };
+                let own = repeats.and_then(|entry| table.group_at(entry));
+                if in_run && own.is_none() {
+                    // Only an input group of its own, coming back whole, goes on with a run.
+                    top.end_run(table);
+                }
                 frames.push(Frame {
-                    outer: std::mem::take(&mut trees),
+                    out: Pieces::default(),
                     delimiter,
                     open: ws,
-                    same_as,
-                    count: 0,
-                    next: ws.first.wrapping_add(1),
+                    own,
+                    run: own.map(|g| Run {
+                        group: g,
+                        count: 0,
+                        next: table.groups[g].open.wrapping_add(1),
+                    }),
                 });
             }
-            Record::Close => {
-                let frame = frames
-                    .pop()
-                    .ok_or("engine answer closes a group it never opened")?;
-                let inner = std::mem::replace(&mut trees, frame.outer);
-                let kept = frame.same_as.filter(|&g| {
-                    let close = table.groups[g].close;
-                    !REBUILD_FOR_TESTING
-                        && single
-                        && ws.first == close
-                        && frame.next == close
-                        && table.same_record(close, r.since(at), input)
-                });
-                // The parent goes on unbuilt if it too is still its input's content.
-                if let (Some(g), Some(parent)) = (kept, frames.last_mut()) {
-                    if parent.same_as.is_some() && parent.next == frame.open.first {
-                        parent.count += 1;
-                        parent.next = table.groups[g].close.wrapping_add(1);
-                        continue;
-                    }
-                }
-                let tree = match kept {
-                    Some(g) => table.groups[g].original.clone(),
-                    None => {
-                        let inner: TokenStream = match frame.same_as {
-                            // New delimiters around an input group's whole content: the
-                            // compiler's own stream, which keeps what it knows about the
-                            // invisible groups inside.
-                            Some(g) if frame.next == table.groups[g].close => {
-                                table.groups[g].original.stream()
-                            }
-                            Some(g) => table.prefix(g, frame.count).into_iter().collect(),
-                            None => inner.into_iter().collect(),
-                        };
-                        let mut group = Group::new(frame.delimiter, inner);
-                        group.set_span(table.group(frame.open, ws)?);
-                        group
-                    }
-                };
-                settle(&mut frames, &mut trees, table);
-                trees.push(TokenTree::Group(tree));
-            }
+            Record::Close => unreachable!("handled above"),
             leaf => {
-                if let Some(f) = frames.last_mut() {
-                    if f.same_as.is_some()
-                        && (!REBUILD_FOR_TESTING || f.count == 0)
-                        && single
-                        && ws.first == f.next
-                        && table.same_record(ws.first, r.since(at), input)
-                    {
-                        f.count += 1;
-                        f.next += 1;
-                        continue;
-                    }
+                if in_run {
+                    let run = top.run.as_mut().expect("in a run");
+                    run.count += 1;
+                    run.next += 1;
+                    continue;
                 }
-                settle(&mut frames, &mut trees, table);
-                trees.push(make_leaf(leaf, table.resolve(ws)?)?);
+                top.out.push(make_leaf(leaf, table.resolve(ws)?)?);
             }
         }
     }
-    if !frames.is_empty() {
+    if frames.len() != 1 {
         return Err("engine answer leaves a group open".into());
     }
     if !r.at_end() {
         return Err("engine answer has bytes after its last token".into());
     }
-    Ok(trees.into_iter().collect())
-}
-
-/// At the first record inside a group made anew (its open delimiter is not an input one): if
-/// that record is, byte for byte, the first record of an input group's content, the group
-/// follows that input group's content from here on, as if it had opened it.
-fn adopt(
-    frames: &mut [Frame],
-    trees: &[TokenTree],
-    table: &SpanTable,
-    entry: u32,
-    record: &[u8],
-    input: &[u8],
-) {
-    let Some(f) = frames.last_mut() else {
-        return;
-    };
-    if REBUILD_FOR_TESTING || f.same_as.is_some() || f.count != 0 || !trees.is_empty() {
-        return;
-    }
-    let Some(parent) = entry.checked_sub(1) else {
-        return;
-    };
-    if let Some(g) = table.group_at(parent) {
-        if table.same_record(entry, record, input) {
-            f.same_as = Some(g);
-            f.next = entry;
-        }
-    }
-}
-
-/// Before a tree that differs from the input goes into the innermost open group: if that
-/// group was still unbuilt, its trees so far come from its input group.
-fn settle(frames: &mut [Frame], trees: &mut Vec<TokenTree>, table: &SpanTable) {
-    if let Some(f) = frames.last_mut() {
-        if let Some(g) = f.same_as.take() {
-            *trees = table.prefix(g, f.count);
-        }
-    }
+    let mut top = frames.pop().expect("checked above");
+    top.end_run(table);
+    Ok(top.out.finish())
 }
 
 /// An identifier, punctuation or literal, checked first so that a bad one is an error and not

@@ -29,11 +29,21 @@ Error unrecognized(const syn::Parser& p, const syn::Lookahead& la) {
   return e;
 }
 
-}  // namespace
+Status read_args(syn::Parser& p, InstrumentArgs& args);
 
-Expected<InstrumentArgs> parse_instrument_args(syn::Parser& p) {
-  InstrumentArgs args;
+// Arguments passed through a macro in an invisible group (`#[instrument($m)]` for a `$m:meta`
+// such as `skip(a)`): read as if written in its place.
+Status read_grouped_args(syn::Parser& p, InstrumentArgs& args) {
+  Sink sink;
+  return p.group(Delimiter::None, sink.node, [&](syn::Parser& sub) { return read_args(sub, args); });
+}
+
+Status read_args(syn::Parser& p, InstrumentArgs& args) {
   while (!p.eof()) {
+    if (p.peek_group(Delimiter::None)) {
+      LW_TRY_STATUS(read_grouped_args(p, args));
+      continue;
+    }
     // The alternatives in the order tried; each test that fails is recorded, so that an
     // unrecognised token gets the full list.
     syn::Lookahead la = p.lookahead();
@@ -95,6 +105,14 @@ Expected<InstrumentArgs> parse_instrument_args(syn::Parser& p) {
       take_tree(p);
     }
   }
+  return ok_status();
+}
+
+}  // namespace
+
+Expected<InstrumentArgs> parse_instrument_args(syn::Parser& p) {
+  InstrumentArgs args;
+  LW_TRY_STATUS(read_args(p, args));
   return args;
 }
 

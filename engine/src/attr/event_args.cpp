@@ -8,6 +8,12 @@ namespace lw::attr {
 namespace {
 
 Status parse_one(syn::Parser& p, EventArgs& args) {
+  if (p.peek_group(Delimiter::None)) {
+    // An argument passed through a macro (`ret($m)` for a `$m:meta` such as `level = "warn"`).
+    Sink sink;
+    return p.group(Delimiter::None, sink.node,
+                   [&](syn::Parser& sub) { return parse_one(sub, args); });
+  }
   if (kw::level::peek(p)) {
     if (args.level) return p.error("expected only a single `level` argument");
     Expected<Level> lv = Level::parse(p);

@@ -2,6 +2,7 @@
 
 #include "attr/kw.h"
 #include "attr/sink.h"
+#include "syntax/explicit_groups.h"
 #include "syntax/grammar.h"
 #include "tokens/quote.h"
 
@@ -60,7 +61,7 @@ void FieldName::to_tokens(TokenStream& out) const {
     return;
   }
   if (!expr_) return;
-  quote_into(out, Span::call_site(), "{ #expr }", {{"expr", syn::to_tokens(*expr_)}});
+  quote_into(out, Span::call_site(), "{ #expr }", {{"expr", syn::to_tokens_explicit(*expr_)}});
 }
 
 // --- Field -----------------------------------------------------------------------------------
@@ -137,7 +138,7 @@ void Field::to_tokens(TokenStream& out) const {
   attr::to_tokens(kind, sigil);
   if (value) {
     quote_into(out, Span::call_site(), "#name = #sigil #value",
-               {{"name", n}, {"sigil", sigil}, {"value", syn::to_tokens(*value)}});
+               {{"name", n}, {"sigil", sigil}, {"value", syn::to_tokens_explicit(*value)}});
   } else if (kind == FieldKind::Value) {
     quote_into(out, Span::call_site(), "#name = ::logweave::field::Empty", {{"name", n}});
   } else {

@@ -67,7 +67,8 @@ struct InstrumentArgs {
 // site). The first error ends the parse; tokens left inside a group are reported as
 // "unexpected token, expected `)`" (`}`, `]`) once everything else has been read. An
 // invisible group around a single token (a `macro_rules!` fragment) is read as that token
-// (invisible_groups.h).
+// (invisible_groups.h); one of more tokens where an argument starts holds arguments (a
+// `$m:meta` such as `skip(a)`), read as if written in its place.
 Expected<InstrumentArgs> parse_instrument_args(const TokenStream& args);
 
 // The argument grammar on a parser, reading to its end; the caller calls `finish()`.

@@ -47,6 +47,10 @@ Expected<Level> Level::parse(syn::Parser& p) {
   LW_TRY_STATUS(kw::level::read(p));
   Sink sink;
   LW_TRY_STATUS(p.expect_punct("=", sink.node));
+  if (syn::peek_path_group(p)) {  // `level = $l` for a `$l:path` or `$l:expr` such as `Level::WARN`
+    LW_TRY(syn::NodePtr path, syn::parse_path(p, syn::PathStyle::Type));
+    return from_path(std::move(*path));
+  }
   syn::Lookahead la = p.lookahead();
   if (la.lit_str()) {
     std::optional<std::string> value = lit_str_value(take_tree(p));

@@ -6,6 +6,7 @@
 #include "expand/gen_function.h"
 #include "expand/maybe_item_fn.h"
 #include "expand/syntax_access.h"
+#include "syntax/explicit_groups.h"
 #include "tokens/quote.h"
 
 namespace lw::expand {
@@ -107,7 +108,7 @@ TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args,
       continue;
     }
     if (&n != info.replaced_statement) {
-      syn::print(n, out);
+      syn::print_explicit(n, out);  // in braces made anew
       continue;
     }
     if (const auto* block = info.shape.async_block()) {

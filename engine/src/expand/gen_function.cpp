@@ -8,6 +8,7 @@
 #include "expand/impl_trait_eraser.h"
 #include "expand/syntax_access.h"
 #include "expand/track_caller.h"
+#include "syntax/explicit_groups.h"
 #include "tokens/quote.h"
 
 namespace lw::expand {
@@ -17,13 +18,14 @@ using syn::NodeKind;
 
 namespace {
 
-// The signature as written, without a where clause that holds no predicate.
+// The signature as written, without a where clause that holds no predicate. The signature
+// stands at the top of the answer, a place of the expansion's own making.
 void emit_signature(const Node& sig, TokenStream& out) {
   for (const auto& e : sig.children) {
     if (!e.node) {
       out.push(e.token);
     } else if (e.node->kind != NodeKind::WhereClause || where_has_predicates(*e.node)) {
-      syn::print(*e.node, out);
+      syn::print_explicit(*e.node, out);
     }
   }
 }
@@ -53,7 +55,7 @@ bool returns_never(const Node& signature) {
 // The type of the fake return: the declared one with `impl Trait` erased, else `()`.
 TokenStream fake_return_type(const Node& signature) {
   const Node* declared = declared_return_type(signature);
-  return declared ? syn::to_tokens(erase_impl_trait(*declared)) : quote("()");
+  return declared ? syn::to_tokens_explicit(erase_impl_trait(*declared)) : quote("()");
 }
 
 // How a synchronous body with events runs, and the warning block when `#[track_caller]` cannot

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "expand/syntax_access.h"
+#include "syntax/explicit_groups.h"
 #include "syntax/grammar.h"
 
 namespace lw::expand {
@@ -21,6 +22,21 @@ void split_attributes(Node& holder, MaybeItemFn& f) {
   }
 }
 
+// The body's braces and their content, token for token, appended to `body`; the invisible
+// groups of a macro's `$b:block` around them are left out.
+Status read_body(syn::Parser& p, Node& body) {
+  if (p.peek_group(Delimiter::None) && p.peek_block()) {
+    Node delims(NodeKind::TokenTrees);
+    return p.group(Delimiter::None, delims, [&body](syn::Parser& sub) {
+      return read_body(sub, body);
+    });
+  }
+  return p.group(Delimiter::Brace, body, [&body](syn::Parser& sub) {
+    while (!sub.eof()) sub.bump(body);
+    return ok_status();
+  });
+}
+
 }  // namespace
 
 Expected<MaybeItemFn> MaybeItemFn::parse(syn::Parser& p) {
@@ -35,12 +51,10 @@ Expected<MaybeItemFn> MaybeItemFn::parse(syn::Parser& p) {
   Node inner(NodeKind::File);
   LW_TRY_STATUS(syn::parse_inner_attrs(p, inner));
   split_attributes(inner, f);
-  // The body: a brace group whose content is taken token for token, unparsed.
+  // The body: a brace group whose content is taken token for token, unparsed; a macro's
+  // `$b:block` brings it in an invisible group, which is left out.
   Node body(NodeKind::TokenTrees);
-  LW_TRY_STATUS(p.group(Delimiter::Brace, body, [&body](syn::Parser& sub) {
-    while (!sub.eof()) sub.bump(body);
-    return ok_status();
-  }));
+  LW_TRY_STATUS(read_body(p, body));
   auto& toks = body.children;  // Open, the content, Close
   f.body_braces = DelimSpan{toks.front().token.span, toks.back().token.span};
   std::vector<Token> content;
@@ -64,19 +78,30 @@ MaybeItemFn MaybeItemFn::from_item_fn(Node item_fn) {
   MaybeItemFn f;
   split_attributes(item_fn, f);
   Node* block = item_fn.child(NodeKind::Block);
+  size_t inner_before = f.inner_attributes.size();
   if (block) split_attributes(*block, f);
+  // Without inner attributes the statements are the body's whole content, which the compiler
+  // gets back as its own; after attributes that moved out they are in a place of their own.
+  bool rebuilt = f.inner_attributes.size() != inner_before;
   if (Node* vis = item_fn.child(NodeKind::Visibility)) f.visibility = std::move(*vis);
   if (Node* sig = item_fn.child(NodeKind::Signature)) f.signature = std::move(*sig);
   if (!block) return f;
   // The statements printed back one after another: everything in the block but its braces
-  // and its (already moved out) inner attributes.
+  // (and the invisible group of a macro's `$b:block` around them) and its (already moved out)
+  // inner attributes.
   auto& ch = block->children;
-  for (size_t i = 0; i < ch.size(); ++i) {
+  size_t first = 0;
+  size_t last = ch.size();
+  while (last - first >= 2 && !ch[first].node && ch[first].token.is_open(Delimiter::None)) {
+    ++first;
+    --last;
+  }
+  for (size_t i = first; i < last; ++i) {
     const auto& e = ch[i];
     if (!e.node) {
-      if (e.token.is_open(Delimiter::Brace) && i == 0) {
+      if (e.token.is_open(Delimiter::Brace) && i == first) {
         f.body_braces.open = e.token.span;
-      } else if (e.token.is_close() && i + 1 == ch.size()) {
+      } else if (e.token.is_close() && i + 1 == last) {
         f.body_braces.close = e.token.span;
       } else {
         f.body_tokens.push(e.token);
@@ -84,7 +109,11 @@ MaybeItemFn MaybeItemFn::from_item_fn(Node item_fn) {
       continue;
     }
     if (e.node->kind == NodeKind::Attribute) continue;  // moved-from inner attributes
-    syn::print(*e.node, f.body_tokens);
+    if (rebuilt) {
+      syn::print_explicit(*e.node, f.body_tokens);
+    } else {
+      syn::print(*e.node, f.body_tokens);
+    }
   }
   return f;
 }

@@ -85,6 +85,7 @@ std::vector<std::pair<Token, RecordType>> param_names(const Node& pattern,
         if (const Token* id = binding_ident(n)) out.emplace_back(*id, top.rt);
         break;
       case NodeKind::PatRef:
+      case NodeKind::PatGroup:  // a macro's `$p:pat`
         if (const Node* inner = first_pat_child(n)) stack.push_back({inner, nullptr, top.rt});
         break;
       case NodeKind::PatTuple:

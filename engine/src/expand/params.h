@@ -30,8 +30,8 @@ struct RecordType {
 bool is_value_type_name(std::string_view name);
 
 // The bindings of a pattern, depth first and left to right, each with its record type:
-// identifier patterns give their identifier with `record_type`, reference patterns pass
-// `record_type` through, the elements of struct, tuple and tuple-struct patterns are recorded
+// identifier patterns give their identifier with `record_type`, reference patterns and
+// invisible groups (a macro's `$p:pat`) pass `record_type` through, the elements of struct, tuple and tuple-struct patterns are recorded
 // with RecordType::Debug, every other pattern binds nothing that is recorded.
 std::vector<std::pair<Token, RecordType>> param_names(const syn::Node& pattern,
                                                       RecordType record_type);

@@ -6,6 +6,7 @@
 
 #include "expand/ident_types_renamer.h"
 #include "expand/params.h"
+#include "syntax/explicit_groups.h"
 #include "tokens/quote.h"
 
 namespace lw::expand {
@@ -22,7 +23,7 @@ TokenStream span_name(const attr::InstrumentArgs& args, std::string_view fn_name
 TokenStream follows_from_statements(const attr::InstrumentArgs& args) {
   if (!args.follows_from) return {};
   return quote("for cause in #causes { __logweave_attr_span.follows_from(cause); }",
-               {{"causes", syn::to_tokens(*args.follows_from)}});
+               {{"causes", syn::to_tokens_explicit(*args.follows_from)}});
 }
 
 // The first name of `skip(...)` that no recorded parameter answers to, or null.
@@ -98,7 +99,7 @@ TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
   }
   TokenStream parent;
   if (args.parent) {
-    parent = quote("parent: #parent,", {{"parent", syn::to_tokens(*args.parent)}});
+    parent = quote("parent: #parent,", {{"parent", syn::to_tokens_explicit(*args.parent)}});
   }
   return quote("::logweave::span!(target: #target, #parent #level, #name, #(#fields,)* #custom)",
                {{"target", target},

@@ -2,7 +2,9 @@
 //
 // Attribute = `#` `!`? `[` Meta `]`. The meta's path is any run of identifiers joined by `::`
 // (keywords included: `#[unsafe(no_mangle)]` is the path `unsafe` with a group); its arguments
-// are a delimited group kept as opaque TokenTrees, or `=` and an expression.
+// are a delimited group kept as opaque TokenTrees, or `=` and an expression. A meta passed
+// through a macro (`#[$m]`) is an invisible group: the Meta node holds its delimiters around
+// the meta's own children, and arguments may follow a path passed that way (`#[$p(..)]`).
 #include "syntax/grammar.h"
 
 namespace lw::syn {
@@ -61,17 +63,27 @@ Status parse_inner_attrs(Parser& p, Node& into) { return parse_attrs(p, into, tr
 
 Expected<NodePtr> parse_meta(Parser& p) {
   NodePtr meta = make_node(NodeKind::Meta);
-  NodePtr path = make_node(NodeKind::Path);
-  p.eat_punct("::", *path);
-  for (;;) {
-    NodePtr seg = make_node(NodeKind::PathSegment);
-    LW_TRY_STATUS(p.expect_any_ident(*seg));
-    path->add(std::move(seg));
-    if (!(p.peek_punct("::") && p.peek_any_ident(2))) break;
-    p.bump(*path);
-    p.bump(*path);
+  if (p.peek_group(Delimiter::None)) {
+    // A meta or a path passed through a macro (`#[$m]` for a `$m:meta`, `#[$p(..)]` for a
+    // `$p:path`): the group's content in its invisible delimiters, then any arguments.
+    LW_TRY_STATUS(p.group(Delimiter::None, *meta, [&](Parser& sub) -> Status {
+      LW_TRY(NodePtr inner, parse_meta(sub));
+      for (auto& e : inner->children) meta->children.push_back(std::move(e));
+      return ok_status();
+    }));
+  } else {
+    NodePtr path = make_node(NodeKind::Path);
+    p.eat_punct("::", *path);
+    for (;;) {
+      NodePtr seg = make_node(NodeKind::PathSegment);
+      LW_TRY_STATUS(p.expect_any_ident(*seg));
+      path->add(std::move(seg));
+      if (!(p.peek_punct("::") && p.peek_any_ident(2))) break;
+      p.bump(*path);
+      p.bump(*path);
+    }
+    meta->add(std::move(path));
   }
-  meta->add(std::move(path));
   const Token* t = p.peek();
   if (t && t->is_open() && t->delim != Delimiter::None) {
     LW_TRY_STATUS(p.token_trees(*meta));

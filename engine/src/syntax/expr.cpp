@@ -187,6 +187,11 @@ bool ChainDepth::after_wrap(const Node& wrapped) {
 
 bool is_block_like(const Node& e) {
   switch (e.kind) {
+    case NodeKind::ExprGroup: {
+      // A block passed through a macro (`$b` for a `$b:block`) stands as the block does.
+      const Node* inner = e.child_if([](NodeKind k) { return is_expr_kind(k); });
+      return inner && e.children.size() == 3 && is_block_like(*inner);
+    }
     case NodeKind::ExprIf:
     case NodeKind::ExprMatch:
     case NodeKind::ExprBlock:

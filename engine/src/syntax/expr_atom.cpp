@@ -156,8 +156,8 @@ bool peek_closure_bar(const Parser& p, size_t n) { return p.peek_punct("|", n); 
 // otherwise the word is the 2015 identifier and the group the body: `if try { .. }`,
 // `match async { .. }`.
 bool peek_keyword_block(const Parser& p, unsigned r, size_t n) {
-  if (!p.peek_group(Delimiter::Brace, n)) return false;
-  return !(r & kNoStruct) || p.peek_group(Delimiter::Brace, n + 1);
+  if (!p.peek_block(n)) return false;
+  return !(r & kNoStruct) || p.peek_block(n + 1);
 }
 
 // The keywords that start an expression, by their text.
@@ -177,9 +177,9 @@ Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, const std::string& k
   }
   if (kw == "let") return parse_let(p, r);
   if (kw == "unsafe") {
-    if (p.peek_group(Delimiter::Brace, 1)) return parse_keyword_block(p, NodeKind::ExprUnsafe, 1);
+    if (p.peek_block(1)) return parse_keyword_block(p, NodeKind::ExprUnsafe, 1);
   } else if (kw == "const") {
-    if (p.peek_group(Delimiter::Brace, 1)) return parse_keyword_block(p, NodeKind::ExprConst, 1);
+    if (p.peek_block(1)) return parse_keyword_block(p, NodeKind::ExprConst, 1);
     return parse_closure(p, r);
   } else if (kw == "try") {
     if (peek_keyword_block(p, r, 1)) return parse_keyword_block(p, NodeKind::ExprTryBlock, 1);
@@ -192,7 +192,7 @@ Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, const std::string& k
     }
     size_t bar = n;  // where a closure's `|` stands after `move` or `use`
     if (p.peek_keyword("move", n)) ++n;
-    if (n == 1 ? peek_keyword_block(p, r, 1) : p.peek_group(Delimiter::Brace, n)) {
+    if (n == 1 ? peek_keyword_block(p, r, 1) : p.peek_block(n)) {
       return parse_keyword_block(p, k, n);
     }
     if (p.peek_keyword("move", bar) || p.peek_keyword("use", bar)) ++bar;
@@ -239,7 +239,12 @@ Expected<NodePtr> parse_bottom(Parser& p, unsigned r) {
         case Delimiter::Parenthesis: return parse_paren_or_tuple(p);
         case Delimiter::Bracket: return parse_array(p);
         case Delimiter::Brace: return parse_block_expr(p);
-        case Delimiter::None: return parse_group(p);
+        case Delimiter::None:
+          if (p.peek_lifetime()) return parse_labeled(p);  // `$label: loop {}`
+          if (!(r & kNoStruct) && p.peek_group(Delimiter::Brace, 1) && peek_path_group(p)) {
+            return parse_path_expr(p, r);  // `$p { x: 1 }`
+          }
+          return parse_group(p);
       }
       break;
     case TokenKind::Punct:

@@ -77,7 +77,7 @@ Expected<NodePtr> parse_labeled(Parser& p) {
   if (p.peek_keyword("loop")) return parse_loop(p, std::move(label));
   if (p.peek_keyword("while")) return parse_while(p, std::move(label));
   if (p.peek_keyword("for")) return parse_for(p, std::move(label));
-  if (p.peek_group(Delimiter::Brace)) {
+  if (p.peek_block()) {
     NodePtr n = make_node(NodeKind::ExprBlock);
     n->add(std::move(label));
     LW_TRY_STATUS(add_block(p, *n));
@@ -102,7 +102,7 @@ Expected<NodePtr> parse_if(Parser& p) {
     if (p.peek_keyword("if")) {
       LW_TRY(NodePtr next, parse_if(p));
       n->add(std::move(next));
-    } else if (p.peek_group(Delimiter::Brace)) {
+    } else if (p.peek_block()) {
       LW_TRY(NodePtr block, parse_block_expr(p));
       n->add(std::move(block));
     } else {

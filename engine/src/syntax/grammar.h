@@ -116,11 +116,17 @@ bool peek_type_start(const Parser& p);
 Status parse_bound(Parser& p, Node& into);
 // An Abi node: `extern` with an optional string literal.
 Expected<NodePtr> parse_abi(Parser& p);
+// Whether the ABI's string literal is at tree `n`: the literal, or an invisible group holding
+// it (a macro's `$abi:literal`).
+bool peek_abi_string(const Parser& p, size_t n = 0);
 // A Meta node: the path of an attribute (any identifiers) and its arguments.
 Expected<NodePtr> parse_meta(Parser& p);
 // Whether the tokens at the cursor are a path segment identifier: an identifier, `self`,
 // `super`, `crate` or `Self`.
 bool peek_path_segment(const Parser& p, size_t n = 0);
+// Whether the cursor is at an invisible group holding exactly a path (a macro's `$p:path`),
+// which stands for the path where one starts: `$p(x)`, `$p { x }`, `pub(in $p)`.
+bool peek_path_group(const Parser& p);
 // Whether the invisible group opened by `open` holds only a visibility (a macro's `$vis`,
 // possibly empty).
 bool is_visibility_group(const Token& open);

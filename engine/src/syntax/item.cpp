@@ -31,7 +31,7 @@ bool fn_at(const Parser& p, size_t n) {
       ++n;
     } else if (s == "extern") {
       ++n;
-      if (p.peek_lit_str(n)) ++n;
+      if (peek_abi_string(p, n)) ++n;
       return p.peek_keyword("fn", n);
     } else {
       return false;
@@ -49,7 +49,7 @@ bool trait_at(const Parser& p, size_t n) {
 bool foreign_mod_at(const Parser& p, size_t n) {
   if (!p.peek_keyword("extern", n)) return false;
   ++n;
-  if (p.peek_lit_str(n)) ++n;
+  if (peek_abi_string(p, n)) ++n;
   return p.peek_group(Delimiter::Brace, n);
 }
 

@@ -20,7 +20,7 @@ int receiver_prefix(const Parser& p) {
   if (p.peek_keyword("mut") && peek_self_at(p, 1)) return 1;
   if (!p.peek_punct("&")) return -1;
   size_t n = 1;
-  if (p.peek_lifetime(n)) n += 2;
+  n += p.lifetime_trees(n);
   if (p.peek_keyword("pin", n) && (p.peek_keyword("mut", n + 1) || p.peek_keyword("const", n + 1)) &&
       peek_self_at(p, n + 2)) {
     return static_cast<int>(n + 2);
@@ -166,7 +166,7 @@ Status parse_fn(Parser& p, ItemContext ctx, Node& item) {
   LW_TRY(NodePtr sig, parse_signature_in(p, ctx));
   item.add(std::move(sig));
   if (p.eat_punct(";", item)) return ok_status();
-  if (!p.peek_group(Delimiter::Brace)) {
+  if (!p.peek_block()) {
     Lookahead la = p.lookahead();
     la.group(Delimiter::Brace);
     la.punct(";");

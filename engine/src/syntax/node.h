@@ -162,7 +162,7 @@ namespace lw::syn {
   X(ExprUse, E)         /* expr `.` `use` */                                                  \
   X(Label, O)           /* Lifetime `:` */                                                    \
   /* statements and blocks */                                                                  \
-  X(Block, O)           /* `{` inner attributes? statements `}` */                            \
+  X(Block, O)           /* `{` inner attributes? statements `}`, maybe in an invisible group */ \
   X(StmtLet, S)         /* attrs `let` pattern (`:` type)? (`=` expr (`else` Block)?)? `;` */ \
   X(StmtItem, S)                                                                               \
   X(StmtExpr, S)        /* an expression, with or without `;` */                              \

@@ -135,11 +135,33 @@ bool Parser::peek_any_ident(size_t n) const {
   return t && t->is_ident();
 }
 
-bool Parser::peek_lifetime(size_t n) const {
+size_t Parser::lifetime_trees(size_t n) const {
   const Token* t = peek(n);
-  if (!t || !t->is_punct('\'') || t->spacing != Spacing::Joint) return false;
+  if (!t) return 0;
+  if (t->is_open(Delimiter::None)) {
+    // `'` and an identifier, nothing else.
+    bool lifetime = t->match == 3 && t[1].is_punct('\'') && t[1].spacing == Spacing::Joint &&
+                    t[2].is_ident();
+    return lifetime ? 1 : 0;
+  }
+  if (!t->is_punct('\'') || t->spacing != Spacing::Joint) return 0;
   const Token* id = peek(n + 1);
-  return id && id->is_ident();
+  return id && id->is_ident() ? 2 : 0;
+}
+
+bool Parser::peek_lifetime(size_t n) const { return lifetime_trees(n) != 0; }
+
+bool Parser::peek_block(size_t n) const {
+  const Token* t = peek(n);
+  // Invisible groups nest when a fragment is passed on from macro to macro; each level holds
+  // exactly the next. A look at the tokens: no recursion.
+  while (t && t->is_open(Delimiter::None) && t->match >= 2) {
+    const Token& inner = t[1];
+    size_t len = inner.is_open() ? inner.match + 1 : 1;
+    if (len + 1 != t->match) return false;
+    t = &inner;
+  }
+  return t && t->is_open(Delimiter::Brace);
 }
 
 bool Parser::peek_literal(size_t n) const {
@@ -193,9 +215,9 @@ Status Parser::expect_any_ident(Node& into) {
 }
 
 Status Parser::expect_lifetime(Node& into) {
-  if (!peek_lifetime()) return error("expected lifetime");
-  bump(into);
-  bump(into);
+  size_t trees = lifetime_trees();
+  if (trees == 0) return error("expected lifetime");
+  for (size_t i = 0; i < trees; ++i) bump(into);
   return ok_status();
 }
 

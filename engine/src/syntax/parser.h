@@ -95,8 +95,19 @@ class Parser {
   bool peek_ident(size_t n = 0) const;
   // Any identifier, keywords included.
   bool peek_any_ident(size_t n = 0) const;
-  // A lifetime or label: a joint `'` followed by an identifier.
+  // A lifetime or label: a joint `'` followed by an identifier, or an invisible group holding
+  // exactly that (a macro's `$lt:lifetime`).
   bool peek_lifetime(size_t n = 0) const;
+  // The number of token trees of the lifetime at tree `n`: 2, 1 for an invisible group, or 0
+  // when no lifetime starts there.
+  size_t lifetime_trees(size_t n = 0) const;
+  // A block: a brace group, or an invisible group holding exactly one (a macro's `$b:block`),
+  // or such groups nested.
+  bool peek_block(size_t n = 0) const;
+  // An invisible group at tree `n` whose content is exactly one token tree that satisfies
+  // `pred` (a `const Token&` predicate on the tree's first token).
+  template <typename Pred>
+  bool peek_grouped(Pred pred, size_t n = 0) const;
   bool peek_literal(size_t n = 0) const;
   bool peek_lit_str(size_t n = 0) const;
   bool peek_group(Delimiter d, size_t n = 0) const;
@@ -113,7 +124,7 @@ class Parser {
   Status expect_ident(Node& into);
   // Any identifier, keywords included: "expected ident".
   Status expect_any_ident(Node& into);
-  // A lifetime: "expected lifetime".
+  // A lifetime (also in an invisible group): "expected lifetime".
   Status expect_lifetime(Node& into);
   // Reads `op` if it is next; returns whether it was.
   bool eat_punct(std::string_view op, Node& into);
@@ -164,6 +175,15 @@ class Parser {
 
 // Display text of a delimiter as the lookahead and errors write it.
 std::string_view delimiter_display(Delimiter d);
+
+template <typename Pred>
+bool Parser::peek_grouped(Pred pred, size_t n) const {
+  const Token* g = peek(n);
+  if (!g || !g->is_open(Delimiter::None) || g->match < 2) return false;
+  const Token& first = g[1];
+  size_t len = first.is_open() ? first.match + 1 : 1;
+  return len + 1 == g->match && pred(first);
+}
 
 template <typename F>
 Status Parser::group(Delimiter d, Node& into, F&& inner) {

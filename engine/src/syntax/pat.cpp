@@ -17,7 +17,7 @@
 //   PatBox          `box` pat
 //   PatConst        `const` Block
 //   PatMacro        MacroCall                      (`deref!(x)` too)
-//   PatGroup        an invisible group around a pattern
+//   PatGroup        an invisible group around a pattern (also a range's start or end)
 //
 // An identifier is a binding unless a path, a macro, a struct or tuple-struct pattern or a
 // range continues it (`A::B`, `m!()`, `S { .. }`, `T(..)`, `a..=b`).
@@ -46,6 +46,7 @@ bool range_end_at(const Parser& p, size_t n) {
   const Token* t = p.peek(n);
   if (!t) return false;
   if (t->is_literal() || t->is_punct('-') || t->is_punct('<')) return true;
+  if (t->is_open(Delimiter::None)) return true;  // `$lo..=$hi`
   if (t->is_ident("true") || t->is_ident("false")) return true;
   if (peek_inline_const(p, n)) return true;
   if (p.peek_punct("::", n)) return true;
@@ -71,6 +72,15 @@ Expected<NodePtr> parse_const_pat(Parser& p) {
 
 // The end of a range pattern.
 Expected<NodePtr> parse_range_end(Parser& p) {
+  if (p.peek_group(Delimiter::None)) {
+    NodePtr g = make_node(NodeKind::PatGroup);
+    LW_TRY_STATUS(p.group(Delimiter::None, *g, [&](Parser& sub) -> Status {
+      LW_TRY(NodePtr end, parse_range_end(sub));
+      g->add(std::move(end));
+      return ok_status();
+    }));
+    return g;
+  }
   if (peek_inline_const(p, 0)) return parse_const_pat(p);
   const Token* t = p.peek();
   if (t && (t->is_literal() || t->is_punct('-') || t->is_ident("true") ||
@@ -225,13 +235,18 @@ Expected<NodePtr> parse_pat_impl(Parser& p, bool allow_range) {
   if (t->is_open()) {
     switch (t->delim) {
       case Delimiter::None: {
+        const Token* next = p.peek(1);
+        if (next && (next->is_open(Delimiter::Parenthesis) || next->is_open(Delimiter::Brace)) &&
+            peek_path_group(p)) {
+          return parse_path_pat(p, allow_range);  // `$p(x)`, `$p { x }`
+        }
         NodePtr g = make_node(NodeKind::PatGroup);
         LW_TRY_STATUS(p.group(Delimiter::None, *g, [&](Parser& sub) -> Status {
           LW_TRY(NodePtr pat, parse_pat(sub));
           g->add(std::move(pat));
           return ok_status();
         }));
-        return g;
+        return maybe_range(p, std::move(g), allow_range);  // `$lo..=$hi`
       }
       case Delimiter::Parenthesis: return parse_tuple_pat(p);
       case Delimiter::Bracket: {

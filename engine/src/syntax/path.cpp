@@ -6,6 +6,8 @@
 //   GenericArg  = Lifetime | type | const | AssocItemArg
 //   ParenArgs   = `(` (type `,`)* type? `)` ReturnType?      | `(` `..` `)` (return-type notation)
 //   qualified   = QSelf Path, QSelf = `<` type (`as` path)? `>` and Path starting with `::`
+//   A path passed through a macro (`$p:path`) is an invisible group: the Path node holds its
+//   delimiters around the segments.
 #include "syntax/grammar.h"
 
 namespace lw::syn {
@@ -130,6 +132,39 @@ bool peek_path_segment(const Parser& p, size_t n) {
   return is_name(*t) || is_path_keyword(*t);
 }
 
+bool peek_path_group(const Parser& p) {
+  const Token* g = p.peek();
+  if (!g || !g->is_open(Delimiter::None) || g->match < 2) return false;
+  // A look at the tokens, not a trial parse (a trial inside a trial would double the work at
+  // every level of nesting): segments joined by `::`, each with generic arguments in `<...>`
+  // or none; what the arguments hold is left to the parse.
+  int angle = 0;
+  bool want_segment = true;
+  const Token* prev = nullptr;
+  for (TokenCursor c(g + 1, g + g->match); !c.eof(); prev = c.pos, c.bump_tree()) {
+    const Token& t = c.peek();
+    if (angle > 0) {
+      bool arrow = prev && prev->is_punct() && prev->spacing == Spacing::Joint &&
+                   (prev->ch == '-' || prev->ch == '=');
+      if (t.is_punct('<')) ++angle;
+      if (t.is_punct('>') && !arrow) --angle;
+      continue;
+    }
+    if (t.is_ident() && want_segment) {
+      want_segment = false;
+    } else if (t.is_punct(':') && t.spacing == Spacing::Joint && c.pos + 1 != c.end &&
+               c.pos[1].is_punct(':') && (!want_segment || !prev)) {
+      c.bump_tree();  // the first `:` of `::`; the loop steps over the second
+      want_segment = true;
+    } else if (t.is_punct('<') && (!want_segment || (prev && prev->is_punct(':')))) {
+      angle = 1;
+    } else {
+      return false;
+    }
+  }
+  return !want_segment && angle == 0;
+}
+
 bool peek_path_start(const Parser& p) {
   if (p.peek_punct("::")) return peek_path_segment(p, 2);
   if (p.peek_punct("<")) return true;
@@ -191,6 +226,16 @@ Expected<NodePtr> parse_const_arg(Parser& p) {
 
 Expected<NodePtr> parse_path(Parser& p, PathStyle style) {
   NodePtr path = make_node(NodeKind::Path);
+  if (p.peek_group(Delimiter::None)) {
+    // The path of a macro's `$p:path`, read as the compiler reads that fragment (generic
+    // arguments without `::`), in its invisible delimiters.
+    LW_TRY_STATUS(p.group(Delimiter::None, *path, [&](Parser& sub) -> Status {
+      LW_TRY(NodePtr inner, parse_path(sub, PathStyle::Type));
+      for (auto& e : inner->children) path->children.push_back(std::move(e));
+      return ok_status();
+    }));
+    return path;
+  }
   if (p.peek_punct("::")) {
     p.bump(*path);
     p.bump(*path);

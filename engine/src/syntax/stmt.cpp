@@ -198,14 +198,23 @@ Status parse_stmts_in(Parser& p, Node& into, bool in_group) {
   return ok_status();
 }
 
+// The braces of a block and what they hold, appended to `block`; a block passed through a
+// macro (`$b:block`) keeps its invisible delimiters around the braces.
+Status read_block(Parser& p, Node& block) {
+  if (p.peek_group(Delimiter::None) && p.peek_block()) {
+    return p.group(Delimiter::None, block, [&](Parser& sub) { return read_block(sub, block); });
+  }
+  return p.group(Delimiter::Brace, block, [&](Parser& sub) -> Status {
+    LW_TRY_STATUS(parse_inner_attrs(sub, block));
+    return parse_stmts(sub, block);
+  });
+}
+
 }  // namespace
 
 Expected<NodePtr> parse_block(Parser& p) {
   NodePtr block = make_node(NodeKind::Block);
-  LW_TRY_STATUS(p.group(Delimiter::Brace, *block, [&](Parser& sub) -> Status {
-    LW_TRY_STATUS(parse_inner_attrs(sub, *block));
-    return parse_stmts(sub, *block);
-  }));
+  LW_TRY_STATUS(read_block(p, *block));
   return block;
 }
 

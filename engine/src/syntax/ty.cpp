@@ -405,8 +405,17 @@ Status parse_bounds(Parser& p, Node& into) {
 Expected<NodePtr> parse_abi(Parser& p) {
   NodePtr abi = make_node(NodeKind::Abi);
   LW_TRY_STATUS(p.expect_keyword("extern", *abi));
-  if (p.peek_lit_str()) p.bump(*abi);
+  if (peek_abi_string(p)) p.bump(*abi);
   return abi;
+}
+
+bool peek_abi_string(const Parser& p, size_t n) {
+  if (p.peek_lit_str(n)) return true;
+  return p.peek_grouped(
+      [](const Token& t) {
+        return t.is_literal() && (t.lit == LitKind::Str || t.lit == LitKind::StrRaw);
+      },
+      n);
 }
 
 }  // namespace lw::syn

@@ -70,9 +70,14 @@ TEST(InvisibleGroups, FragmentsAsArgumentValues) {
       {"name = «\"f\"», level = «««2»»», target = «T»",
        "level: :: logweave :: Level :: DEBUG | name: \"f\" | target: T"},
       {"skip(«a»), err(«Debug»)", "skip: a | err(-, Debug)"},
-      // A fragment of several tokens stays one group: one expression, or one warning.
+      // A fragment of several tokens stays one group: one expression or path, or arguments
+      // of their own (a `$m:meta`), each token that starts no argument a warning.
       {"parent = «a + b»", "parent: a + b"},
-      {"«a b»", "warnings: call site"},
+      {"level = «Level::WARN»", "level: Level :: WARN"},
+      {"«skip(a)», «level = \"debug\"», fields(«x» = «1 + 2»)",
+       "level: :: logweave :: Level :: DEBUG | skip: a | fields: x = 1 + 2"},
+      {"ret(«level = \"warn\"», «Display»)", "ret(:: logweave :: Level :: WARN, Display)"},
+      {"«a b»", "warnings: call site call site"},
   };
   for (const auto& c : cases) {
     testing::Parsed p;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../expand/expand_test_util.h"
+#include "../syntax/syntax_fixture.h"
 #include "tokens/lexer.h"
 #include "tokens/print.h"
 
@@ -313,6 +314,35 @@ TEST(Instrument, DeepNestingIsNoCrash) {
   Expansion bad_sig = instrument_with_diagnostics(TokenStream(), sig);
   ASSERT_EQ(bad_sig.diagnostics.size(), 1u);
   EXPECT_EQ(bad_sig.tokens.tree_count(), 3u);
+}
+
+// What a `macro_rules!` macro writes (`$( )` stands for an invisible group around a fragment):
+// where the expansion moves a fragment's tokens to a place of its own, a group whose delimiters
+// carry meaning is written with parentheses, as the compiler would not keep it.
+TEST(Instrument, FragmentsKeepTheirGroupingWhereTheExpansionMovesThem) {
+  struct Case {
+    const char* args;
+    const char* item;
+    const char* expected;  // must occur in the canonical text of the answer
+  };
+  const Case cases[] = {
+      {"fields(v = $(1 + 2) * 2)", "fn f() {}", "v = (1 + 2) * 2"},
+      {"parent = $(a).or($(b + c))", "fn f() {}", "parent: a.or(b + c),"},
+      {"", "fn f() -> &'static $(dyn Debug + Sync) { x }",
+       "let __logweave_attr_fake_return: &'static (dyn Debug + Sync) = loop {};"},
+      {"", "fn f() -> &'static $(dyn Debug + Sync) { x }", "fn f() -> &'static (dyn Debug + Sync)"},
+      {"", "fn reference_to(n: &'static u8) -> &'static $(dyn Debug + Sync) { n }", "-> &'static (dyn Debug + Sync)"},
+      {"", "fn f() -> u8 { #![allow(x)] $(1 + 2) * 2 }", "{ (1 + 2) * 2 }"},
+      {"", "fn f() -> u8 $({ $(1 + 2) * 2 })", "{ 1 + 2 * 2 }"},
+      {"$(skip(a)), $(level = \"debug\")", "fn f(a: u8) {}", "::logweave::span!(target: module_path!(), ::logweave::Level::DEBUG, \"f\",)"},
+  };
+  for (const Case& c : cases) {
+    SpanTable spans;
+    TokenStream args = syn::testing::with_invisible_groups(c.args, spans);
+    TokenStream item = syn::testing::with_invisible_groups(c.item, spans);
+    std::string out = text(instrument(args, item));
+    EXPECT_NE(out.find(canon(c.expected)), std::string::npos) << c.item << "\n" << out;
+  }
 }
 
 }  // namespace

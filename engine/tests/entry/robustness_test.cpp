@@ -240,6 +240,37 @@ std::vector<Case> nesting_cases() {
          return make_input(TokenStream(), item);
        },
        Answer::Instrumented},
+      {"invisible groups around a function body",
+       [] {
+         TokenStream item = lexed("fn f() -> u8");
+         for (size_t i = 0; i < kDepth; ++i) item.open(Delimiter::None, Span::call_site());
+         item.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), lexed("1"));
+         for (size_t i = 0; i < kDepth; ++i) item.close(Span::call_site());
+         return make_input(TokenStream(), item);
+       },
+       Answer::Error},
+      {"invisible groups around a path before braces",
+       [] {
+         TokenStream path = nested(Delimiter::None, kDepth, Token::ident("S", Span::call_site()));
+         TokenStream body = lexed("let _ =");
+         body.append(path);
+         body.append(lexed("{};"));
+         TokenStream item = lexed("fn f()");
+         item.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), body);
+         return make_input(TokenStream(), item);
+       },
+       Answer::Instrumented},
+      {"invisible groups around a tuple-struct pattern's path",
+       [] {
+         TokenStream path = nested(Delimiter::None, kDepth, Token::ident("S", Span::call_site()));
+         TokenStream params = path;
+         params.append(lexed("(a): S"));
+         TokenStream item = lexed("fn f");
+         item.append_group(Delimiter::Parenthesis, Span::call_site(), Span::call_site(), params);
+         item.append(lexed("{}"));
+         return make_input(TokenStream(), item);
+       },
+       Answer::Error},
       {"unary operators", [] { return make_input("", "fn f() { " + rep("-", kDepth) + "1; }"); },
        Answer::Instrumented},
       {"references", [] { return make_input("", "fn f() { let _ = " + rep("&", kDepth) + "1; }"); },

@@ -278,50 +278,97 @@ TEST(ItemTest, ContextualKeywordsInBlocks) {
   }
 }
 
-// Tokens `before`, then `grouped` inside an invisible group, then `after`: what a macro's
-// `$vis` or `$item` substitution hands over.
-TokenStream with_invisible_group(const char* before, const char* grouped, const char* after) {
-  TokenStream s;
-  auto add = [&s](const char* src) {
-    auto t = lex_with_span(src, Span::call_site());
-    EXPECT_TRUE(t.ok()) << src;
-    s.append(*t);
-  };
-  add(before);
-  s.open(Delimiter::None, Span::call_site());
-  add(grouped);
-  s.close(Span::call_site());
-  add(after);
-  return s;
-}
-
+// What a `macro_rules!` macro substitutes for a fragment (`$vis`, `$item`, `$b:block`, `$m:meta`,
+// `$lt:lifetime`, `$p:path`, `$e:expr`, ...) arrives as an invisible group, written `$( )` here:
+// wherever the grammar expects what the group holds, the group stands for it.
 TEST(ItemTest, InvisibleGroupsFromMacros) {
   struct GroupCase {
-    const char* before;
-    const char* grouped;
-    const char* after;
+    const char* source;
     const char* expected;
   };
   const GroupCase cases[] = {
-      {"", "pub(crate)", "fn f();",
+      {"$(pub(crate)) fn f();",
        "(File (ItemFn (Visibility < pub ( crate ) >) (Signature fn f ( )) ;))"},
-      {"", "", "struct S;", "(File (ItemStruct (Visibility < >) struct S ;))"},
-      {"", "struct S;", "fn f();",
+      {"$() struct S;", "(File (ItemStruct (Visibility < >) struct S ;))"},
+      {"$(struct S;) fn f();",
        "(File (ItemStruct < (Visibility) struct S ; >) (ItemFn (Visibility) (Signature fn f ( )) "
        ";))"},
-      {"fn f<T: ", "Clone", ">();",
+      {"fn f<T: $(Clone)>();",
        "(File (ItemFn (Visibility) (Signature fn f (Generics < (TypeParam T : (TraitBound < (Path "
        "(PathSegment Clone)) >)) >) ( )) ;))"},
-      {"type A = B<", "3", ">;",
+      {"type A = B<$(3)>;",
        "(File (ItemType (Visibility) type A = (TypePath (Path (PathSegment B (AngleArgs < "
        "(ExprGroup < (ExprLit 3) >) >)))) ;))"},
+      {"fn f() -> u8 $({ 1 })",
+       "(File (ItemFn (Visibility) (Signature fn f ( ) (ReturnType -> (TypePath (Path "
+       "(PathSegment u8))))) (Block < { (StmtExpr (ExprLit 1)) } >)))"},
+      {"fn f() $($({}))", "(File (ItemFn (Visibility) (Signature fn f ( )) (Block < < { } > >)))"},
+      {"#[$(inline)] fn f() {}",
+       "(File (ItemFn (Attribute # [ (Meta < (Path (PathSegment inline)) >) ]) (Visibility) "
+       "(Signature fn f ( )) (Block { })))"},
+      {"#[$(doc = \"x\")] fn f() {}",
+       "(File (ItemFn (Attribute # [ (Meta < (Path (PathSegment doc)) = (ExprLit \"x\") >) ]) "
+       "(Visibility) (Signature fn f ( )) (Block { })))"},
+      {"#[$(a::b)(c)] fn f() {}",
+       "(File (ItemFn (Attribute # [ (Meta < (Path (PathSegment a) :: (PathSegment b)) > "
+       "(TokenTrees ( c ))) ]) (Visibility) (Signature fn f ( )) (Block { })))"},
+      {"fn f<$('a)>(x: &'a u8) {}",
+       "(File (ItemFn (Visibility) (Signature fn f (Generics < (LifetimeParam (Lifetime < 'a "
+       ">)) >) ( (FnParam (PatIdent x) : (TypeRef & (Lifetime 'a) (TypePath (Path (PathSegment "
+       "u8))))) )) (Block { })))"},
+      {"fn f<'a>(x: &$('a) mut u8) -> impl Sized + $('a) {}",
+       "(File (ItemFn (Visibility) (Signature fn f (Generics < (LifetimeParam (Lifetime 'a)) >) "
+       "( (FnParam (PatIdent x) : (TypeRef & (Lifetime < 'a >) mut (TypePath (Path (PathSegment "
+       "u8))))) ) (ReturnType -> (TypeImplTrait impl (TraitBound (Path (PathSegment Sized))) + "
+       "(Lifetime < 'a >)))) (Block { })))"},
+      {"fn f<'a, T: $('a)>() where T: 'a {}",
+       "(File (ItemFn (Visibility) (Signature fn f (Generics < (LifetimeParam (Lifetime 'a)) , "
+       "(TypeParam T : (Lifetime < 'a >)) >) ( ) (WhereClause where (WherePredicate (TypePath "
+       "(Path (PathSegment T))) : (Lifetime 'a)))) (Block { })))"},
+      {"impl S { fn f(&$('a) self) {} }",
+       "(File (ItemImpl (Visibility) impl (TypePath (Path (PathSegment S))) { (ItemFn "
+       "(Visibility) (Signature fn f ( (Receiver & (Lifetime < 'a >) self) )) (Block { })) }))"},
+      {"pub(in $(a::b)) fn f() {}",
+       "(File (ItemFn (Visibility pub ( in (Path < (PathSegment a) :: (PathSegment b) >) )) "
+       "(Signature fn f ( )) (Block { })))"},
+      {"fn f($(Some)(x): Option<u8>) {}",
+       "(File (ItemFn (Visibility) (Signature fn f ( (FnParam (PatTupleStruct (Path < "
+       "(PathSegment Some) >) ( (PatIdent x) )) : (TypePath (Path (PathSegment Option "
+       "(AngleArgs < (TypePath (Path (PathSegment u8))) >))))) )) (Block { })))"},
+      {"fn f() { match x { $(0)..=$(9) => {} _ => {} } }",
+       "(File (ItemFn (Visibility) (Signature fn f ( )) (Block { (StmtExpr (ExprMatch match "
+       "(ExprPath (Path (PathSegment x))) { (Arm (PatRange (PatGroup < (PatLit 0) >) .. = "
+       "(PatGroup < (PatLit 9) >)) => (ExprBlock (Block { }))) (Arm (PatWild _) => (ExprBlock "
+       "(Block { }))) })) })))"},
+      {"fn f() { let s = $(a::S) { a: 1 }; }",
+       "(File (ItemFn (Visibility) (Signature fn f ( )) (Block { (StmtLet let (PatIdent s) = "
+       "(ExprStruct (Path < (PathSegment a) :: (PathSegment S) >) { (FieldValue a : (ExprLit "
+       "1)) }) ;) })))"},
+      {"fn f() { $('a): loop { break $('a); } }",
+       "(File (ItemFn (Visibility) (Signature fn f ( )) (Block { (StmtExpr (ExprLoop (Label "
+       "(Lifetime < 'a >) :) loop (Block { (StmtExpr (ExprBreak break (Lifetime < 'a >)) ;) "
+       "}))) })))"},
+      {"fn f() { unsafe $({ }) }",
+       "(File (ItemFn (Visibility) (Signature fn f ( )) (Block { (StmtExpr (ExprUnsafe unsafe "
+       "(Block < { } >))) })))"},
+      {"fn f() { if x $({ }) else $({ }) }",
+       "(File (ItemFn (Visibility) (Signature fn f ( )) (Block { (StmtExpr (ExprIf if (ExprPath "
+       "(Path (PathSegment x))) (Block < { } >) else (ExprBlock (Block < { } >)))) })))"},
+      {"extern $(\"C\") fn f() {}",
+       "(File (ItemFn (Visibility) (Signature (Abi extern < \"C\" >) fn f ( )) (Block { })))"},
+      {"fn f() { $({ 1 }) let x = 1; }",
+       "(File (ItemFn (Visibility) (Signature fn f ( )) (Block { (StmtExpr (ExprGroup < "
+       "(ExprBlock (Block { (StmtExpr (ExprLit 1)) })) >)) (StmtLet let (PatIdent x) = (ExprLit "
+       "1) ;) })))"},
   };
   for (const GroupCase& c : cases) {
-    TokenStream s = with_invisible_group(c.before, c.grouped, c.after);
+    SpanTable spans;
+    TokenStream s = testing::with_invisible_groups(c.source, spans);
+    ASSERT_FALSE(s.empty()) << c.source;
     auto r = parse_file_tokens(s);
-    ASSERT_TRUE(r.ok()) << c.grouped << ": " << r.error().first_text();
-    EXPECT_EQ(dump(**r), c.expected);
-    EXPECT_TRUE(to_tokens(**r).same_as(s));
+    ASSERT_TRUE(r.ok()) << c.source << ": " << r.error().first_text();
+    EXPECT_EQ(dump(**r), c.expected) << c.source;
+    EXPECT_TRUE(to_tokens(**r).same_as(s)) << c.source;
   }
 }
 

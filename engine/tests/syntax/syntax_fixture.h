@@ -45,6 +45,35 @@ inline Parsed parse_file_src(std::string_view s) {
   return parse_with(s, [](Parser& p) { return parse_file(p); });
 }
 
+// The tokens of `source` where every `$( ... )` stands for an invisible group around its content,
+// as a `macro_rules!` macro hands over a substituted fragment: `#[$(inline)]`.
+inline TokenStream with_invisible_groups(std::string_view source, SpanTable& spans) {
+  Expected<TokenStream> lexed = lex(source, spans);
+  if (!lexed.ok()) return {};
+  std::vector<Token> out;
+  const std::vector<Token>& in = lexed->tokens();
+  std::vector<bool> invisible;  // per open group: whether it was written `$(`
+  for (size_t i = 0; i < in.size(); ++i) {
+    const Token& t = in[i];
+    if (t.is_punct('$') && i + 1 < in.size() && in[i + 1].is_open(Delimiter::Parenthesis)) {
+      continue;
+    }
+    Token copy = t;
+    if (t.is_open()) {
+      bool marked = i > 0 && in[i - 1].is_punct('$') && t.is_open(Delimiter::Parenthesis);
+      invisible.push_back(marked);
+      if (marked) copy.delim = Delimiter::None;
+    } else if (t.is_close() && !invisible.empty()) {
+      if (invisible.back()) copy.delim = Delimiter::None;
+      invisible.pop_back();
+    }
+    out.push_back(std::move(copy));
+  }
+  TokenStream s(std::move(out));
+  s.relink();
+  return s;
+}
+
 // `(Kind leaf leaf (Kind ...))`: identifiers, literals and punctuation as written, `::`, `->`,
 // `..`, `...` and lifetimes `'a` as one leaf, delimiters as `(` `)` and so on (an invisible
 // group as `<` `>`).
