@@ -122,7 +122,7 @@ corpus() {
   [ "$found" -eq 1 ] || echo "no corpus scripts"
 }
 
-# Every file under engine/src, build.rs and the bridge must be in the published crate, which
+# Every file under engine/src, build.rs (with engine/cargo_build.rs) and the bridge must be in the published crate, which
 # has to build from its own files.
 package_lists_engine() {
   local listed missing=0 f
@@ -132,7 +132,7 @@ package_lists_engine() {
       echo "not in the package: $f" >&2
       missing=1
     fi
-  done < <({ find engine/src src -type f; echo build.rs; echo Cargo.toml; } | LC_ALL=C sort)
+  done < <({ find engine/src src -type f; echo build.rs; echo engine/cargo_build.rs; echo Cargo.toml; } | LC_ALL=C sort)
   [ "$missing" -eq 0 ]
   echo "$(grep -c '^engine/src/' <<<"$listed") engine files in the package"
 }
