@@ -475,7 +475,8 @@ fn compile_all(
                     .iter()
                     .map(|m| m.strip_prefix(src_root).unwrap_or(m).display().to_string())
                     .collect();
-                let what = format!("{} ({})", unit.src.display(), members.join(", "));
+                let name = unit.src.file_name().unwrap_or_default().to_string_lossy();
+                let what = format!("{name} ({})", members.join(", "));
                 let status = out.status.to_string();
                 let mut failures = failures.lock().unwrap_or_else(|p| p.into_inner());
                 match failures.iter_mut().find(|f| f.0 == stderr && f.1 == status) {
@@ -488,16 +489,23 @@ fn compile_all(
     if let Some(e) = not_started.into_inner().unwrap_or_else(|p| p.into_inner()) {
         fail(&no_compiler_message(compiler, &e));
     }
-    let failures = failures.into_inner().unwrap_or_else(|p| p.into_inner());
+    let mut failures = failures.into_inner().unwrap_or_else(|p| p.into_inner());
     if failures.is_empty() {
         return;
     }
-    let mut message = format!("compiling the engine with `{}` failed", compiler.join(" "));
-    for (stderr, status, units) in &failures {
-        message.push_str(&format!(
-            "\n\ncompiling {} ({status}):\n{stderr}",
-            units.join(", ")
-        ));
+    let folder = units[0].src.parent().unwrap_or(Path::new("")).display();
+    let mut message = format!(
+        "compiling the engine with `{}` failed (the units are in {folder})",
+        compiler.join(" ")
+    );
+    for (stderr, status, failed) in &mut failures {
+        failed.sort();
+        let which = if failed.len() == units.len() && units.len() > 1 {
+            format!("every unit ({})", units.len())
+        } else {
+            failed.join(", ")
+        };
+        message.push_str(&format!("\n\n{which} ({status}):\n{stderr}"));
     }
     message.push_str(
         "\nThe engine needs a C++20 compiler: GCC 10 or later, Clang 12 or later; `CXX` chooses \
