@@ -10,6 +10,7 @@
 # Usage: scripts/test-cli.sh [--no-install]    (--no-install: the CMake build's tool alone)
 # Environment:
 #   LW_EXPAND         the CMake build's binary (default target/engine/release/logweave-expand)
+#   JOBS              cargo install's parallel jobs (default: cargo's)
 #   LW_INSTALL_TARGET cargo install's build directory (default target/cli-install; kept, so
 #                     that a second run only links)
 set -euo pipefail
@@ -31,7 +32,7 @@ if [ -z "${LW_CLI_CASES_ONLY:-}" ]; then
     echo
     echo "=== cargo install --path logweave-expand --root $prefix"
     # The toolchain's own cargo home and registry are left alone; nothing is fetched.
-    cargo install --offline --quiet --path "$root/logweave-expand" --root "$prefix" \
+    cargo install --offline --quiet ${JOBS:+-j "$JOBS"} --path "$root/logweave-expand" --root "$prefix" \
       --target-dir "${LW_INSTALL_TARGET:-$root/target/cli-install}"
     found=$(PATH="$prefix/bin:$PATH" command -v logweave-expand)
     [ "$found" = "$prefix/bin/logweave-expand" ] || { echo "FAIL: not on PATH from $prefix/bin (found: ${found:-nothing})"; exit 1; }
