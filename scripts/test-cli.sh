@@ -1,13 +1,52 @@
 #!/usr/bin/env bash
 # The command line of `logweave-expand`: modes, options, exit status, the compiler-style
 # diagnostics, files printed unchanged or with the expansions in place, `--only`, standard
-# input, and rustfmt on PATH, missing or failing.
+# input, rustfmt on PATH, missing or failing, and files with a byte order mark.
 #
-# Usage: scripts/test-cli.sh
+# The cases run against both builds of the tool: the engine's CMake build, and the one that
+# `cargo install --path logweave-expand` puts, freshly, into a temporary root (found there on
+# PATH, then tested like the other).
+#
+# Usage: scripts/test-cli.sh [--no-install]    (--no-install: the CMake build's tool alone)
 # Environment:
-#   LW_EXPAND    the logweave-expand binary (default target/engine/release/logweave-expand)
+#   LW_EXPAND         the CMake build's binary (default target/engine/release/logweave-expand)
+#   JOBS              cargo install's parallel jobs (default: cargo's)
+#   LW_INSTALL_TARGET cargo install's build directory (default target/cli-install; kept, so
+#                     that a second run only links)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ -z "${LW_CLI_CASES_ONLY:-}" ]; then
+  install=1
+  case "${1:-}" in
+    --no-install) install=0 ;;
+    "") ;;
+    *) echo "usage: scripts/test-cli.sh [--no-install]" >&2; exit 2 ;;
+  esac
+  status=0
+  echo "=== the CMake build: ${LW_EXPAND:-$root/target/engine/release/logweave-expand}"
+  LW_CLI_CASES_ONLY=1 bash "$0" || status=1
+  if [ "$install" -eq 1 ]; then
+    prefix=$(mktemp -d)
+    trap 'rm -rf "$prefix"' EXIT
+    echo
+    echo "=== cargo install --path logweave-expand --root $prefix"
+    # The toolchain's own cargo home and registry are left alone; nothing is fetched.
+    cargo install --offline --quiet ${JOBS:+-j "$JOBS"} --path "$root/logweave-expand" --root "$prefix" \
+      --target-dir "${LW_INSTALL_TARGET:-$root/target/cli-install}"
+    found=$(PATH="$prefix/bin:$PATH" command -v logweave-expand)
+    [ "$found" = "$prefix/bin/logweave-expand" ] || { echo "FAIL: not on PATH from $prefix/bin (found: ${found:-nothing})"; exit 1; }
+    printf '#[instrument]\nfn f() {}\n' >"$prefix/f.rs"
+    if ! PATH="$prefix/bin:$PATH" logweave-expand --raw "$prefix/f.rs" | grep -qF '"f"'; then
+      echo "FAIL: the installed logweave-expand did not expand $prefix/f.rs"
+      exit 1
+    fi
+    echo "installed: $found"
+    LW_CLI_CASES_ONLY=1 LW_EXPAND="$found" bash "$0" || status=1
+  fi
+  exit "$status"
+fi
+
 expand=${LW_EXPAND:-$root/target/engine/release/logweave-expand}
 [ -x "$expand" ] || { echo "no logweave-expand at $expand (set LW_EXPAND)" >&2; exit 2; }
 expand=$(cd "$(dirname "$expand")" && pwd)/$(basename "$expand")
@@ -134,6 +173,32 @@ EOF
 
 # CRLF lines and a byte order mark: the expansion's lines end with CRLF too.
 printf '\xef\xbb\xbf// bom\r\nmod m {\r\n    #[instrument]\r\n    fn f() {\r\n        // c\r\n        1;\r\n    }\r\n}\r\n' >crlf.rs
+
+# A byte order mark: not part of the first line, whose columns count from after it, as the
+# compiler's do. bom-less.rs is the same file without it.
+printf '\xef\xbb\xbf#[instrument(skip(nope))] fn f() { let s = "\xc3\xa9"; }\n#[instrument(bogus)]\nfn g() {}\n' >bom.rs
+tail -c +4 bom.rs >bom-less.rs
+cat >bom.err <<'EOF'
+bom.rs:1:19: error: attempting to skip non-existent parameter
+  |
+1 | #[instrument(skip(nope))] fn f() { let s = "é"; }
+  |                   ^^^^
+
+bom.rs:2:14: warning: found unrecognized input, expected one of: `name`, string literal, `target`, `parent`, `follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`
+  |
+2 | #[instrument(bogus)]
+  |              ^^^^^
+
+EOF
+printf '\xef\xbb\xbf  "abc' >bom-lexerr.rs
+cat >bom-lexerr.err <<'EOF'
+bom-lexerr.rs:1:3: error: unterminated double quote string
+  |
+1 |   "abc
+  |   ^
+
+EOF
+"$expand" --dump-tokens --spans bom-less.rs >bom-less.tokens
 
 # --- The runner ----------------------------------------------------------------------------
 
@@ -286,6 +351,10 @@ t 'not parsed: a warning'          0 bare '' 'noparse.rs' 'err~noparse.rs:1:14: 
   'err^1 | fn f() { let = ; }' 'out^fn f() { let = ; }' 'out~fn g() { {}'
 t 'not parsed: --reprint fails'    1 bare '' '--reprint noparse.rs' 'out-empty' 'err~noparse.rs:1:14: error: expected pattern' 'err^  |              ^'
 t '--dump-tokens'                  0 bare '' '--dump-tokens --spans noparse.rs' 'err-empty' 'out^Ident fn @1:1'
+t 'a byte order mark: diagnostics' 1 bare '' 'bom.rs' 'err=bom.err'
+t 'a byte order mark: a lexing error' 1 bare '' 'bom-lexerr.rs' 'out-empty' 'err=bom-lexerr.err'
+t 'a byte order mark: positions'   0 bare '' '--dump-tokens --spans bom.rs' 'err-empty' 'out=bom-less.tokens' 'out^Punct # alone @1:1'
+t 'a byte order mark: kept'        1 bare '' 'bom.rs' 'out~'$'\xef\xbb\xbf''fn f() { {}'
 t 'an unwritable output'           2 full '' 'plain.rs' 'err~cannot write'
 
 # --only.
@@ -309,6 +378,46 @@ t '--only, its outer function'     0 fmt  '' '--only outer only.rs' 'out^fn oute
 t '--only, a raw identifier'       0 bare '' '--only match only.rs' 'out~fn r#match()' 'err-empty'
 t '--only, two attributes'         0 fmt  '' '--only double only.rs' 'out~"twice"' 'out~"double"'
 
+# The byte order mark against the compiler: rustc's own report of the lexing error (position
+# and the line shown), and the compiler's tokens of the file (which the reference tool reads
+# without the mark; the compiler drops it) against ours of the file with it.
+against_compiler() {
+  local name=$1
+  shift
+  cases=$((cases + 1))
+  if "$@"; then
+    echo "ok:   $name"
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $name"
+  fi
+}
+rustc_agrees_on_bom() {
+  rustc --edition 2021 --crate-type lib --emit=metadata -o rustc.out bom-lexerr.rs 2>rustc.err && return 1
+  "$expand" bom-lexerr.rs >/dev/null 2>err || true
+  local theirs ours
+  theirs=$(sed -n 's/^ *--> bom-lexerr\.rs:\([0-9]*:[0-9]*\)$/\1/p' rustc.err | head -1)
+  ours=$(sed -n 's/^bom-lexerr\.rs:\([0-9]*:[0-9]*\): .*/\1/p' err | head -1)
+  [ -n "$theirs" ] && [ "$theirs" = "$ours" ] || { echo "  rustc at ${theirs:-?}, logweave-expand at ${ours:-?}"; return 1; }
+  cmp -s <(grep '^1 |' rustc.err) <(grep '^1 |' err) || { echo "  the line shown differs:"; grep '^1 |' rustc.err err | sed 's/^/    /'; return 1; }
+}
+compiler_tokens_of_bom() {
+  "$reference" --spans bom-less.rs >bom-compiler.tokens 2>reference.err || { echo "  the reference tool failed:"; head -5 reference.err | sed 's/^/    /'; return 1; }
+  "$expand" --dump-tokens --spans bom.rs >bom.tokens
+  cmp -s bom-compiler.tokens bom.tokens || { echo "  the tokens differ:"; diff bom-compiler.tokens bom.tokens | head -10 | sed 's/^/    /'; return 1; }
+}
+if command -v rustc >/dev/null; then
+  against_compiler 'a byte order mark: rustc reports the same place' rustc_agrees_on_bom
+else
+  skipped=$((skipped + 1)); echo "skip: rustc's report of a file with a byte order mark (no rustc)"
+fi
+reference=${LW_SHARED:-/work/shared}/tools/rustc-tokens/dump
+if [ -x "$reference" ]; then
+  against_compiler 'a byte order mark: the compiler'"'"'s tokens' compiler_tokens_of_bom
+else
+  skipped=$((skipped + 1)); echo "skip: the compiler's tokens of a file with a byte order mark (no $reference)"
+fi
+
 echo
-echo "$cases cases, $failed failed, $skipped skipped (no rustfmt)"
+echo "$cases cases, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

@@ -94,6 +94,25 @@ EOF
 export CARGO_HOME="$cargo_home"
 export CARGO_TARGET_DIR="$target_dir"
 export CARGO_TERM_COLOR="${CARGO_TERM_COLOR:-never}"
+# trybuild colours its report unless NO_COLOR is set (it does not follow CARGO_TERM_COLOR).
+if [ "$CARGO_TERM_COLOR" = never ]; then
+    export NO_COLOR=1
+fi
+
+# trybuild writes its project's configuration to `.cargo/config`, a name cargo deprecates in
+# favour of `config.toml`. With `config` a link to `config.toml` (by its absolute path, which
+# is what cargo looks for), trybuild's write lands in `config.toml` and cargo reads it without
+# the warning.
+trybuild_config_link() {
+    local dir="$target_dir/tests/trybuild/$1/.cargo"
+    mkdir -p "$dir"
+    if [ ! -L "$dir/config" ]; then
+        if [ -f "$dir/config" ]; then
+            mv "$dir/config" "$dir/config.toml"
+        fi
+        ln -sfn "$dir/config.toml" "$dir/config"
+    fi
+}
 # The packaged proc-macro2 (a dependency of async-trait and of trybuild's serde) does not
 # build on current nightly compilers, and the expected compiler output is that of stable.
 if command -v rustup >/dev/null && [ -z "${RUSTUP_TOOLCHAIN:-}" ]; then
@@ -115,10 +134,12 @@ run() {
 
 # 3. The runs.
 if wants ui; then
+    trybuild_config_link logweave_ui_tests
     run "compile-fail and pass cases (tests/ui)" \
         cargo test --manifest-path tests/ui/Cargo.toml
 fi
 if wants deps; then
+    trybuild_config_link logweave_deps_tests
     run "async-trait tests (tests/deps)" \
         cargo test --manifest-path tests/deps/Cargo.toml
 fi

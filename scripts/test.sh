@@ -3,7 +3,8 @@
 #
 #   tools     the build tools and libraries (installed with apt-get when missing)
 #   release   the engine's CMake release build and its tests
-#   cli       scripts/test-cli.sh: the command line of the release build's logweave-expand
+#   cli       scripts/test-cli.sh: the command line of logweave-expand, the release build's
+#             and one installed by `cargo install --path logweave-expand`
 #   debug     the engine build and tests with AddressSanitizer and UndefinedBehaviorSanitizer
 #   fuzz      scripts/fuzz.sh --short: the kept fuzz findings replayed, then about a minute of
 #             fuzzing the entry (clang, libFuzzer, the same sanitizers)
@@ -18,44 +19,58 @@
 #   package   the published crate lists the engine's sources
 #
 # Usage: scripts/test.sh [STAGE...]    (default: every stage; `tools` always runs)
+# Output: one line per stage, its verdict (passed, skipped, FAILED) and time. What the stage's
+# tools print goes to target/test-logs/STAGE.log; when a stage fails, the end of its log is
+# shown and the run stops.
 # Environment:
 #   JOBS              parallel jobs (default: all cores)
 #   LW_ENGINE_BUILD   where the engine's presets build (default target/engine, the presets' own
 #                     folders target/engine/release, target/engine/debug and target/engine/fuzz)
+#   LW_TEST_LOGS      the folder of the stages' logs (default target/test-logs)
+#   LW_LOG_TAIL       lines of a failed stage's log shown (default 80)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${JOBS:-$(nproc)}
 engine_build=$(mkdir -p "${LW_ENGINE_BUILD:-target/engine}" && cd "${LW_ENGINE_BUILD:-target/engine}" && pwd)
+logs=$(mkdir -p "${LW_TEST_LOGS:-target/test-logs}" && cd "${LW_TEST_LOGS:-target/test-logs}" && pwd)
 # The corpus and command-line scripts run the release build's tool.
 export LW_EXPAND=${LW_EXPAND:-$engine_build/release/logweave-expand}
 export CARGO_TERM_COLOR=${CARGO_TERM_COLOR:-never}
 
+# A stage that has nothing to do says why with `skip REASON` and returns.
+skip() { printf '%s\n' "$*" >"$skip_note"; }
+
 wanted=" $* "
-timings=()
+run_start=$EPOCHREALTIME
+seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
 stage() {
   local name=$1
   shift
   if [ "$wanted" != "  " ] && [ "$name" != tools ] && [[ "$wanted" != *" $name "* ]]; then
     return 0
   fi
-  echo
-  echo "=== $name"
-  local start=$EPOCHREALTIME rc
+  local log=$logs/$name.log start=$EPOCHREALTIME rc secs
+  skip_note=$logs/$name.skipped
+  rm -f "$skip_note"
+  printf '%-9s ' "$name"
   # In a subshell of its own, so that `set -e` holds inside the stage's functions too.
   set +e
-  (set -e; "$@")
+  (set -e; "$@") >"$log" 2>&1 </dev/null
   rc=$?
   set -e
-  local secs
-  secs=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
-  timings+=("$(printf '%-8s %8ss' "$name" "$secs")")
-  if [ "$rc" -ne 0 ]; then
-    echo
-    echo "FAILED: stage '$name' (exit $rc, after ${secs}s)" >&2
+  secs=$(seconds_since "$start")
+  if [ "$rc" -eq 0 ] && [ -f "$skip_note" ]; then
+    printf 'skipped %7ss  (%s)\n' "$secs" "$(cat "$skip_note")"
+  elif [ "$rc" -eq 0 ]; then
+    printf 'passed  %7ss\n' "$secs"
+  else
+    printf 'FAILED  %7ss  (exit %s; log: %s)\n' "$secs" "$rc" "${log#"$root"/}"
+    echo "--- the last ${LW_LOG_TAIL:-80} lines of $log:"
+    tail -n "${LW_LOG_TAIL:-80}" "$log"
+    echo "--- FAILED: stage '$name'"
     exit "$rc"
   fi
-  echo "--- $name passed in ${secs}s"
 }
 
 # The Debian packages the build and tests need, installed when missing.
@@ -107,7 +122,7 @@ nightly() {
   if have_nightly; then
     cargo_on nightly test --workspace -j "$jobs"
   else
-    echo "no nightly toolchain: skipped"
+    skip "no nightly toolchain"
   fi
 }
 
@@ -119,11 +134,11 @@ corpus() {
     echo "--- $s"
     bash "$s"
   done
-  [ "$found" -eq 1 ] || echo "no corpus scripts"
+  [ "$found" -eq 1 ] || skip "no corpus scripts"
 }
 
-# Every file under engine/src, build.rs and the bridge must be in the published crate, which
-# has to build from its own files.
+# Every file under engine/src, build.rs (with engine/cargo_build.rs) and the bridge must be
+# in the published crate, which has to build from its own files.
 package_lists_engine() {
   local listed missing=0 f
   listed=$(cargo package --list -p logweave_attributes --allow-dirty 2>/dev/null)
@@ -132,7 +147,7 @@ package_lists_engine() {
       echo "not in the package: $f" >&2
       missing=1
     fi
-  done < <({ find engine/src src -type f; echo build.rs; echo Cargo.toml; } | LC_ALL=C sort)
+  done < <({ find engine/src src -type f; echo build.rs; echo engine/cargo_build.rs; echo Cargo.toml; } | LC_ALL=C sort)
   [ "$missing" -eq 0 ]
   echo "$(grep -c '^engine/src/' <<<"$listed") engine files in the package"
 }
@@ -150,7 +165,4 @@ stage ui bash scripts/test-ui.sh
 stage corpus corpus
 stage package package_lists_engine
 
-echo
-echo "=== timings"
-printf '%s\n' "${timings[@]}"
-echo "all stages passed${*:+ ($*)}"
+echo "all stages passed${*:+ ($*)} in $(seconds_since "$run_start")s; logs in ${logs#"$root"/}"

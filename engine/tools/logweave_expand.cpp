@@ -1,9 +1,13 @@
 // logweave-expand: the engine from the command line. `logweave-expand --help` tells how to
-// use it (kHelp below).
+// use it (kHelp below). The entry is `lw_expand_main` (logweave_expand.h): `main.cpp` calls it
+// in the CMake build, the Rust `main` of `logweave-expand/` in cargo's.
+#include "logweave_expand.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -29,6 +33,7 @@ constexpr int kOk = 0;
 constexpr int kInputError = 1;  // an error in the input, reported on standard error
 constexpr int kUsage = 2;       // bad command line, unreadable file, failed write
 constexpr int kNotFound = 3;    // --only NAME: no instrumented function of that name
+constexpr int kInternal = 4;    // a failure of the tool itself (reported)
 
 constexpr const char* kSynopsis =
     "usage: logweave-expand [--raw] [--only NAME]... FILE\n"
@@ -81,7 +86,8 @@ constexpr const char* kHelp =
     "  1  an error in the input: an error of the macro in a printed expansion, a file that\n"
     "     does not lex, or with --reprint one that does not parse\n"
     "  2  a usage error, a FILE that cannot be read, or output that cannot be written\n"
-    "  3  --only: no instrumented function of that name in FILE\n";
+    "  3  --only: no instrumented function of that name in FILE\n"
+    "  4  an internal failure of the tool (reported on standard error)\n";
 
 struct Options {
   std::string mode;  // the mode flag, e.g. "--dump-tokens"; empty: expand
@@ -388,9 +394,7 @@ constexpr Mode kModes[] = {
     {"--reprint", run_reprint},
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_command_line(int argc, char** argv) {
   Options o;
   std::vector<std::string> files;
   bool options_done = false;
@@ -441,4 +445,17 @@ int main(int argc, char** argv) {
     if (o.mode == m.flag) return m.run(o);
   }
   return usage_error("no mode given");
+}
+
+}  // namespace
+
+extern "C" int lw_expand_main(int argc, char** argv) {
+  try {
+    return run_command_line(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "logweave-expand: internal error: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "logweave-expand: internal error\n";
+  }
+  return kInternal;
 }

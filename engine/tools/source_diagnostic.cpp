@@ -11,6 +11,7 @@ constexpr size_t kTabWidth = 4;
 // A line wider than this is shown in part: the span with this many columns around it.
 constexpr size_t kLongLine = 160;
 constexpr size_t kContext = 60;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -33,6 +34,10 @@ std::string render_diagnostic(const SourceFile& file, std::string_view severity,
   if (lo > 0) {
     const size_t newline = text.rfind('\n', lo - 1);
     if (newline != std::string_view::npos) line_begin = newline + 1;
+  }
+  // A byte order mark is not part of the first line, as the lexer and the compiler see it.
+  if (line_begin == 0 && lo >= kByteOrderMark.size() && text.starts_with(kByteOrderMark)) {
+    line_begin = kByteOrderMark.size();
   }
   size_t line_end = text.find('\n', lo);
   if (line_end == std::string_view::npos) line_end = text.size();

@@ -1,0 +1,1 @@
+\xef\xbb\xbffn f() {\n    let s = "abc;\n}\n

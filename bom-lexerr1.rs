@@ -1,0 +1,1 @@
+\xef\xbb\xbf  "abc
