@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command line of `logweave-expand`: modes, options, exit status, the compiler-style
 # diagnostics, files printed unchanged or with the expansions in place, `--only`, standard
-# input, and rustfmt on PATH, missing or failing.
+# input, rustfmt on PATH, missing or failing, and `--annotate`.
 #
 # Usage: scripts/test-cli.sh
 # Environment:
@@ -135,6 +135,12 @@ EOF
 # CRLF lines and a byte order mark: the expansion's lines end with CRLF too.
 printf '\xef\xbb\xbf// bom\r\nmod m {\r\n    #[instrument]\r\n    fn f() {\r\n        // c\r\n        1;\r\n    }\r\n}\r\n' >crlf.rs
 
+# --annotate: every function with a body gets the attribute after its own attributes, at any
+# depth; declarations, const fns and macro bodies are left alone; the rest byte for byte
+# (non-ASCII text before a function, CRLF lines, tabs).
+printf '//! \xc3\xa9t\xc3\xa9\r\n/// doc\r\n#[inline]\r\npub(crate) fn a(x: u8) -> u8 { fn inner() {} x }\r\nconst fn c() {}\npub const unsafe fn cu() {}\nstruct S;\nimpl S {\n\tpub async unsafe fn m(&self) { let _ = || { fn deep() {} }; }\n\tfn decl();\n}\ntrait T { fn req(&self); fn def(&self) {} }\nextern "C" { fn ext(); }\nmacro_rules! m { () => { fn in_macro() {} } }\nmod inner { #[cfg(test)] fn t() { let s = "\xe2\x82\xac"; struct L; impl L { fn l() {} } } }\nfn last() {}' >annotate.rs
+printf '//! \xc3\xa9t\xc3\xa9\r\n/// doc\r\n#[inline]\r\n#[x::y(skip_all)] pub(crate) fn a(x: u8) -> u8 { #[x::y(skip_all)] fn inner() {} x }\r\nconst fn c() {}\npub const unsafe fn cu() {}\nstruct S;\nimpl S {\n\t#[x::y(skip_all)] pub async unsafe fn m(&self) { let _ = || { #[x::y(skip_all)] fn deep() {} }; }\n\tfn decl();\n}\ntrait T { fn req(&self); #[x::y(skip_all)] fn def(&self) {} }\nextern "C" { fn ext(); }\nmacro_rules! m { () => { fn in_macro() {} } }\nmod inner { #[cfg(test)] #[x::y(skip_all)] fn t() { let s = "\xe2\x82\xac"; struct L; impl L { #[x::y(skip_all)] fn l() {} } } }\n#[x::y(skip_all)] fn last() {}' >annotate.want
+
 # --- The runner ----------------------------------------------------------------------------
 
 cases=0
@@ -229,7 +235,7 @@ t() {
 # --- Cases ---------------------------------------------------------------------------------
 
 # Help and usage.
-t 'help'                           0 bare '' '--help' 'err-empty' 'out~usage: logweave-expand [--raw] [--only NAME]... FILE' 'out~--dump-tokens' 'out~--reprint' 'out~--spans' 'out~--raw' 'out~--only NAME' 'out~FILE `-` reads standard input' 'out~Exit status:' 'out~  3  --only'
+t 'help'                           0 bare '' '--help' 'err-empty' 'out~--annotate ATTR' 'out~usage: logweave-expand [--raw] [--only NAME]... FILE' 'out~--dump-tokens' 'out~--reprint' 'out~--spans' 'out~--raw' 'out~--only NAME' 'out~FILE `-` reads standard input' 'out~Exit status:' 'out~  3  --only'
 t 'help, short'                    0 bare '' '-h plain.rs' 'out~Exit status:'
 t 'no FILE'                        2 bare '' '' 'out-empty' 'err~no FILE given' 'err~usage:'
 t 'two FILEs'                      2 bare '' 'plain.rs plain.rs' 'out-empty' 'err~more than one FILE'
@@ -308,6 +314,16 @@ t '--only, a nested function'      0 fmt  '' '--only inner only.rs' 'out^fn inne
 t '--only, its outer function'     0 fmt  '' '--only outer only.rs' 'out^fn outer() {' 'out~"inner"' 'err~only.rs:11:14: warning:'
 t '--only, a raw identifier'       0 bare '' '--only match only.rs' 'out~fn r#match()' 'err-empty'
 t '--only, two attributes'         0 fmt  '' '--only double only.rs' 'out~"twice"' 'out~"double"'
+
+# --annotate.
+t '--annotate'                     0 bare '' '--annotate x::y(skip_all) annotate.rs' 'out=annotate.want' 'err-empty'
+t '--annotate=ATTR, standard input' 0 bare annotate.rs '--annotate=x::y(skip_all) -' 'out=annotate.want' 'err-empty'
+t '--annotate, a file that does not parse' 1 bare '' '--annotate x noparse.rs' 'out-empty' 'err~noparse.rs:1:14: error: expected pattern'
+t '--annotate without ATTR'        2 bare '' 'plain.rs --annotate' 'out-empty' 'err~--annotate needs an ATTR'
+t '--annotate, an ATTR that does not lex' 2 bare '' '--annotate x( plain.rs' 'out-empty' 'err~--annotate needs an ATTR'
+t '--annotate with another mode'   2 bare '' '--reprint --annotate x plain.rs' 'err~more than one mode'
+t '--annotate with --spans'        2 bare '' '--annotate x --spans plain.rs' 'err~--spans needs'
+t '--annotate with --only'         2 bare '' '--annotate x --only f plain.rs' 'err~--only is for expanding'
 
 echo
 echo "$cases cases, $failed failed, $skipped skipped (no rustfmt)"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "annotate.h"
 #include "entry/instrument.h"
 #include "expand/file_expansion.h"
 #include "expansion_text.h"
@@ -34,6 +35,7 @@ constexpr const char* kSynopsis =
     "usage: logweave-expand [--raw] [--only NAME]... FILE\n"
     "       logweave-expand --dump-tokens [--spans] FILE\n"
     "       logweave-expand --reprint [--spans] FILE\n"
+    "       logweave-expand --annotate ATTR FILE\n"
     "       logweave-expand --help\n";
 
 constexpr const char* kHelp =
@@ -61,6 +63,11 @@ constexpr const char* kHelp =
     "  --reprint      parse FILE as a source file and print the syntax tree's tokens in the\n"
     "                 --dump-tokens format\n"
     "  --spans        with --dump-tokens or --reprint: end each line with @LINE:COLUMN\n"
+    "  --annotate ATTR  print FILE with `#[ATTR] ` inserted before every function item that\n"
+    "                 has a body, at any depth (impls, traits, nested in bodies), after the\n"
+    "                 attributes written on it; `const fn`s and functions inside macro\n"
+    "                 invocations are left alone, every other byte is as written. FILE must\n"
+    "                 parse: e.g. --annotate 'logweave_attributes::instrument(skip_all)'\n"
     "  -h, --help     print this help\n"
     "  --             end of options (for a FILE that starts with `-`)\n"
     "\n"
@@ -79,7 +86,7 @@ constexpr const char* kHelp =
     "Exit status:\n"
     "  0  done (warnings may have been shown)\n"
     "  1  an error in the input: an error of the macro in a printed expansion, a file that\n"
-    "     does not lex, or with --reprint one that does not parse\n"
+    "     does not lex, or with --reprint or --annotate one that does not parse\n"
     "  2  a usage error, a FILE that cannot be read, or output that cannot be written\n"
     "  3  --only: no instrumented function of that name in FILE\n";
 
@@ -88,6 +95,7 @@ struct Options {
   bool spans = false;
   bool raw = false;
   std::vector<std::string> only;
+  std::string attr;  // --annotate
   std::string file;
 };
 
@@ -164,6 +172,15 @@ int run_reprint(const Options& o) {
   auto file = lw::syn::parse_file_tokens(in.tokens);
   if (!file) return report_error(in, file.error());
   return write_output(lw::dump_tokens(lw::syn::to_tokens(**file), o.spans ? &in.spans : nullptr));
+}
+
+int run_annotate(const Options& o) {
+  Input in;
+  if (int rc = load(o.file, in); rc != kOk) return rc;
+  auto file = lw::syn::parse_file_tokens(in.tokens);
+  if (!file) return report_error(in, file.error());
+  return write_output(
+      lw::tools::annotate(in.text, lw::tools::annotation_points(**file, in.spans), o.attr));
 }
 
 // The tokens [begin, end) of `s` (whole token trees) as a stream of their own.
@@ -386,6 +403,7 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"--dump-tokens", run_dump_tokens},
     {"--reprint", run_reprint},
+    {"--annotate", run_annotate},
 };
 
 }  // namespace
@@ -406,6 +424,20 @@ int main(int argc, char** argv) {
       std::cout << kSynopsis << '\n' << kHelp;
       std::cout.flush();
       return std::cout ? kOk : kUsage;
+    } else if (a == "--annotate" || a.substr(0, 11) == "--annotate=") {
+      if (!o.mode.empty()) return usage_error("more than one mode given");
+      o.mode = "--annotate";
+      if (a == "--annotate") {
+        if (i + 1 == argc) return usage_error("--annotate needs an ATTR");
+        o.attr = argv[++i];
+      } else {
+        o.attr = std::string(a.substr(11));
+      }
+      lw::SpanTable scratch;
+      auto lexed = lw::lex(o.attr, scratch);
+      if (!lexed || lexed->empty()) {
+        return usage_error("--annotate needs an ATTR: the tokens of an attribute, without #[ ]");
+      }
     } else if (is_mode) {
       if (!o.mode.empty() && o.mode != a) return usage_error("more than one mode given");
       o.mode = a;
@@ -436,6 +468,9 @@ int main(int argc, char** argv) {
     return run_expand(o);
   }
   if (o.raw) return usage_error("--raw is for expanding, without a mode");
+  if (o.spans && o.mode == "--annotate") {
+    return usage_error("--spans needs --dump-tokens or --reprint");
+  }
   if (!o.only.empty()) return usage_error("--only is for expanding, without a mode");
   for (const Mode& m : kModes) {
     if (o.mode == m.flag) return m.run(o);
