@@ -34,6 +34,7 @@
 # Environment: LW_REAL_TARGET, LW_REAL_REGISTRY (default /usr/share/cargo/registry),
 # LW_EXPAND (a built logweave-expand; built from the release preset when unset),
 # CARGO_BUILD_JOBS (default 4), LW_REAL_TIMEOUT (seconds per cargo command, default 1200).
+# RUSTFLAGS is set per crate (see rustflags_of).
 set -u -o pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -46,8 +47,9 @@ all_crates=(either-1.6.1 fnv-1.0.7 strsim-0.10.0 heck-0.4.0 smallvec-1.9.0 memch
   bitflags-1.3.2 env_logger-0.9.3 futures-executor-0.3.21 rayon-core-1.10.1 quote-1.0.21
   proc-macro2-1.0.47 serde-1.0.152 serde_derive-1.0.152 regex-syntax-0.6.27)
 short_crates=(strsim-0.10.0 heck-0.4.0 itoa-1.0.1 slab-0.4.4)
-# The packaged crates the tests use (dev-dependencies), besides the crates' own dependencies.
-dev_packages=(librust-bincode-dev librust-futures-dev librust-rustversion-dev
+# The packaged crates the tests use (dev-dependencies) and the optional dependencies (which
+# cargo resolves too), besides the crates' own dependencies.
+dev_packages=(librust-no-panic-dev librust-atty-dev librust-aho-corasick-dev librust-bincode-dev librust-futures-dev librust-rustversion-dev
   librust-ref-cast-dev librust-time-0.1-dev librust-serde-test-dev librust-regex-dev
   librust-rand-xorshift-dev librust-scoped-tls-dev librust-walkdir-dev librust-quickcheck-dev
   librust-serde-json-dev librust-lazy-static-dev librust-num-cpus-dev librust-syn-dev
@@ -146,8 +148,20 @@ recipe() {
         rm -r benches &&
         "${h[@]}" drop-line src/lib.rs 'extern crate quickcheck;' &&
         "${h[@]}" drop-item src/test.rs 'quickcheck! {' ;;
-    httparse-*) # criterion: benchmarks
-      "${h[@]}" manifest Cargo.toml --drop-dev criterion --drop-target bench:parse && rm -r benches ;;
+    httparse-*) # criterion: benchmarks. The unit tests deny warnings, and the cfgs that
+      # build.rs sets are unknown to the compiler's check of cfg names unless declared.
+      "${h[@]}" manifest Cargo.toml --drop-dev criterion --drop-target bench:parse --append \
+        '[lints.rust.unexpected_cfgs]
+level = "warn"
+check-cfg = ["cfg(httparse_simd)", "cfg(httparse_simd_target_feature_avx2)", "cfg(httparse_simd_target_feature_sse42)"]' &&
+        rm -r benches ;;
+    futures-executor-*) # the tests use `futures`, a path dependency upstream that the package
+      # leaves out: the packaged one, with this copy patched in for its futures-executor
+      "${h[@]}" manifest Cargo.toml --append '[dev-dependencies.futures]
+version = "0.3.21"
+
+[patch.crates-io.futures-executor]
+path = "."' ;;
     glob-*) # tempdir: not packaged
       "${h[@]}" manifest Cargo.toml --drop-dev tempdir && rm tests/glob-std.rs ;;
     humantime-*) # chrono: benchmarks; rand 0.6 (the registry has 0.8): four tests
@@ -176,12 +190,15 @@ copy() {
     (cd "$2" && recipe "$1")
 }
 
-# annotate DIR ATTR LOG: the attribute on every function of the copy's sources.
+# annotate DIR ATTR LOG: the attribute on every function of the copy's sources, each read in
+# the crate's edition.
 annotate() {
-  local dir=$1 attr=$2 log=$3 f n=0 bad=0
+  local dir=$1 attr=$2 log=$3 f n=0 bad=0 edition
+  edition=$(sed -n 's/^edition *= *"\([0-9]*\)".*/\1/p' "$dir/Cargo.toml" | head -n 1)
   : >"$log"
   while IFS= read -r f; do
-    if "$expand" --annotate "$attr" "$dir/$f" >"$dir/$f.annotated" 2>>"$log"; then
+    if "$expand" --annotate "$attr" --edition "${edition:-2015}" "$dir/$f" \
+      >"$dir/$f.annotated" 2>>"$log"; then
       mv "$dir/$f.annotated" "$dir/$f"
       n=$((n + 1))
     else
@@ -218,7 +235,15 @@ run_tests() {
   "${helper[@]}" results "$2.test" >"$2.results"
 }
 
-export CARGO_TARGET_DIR
+# Flags a crate needs to build at all with a current compiler, in every run: serde denies
+# unused imports, and today's compiler finds one that the compilers of its day did not.
+rustflags_of() {
+  case $1 in
+    serde-1.*) echo "--cap-lints=warn" ;;
+  esac
+}
+
+export CARGO_TARGET_DIR RUSTFLAGS
 summary=$out/summary.txt
 : >"$summary"
 failures=0
@@ -231,9 +256,11 @@ for crate in "${crates[@]}"; do
   work=$out/$crate
   mkdir -p "$work"
   say "$crate"
+  RUSTFLAGS=$(rustflags_of "$crate")
+  flavour=${RUSTFLAGS:+-flags}
   # The baseline: the crate as packaged (with its recipe).
   if [[ " ${modes[*]} " == *" skip_all "* ]]; then
-    CARGO_TARGET_DIR=$out/target/base
+    CARGO_TARGET_DIR=$out/target/base$flavour
     base=$work/base
     if ! copy "$crate" "$base"; then
       report "$crate" baseline "setup failed"
@@ -248,7 +275,7 @@ for crate in "${crates[@]}"; do
   fi
   for mode in "${modes[@]}"; do
     dir=$work/$mode
-    CARGO_TARGET_DIR=$out/target/$mode
+    CARGO_TARGET_DIR=$out/target/$mode$flavour
     attr=logweave_attributes::instrument
     [ "$mode" = skip_all ] && attr="logweave_attributes::instrument(skip_all)"
     if ! copy "$crate" "$dir" || ! add_deps "$dir"; then
@@ -278,7 +305,7 @@ for crate in "${crates[@]}"; do
     new_warnings=$(LC_ALL=C comm -13 "$work/base.warnings" "$work/$mode.warnings" | wc -l)
     errors=$(grep -c '^error' "$work/$mode.diag")
     if [ "$errors" -gt 0 ]; then
-      report "$crate" "$mode" "FAILED: $errors build errors (see $work/$mode.rendered)"
+      report "$crate" "$mode" "FAILED: $errors distinct build errors (see $work/$mode.rendered)"
     elif ! cmp -s "$work/base.results" "$work/$mode.results"; then
       report "$crate" "$mode" "FAILED: other test results ($(diff "$work/base.results" "$work/$mode.results" | grep -c '^[<>]') lines differ, see $work/$mode.test)"
     elif [ "$new_warnings" -gt 0 ]; then

@@ -141,6 +141,10 @@ printf '\xef\xbb\xbf// bom\r\nmod m {\r\n    #[instrument]\r\n    fn f() {\r\n  
 printf '//! \xc3\xa9t\xc3\xa9\r\n/// doc\r\n#[inline]\r\npub(crate) fn a(x: u8) -> u8 { fn inner() {} x }\r\nconst fn c() {}\npub const unsafe fn cu() {}\nstruct S;\nimpl S {\n\tpub async unsafe fn m(&self) { let _ = || { fn deep() {} }; }\n\tfn decl();\n}\ntrait T { fn req(&self); fn def(&self) {} }\nextern "C" { fn ext(); }\nmacro_rules! m { () => { fn in_macro() {} } }\nmod inner { #[cfg(test)] fn t() { let s = "\xe2\x82\xac"; struct L; impl L { fn l() {} } } }\nfn last() {}' >annotate.rs
 printf '//! \xc3\xa9t\xc3\xa9\r\n/// doc\r\n#[inline]\r\n#[x::y(skip_all)] pub(crate) fn a(x: u8) -> u8 { #[x::y(skip_all)] fn inner() {} x }\r\nconst fn c() {}\npub const unsafe fn cu() {}\nstruct S;\nimpl S {\n\t#[x::y(skip_all)] pub async unsafe fn m(&self) { let _ = || { #[x::y(skip_all)] fn deep() {} }; }\n\tfn decl();\n}\ntrait T { fn req(&self); #[x::y(skip_all)] fn def(&self) {} }\nextern "C" { fn ext(); }\nmacro_rules! m { () => { fn in_macro() {} } }\nmod inner { #[cfg(test)] #[x::y(skip_all)] fn t() { let s = "\xe2\x82\xac"; struct L; impl L { #[x::y(skip_all)] fn l() {} } } }\n#[x::y(skip_all)] fn last() {}' >annotate.want
 
+# Edition 2015: `try`, `async` and `await` are names.
+printf 'mod try;\nfn f() -> Result<(), ()> { try!(Ok(())); let async = 1; x.await; Ok(()) }\n' >e2015.rs
+printf 'mod try;\n#[x] fn f() -> Result<(), ()> { try!(Ok(())); let async = 1; x.await; Ok(()) }\n' >e2015.want
+
 # --- The runner ----------------------------------------------------------------------------
 
 cases=0
@@ -324,6 +328,10 @@ t '--annotate, an ATTR that does not lex' 2 bare '' '--annotate x( plain.rs' 'ou
 t '--annotate with another mode'   2 bare '' '--reprint --annotate x plain.rs' 'err~more than one mode'
 t '--annotate with --spans'        2 bare '' '--annotate x --spans plain.rs' 'err~--spans needs'
 t '--annotate with --only'         2 bare '' '--annotate x --only f plain.rs' 'err~--only is for expanding'
+t '--annotate --edition 2015'     0 bare '' '--annotate x --edition 2015 e2015.rs' 'out=e2015.want' 'err-empty'
+t '--annotate, 2015 read as 2021'  1 bare '' '--annotate x --edition=2021 e2015.rs' 'out-empty' 'err~e2015.rs:1:5: error: expected identifier, found keyword `try`'
+t '--edition, an unknown year'     2 bare '' '--annotate x --edition 2016 e2015.rs' 'err~--edition 2016: expected 2015, 2018, 2021 or 2024'
+t '--edition without --annotate'   2 bare '' '--edition 2015 e2015.rs' 'err~--edition is for --annotate'
 
 echo
 echo "$cases cases, $failed failed, $skipped skipped (no rustfmt)"

@@ -46,6 +46,12 @@ std::vector<size_t> annotation_points(const Node& file, const SpanTable& spans) 
   return points;
 }
 
+void read_as_edition_2015(TokenStream& tokens) {
+  for (Token& t : tokens.tokens_mut()) {
+    if (t.is_ident("async") || t.is_ident("await") || t.is_ident("try")) t.raw = true;
+  }
+}
+
 std::string annotate(std::string_view text, const std::vector<size_t>& points,
                      std::string_view attr) {
   const std::string insert = "#[" + std::string(attr) + "] ";

@@ -12,6 +12,7 @@
 
 #include "syntax/node.h"
 #include "tokens/lexer.h"
+#include "tokens/token.h"
 
 namespace lw::tools {
 
@@ -19,6 +20,10 @@ namespace lw::tools {
 // function's outer attributes (its visibility, qualifiers or `fn`), so that the attributes
 // written on it (doc comments, `#[cfg]`, `#[test]`) stay before the new one.
 std::vector<size_t> annotation_points(const syn::Node& file, const SpanTable& spans);
+
+// Edition 2015, where `async`, `await` and `try` are identifiers: they become raw identifiers,
+// which the grammar (that of the later editions) reads as names. Spans stay as they are.
+void read_as_edition_2015(TokenStream& tokens);
 
 // `text` with `#[ATTR] ` inserted at each of `points` (ascending offsets into `text`).
 std::string annotate(std::string_view text, const std::vector<size_t>& points,

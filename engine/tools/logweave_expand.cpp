@@ -35,7 +35,7 @@ constexpr const char* kSynopsis =
     "usage: logweave-expand [--raw] [--only NAME]... FILE\n"
     "       logweave-expand --dump-tokens [--spans] FILE\n"
     "       logweave-expand --reprint [--spans] FILE\n"
-    "       logweave-expand --annotate ATTR FILE\n"
+    "       logweave-expand --annotate ATTR [--edition YEAR] FILE\n"
     "       logweave-expand --help\n";
 
 constexpr const char* kHelp =
@@ -68,6 +68,8 @@ constexpr const char* kHelp =
     "                 attributes written on it; `const fn`s and functions inside macro\n"
     "                 invocations are left alone, every other byte is as written. FILE must\n"
     "                 parse: e.g. --annotate 'logweave_attributes::instrument(skip_all)'\n"
+    "  --edition YEAR with --annotate: the file's edition, 2015, 2018, 2021 or 2024 (default\n"
+    "                 2021); in 2015 `async`, `await` and `try` are names\n"
     "  -h, --help     print this help\n"
     "  --             end of options (for a FILE that starts with `-`)\n"
     "\n"
@@ -96,6 +98,7 @@ struct Options {
   bool raw = false;
   std::vector<std::string> only;
   std::string attr;  // --annotate
+  std::string edition;
   std::string file;
 };
 
@@ -177,6 +180,7 @@ int run_reprint(const Options& o) {
 int run_annotate(const Options& o) {
   Input in;
   if (int rc = load(o.file, in); rc != kOk) return rc;
+  if (o.edition == "2015") lw::tools::read_as_edition_2015(in.tokens);
   auto file = lw::syn::parse_file_tokens(in.tokens);
   if (!file) return report_error(in, file.error());
   return write_output(
@@ -441,6 +445,17 @@ int main(int argc, char** argv) {
     } else if (is_mode) {
       if (!o.mode.empty() && o.mode != a) return usage_error("more than one mode given");
       o.mode = a;
+    } else if (a == "--edition" || a.substr(0, 10) == "--edition=") {
+      if (a == "--edition") {
+        if (i + 1 == argc) return usage_error("--edition needs a YEAR");
+        o.edition = argv[++i];
+      } else {
+        o.edition = std::string(a.substr(10));
+      }
+      if (o.edition != "2015" && o.edition != "2018" && o.edition != "2021" &&
+          o.edition != "2024") {
+        return usage_error("--edition " + o.edition + ": expected 2015, 2018, 2021 or 2024");
+      }
     } else if (a == "--spans") {
       o.spans = true;
     } else if (a == "--raw") {
@@ -463,6 +478,9 @@ int main(int argc, char** argv) {
     return usage_error(files.empty() ? "no FILE given" : "more than one FILE given");
   }
   o.file = files[0];
+  if (!o.edition.empty() && o.mode != "--annotate") {
+    return usage_error("--edition is for --annotate");
+  }
   if (o.mode.empty()) {
     if (o.spans) return usage_error("--spans needs --dump-tokens or --reprint");
     return run_expand(o);

@@ -2,9 +2,10 @@
 """Helpers of scripts/real-crates.sh: manifest edits, dropping tests, reading cargo's output.
 
   manifest FILE [--drop-dev NAME]... [--drop-target KIND:NAME]... [--add-path NAME=DIR]...
+           [--append TOML]...
       rewrites a packaged (normalised) Cargo.toml: an empty [workspace] table so that the copy
       is a workspace of its own, dev-dependency tables and [[bench]]/[[example]]/[[test]]
-      targets removed, path dependencies added
+      targets removed, path dependencies and tables added
   drop-item FILE LINE
       removes the item that starts on the line equal (stripped) to LINE, with the attributes
       just above it, up to its closing brace
@@ -51,7 +52,7 @@ def target_name(lines):
 
 def manifest(args):
     path, rest = args[0], args[1:]
-    drop_dev, drop_target, add = set(), set(), []
+    drop_dev, drop_target, add, append = set(), set(), [], []
     while rest:
         flag, value, rest = rest[0], rest[1], rest[2:]
         if flag == "--drop-dev":
@@ -60,6 +61,8 @@ def manifest(args):
             drop_target.add(value)
         elif flag == "--add-path":
             add.append(value.split("=", 1))
+        elif flag == "--append":
+            append.append(value)
         else:
             fail(f"unknown flag {flag}")
     with open(path, encoding="utf-8") as f:
@@ -84,6 +87,8 @@ def manifest(args):
     text = "".join(kept).rstrip("\n") + "\n\n[workspace]\n"
     for name, directory in add:
         text += f'\n[dependencies.{name}]\npath = "{directory}"\n'
+    for table in append:
+        text += "\n" + table.strip("\n") + "\n"
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
 
