@@ -290,12 +290,11 @@ for crate in "${crates[@]}"; do
     build "$dir" "$work/$mode"
     if [ "$mode" = bare ]; then
       errors=$(grep -c '^error' "$work/$mode.diag")
-      other=$(grep '^error' "$work/$mode.diag" |
-        grep -cvE "doesn't implement .*Debug|cannot be formatted using \`\{:\?\}\`")
+      other=$(grep '^error' "$work/$mode.diag" | grep -cv $'\tdebug$')
       if [ "$other" -eq 0 ]; then
-        report "$crate" bare "ok: $attrs functions, $errors errors about a parameter without Debug"
+        report "$crate" bare "ok: $attrs functions, $errors distinct errors about a parameter without Debug"
       else
-        report "$crate" bare "FAILED: $other other errors (see $work/$mode.rendered)"
+        report "$crate" bare "FAILED: $other distinct other errors (see $work/$mode.rendered)"
       fi
       continue
     fi

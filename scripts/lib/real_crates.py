@@ -15,8 +15,10 @@
       one line per test binary of a `cargo test` log: NAME passed failed ignored
   diagnostics JSON DIR
       the warnings and errors of the packages under DIR in cargo's JSON messages, one per
-      line: LEVEL<TAB>CODE<TAB>FILE:LINE<TAB>MESSAGE, sorted, without repeats (the column is
-      left out: the attributes inserted move it)
+      line: LEVEL<TAB>CODE<TAB>FILE:LINE<TAB>MESSAGE<TAB>DEBUG, sorted, without repeats (the
+      column is left out: the attributes inserted move it); DEBUG is `debug` when the message
+      or one of its notes is about an implementation of `Debug` (a parameter without one, or
+      whose implementation needs bounds the function lacks), `-` otherwise
   rendered JSON DIR
       the same diagnostics as the compiler printed them
 """
@@ -187,7 +189,9 @@ def diagnostics(args):
         span = next((s for s in msg.get("spans", []) if s.get("is_primary")), None)
         where = f"{span['file_name']}:{span['line_start']}" if span else "-"
         code = (msg.get("code") or {}).get("code") or "-"
-        seen.add(f"{msg['level']}\t{code}\t{where}\t{text}")
+        notes = [text] + [c.get("message", "") for c in msg.get("children", [])]
+        debug = "debug" if any(re.search(r"\bDebug`|`debug`", n) for n in notes) else "-"
+        seen.add(f"{msg['level']}\t{code}\t{where}\t{text}\t{debug}")
     for line in sorted(seen):
         print(line)
 
