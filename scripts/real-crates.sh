@@ -46,7 +46,7 @@ all_crates=(either-1.6.1 fnv-1.0.7 strsim-0.10.0 heck-0.4.0 smallvec-1.9.0 memch
   itoa-1.0.1 ryu-1.0.2 slab-0.4.4 crossbeam-utils-0.8.12 once_cell-1.17.0 scopeguard-1.1.0
   bitflags-1.3.2 env_logger-0.9.3 futures-executor-0.3.21 rayon-core-1.10.1 quote-1.0.21
   proc-macro2-1.0.47 serde-1.0.152 serde_derive-1.0.152 regex-syntax-0.6.27)
-short_crates=(strsim-0.10.0 heck-0.4.0 itoa-1.0.1 slab-0.4.4)
+short_crates=(fnv-1.0.7 strsim-0.10.0 heck-0.4.0 scopeguard-1.1.0 either-1.6.1)
 # The packaged crates the tests use (dev-dependencies) and the optional dependencies (which
 # cargo resolves too), besides the crates' own dependencies.
 dev_packages=(librust-no-panic-dev librust-atty-dev librust-aho-corasick-dev librust-bincode-dev librust-futures-dev librust-rustversion-dev
