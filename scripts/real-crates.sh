@@ -37,7 +37,7 @@
 # RUSTFLAGS is set per crate (see rustflags_of).
 set -u -o pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
+cd "$root" || exit 2
 helper=(python3 "$root/scripts/lib/real_crates.py")
 
 all_crates=(either-1.6.1 fnv-1.0.7 strsim-0.10.0 heck-0.4.0 smallvec-1.9.0 memchr-2.5.0
