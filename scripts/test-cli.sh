@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line of `logweave-expand`: modes, options, exit status, the compiler-style
 # diagnostics, files printed unchanged or with the expansions in place, `--only`, standard
-# input, rustfmt on PATH, missing or failing, and files with a byte order mark.
+# input, rustfmt on PATH, missing or failing, files with a byte order mark, and
+# `--annotate`.
 #
 # The cases run against both builds of the tool: the engine's CMake build, and the one that
 # `cargo install --path logweave-expand` puts, freshly, into a temporary root (found there on
@@ -200,6 +201,16 @@ bom-lexerr.rs:1:3: error: unterminated double quote string
 EOF
 "$expand" --dump-tokens --spans bom-less.rs >bom-less.tokens
 
+# --annotate: every function with a body gets the attribute after its own attributes, at any
+# depth; declarations, const fns and macro bodies are left alone; the rest byte for byte
+# (non-ASCII text before a function, CRLF lines, tabs).
+printf '//! \xc3\xa9t\xc3\xa9\r\n/// doc\r\n#[inline]\r\npub(crate) fn a(x: u8) -> u8 { fn inner() {} x }\r\nconst fn c() {}\npub const unsafe fn cu() {}\nstruct S;\nimpl S {\n\tpub async unsafe fn m(&self) { let _ = || { fn deep() {} }; }\n\tfn decl();\n}\ntrait T { fn req(&self); fn def(&self) {} }\nextern "C" { fn ext(); }\nmacro_rules! m { () => { fn in_macro() {} } }\nmod inner { #[cfg(test)] fn t() { let s = "\xe2\x82\xac"; struct L; impl L { fn l() {} } } }\nfn last() {}' >annotate.rs
+printf '//! \xc3\xa9t\xc3\xa9\r\n/// doc\r\n#[inline]\r\n#[x::y(skip_all)] pub(crate) fn a(x: u8) -> u8 { #[x::y(skip_all)] fn inner() {} x }\r\nconst fn c() {}\npub const unsafe fn cu() {}\nstruct S;\nimpl S {\n\t#[x::y(skip_all)] pub async unsafe fn m(&self) { let _ = || { #[x::y(skip_all)] fn deep() {} }; }\n\tfn decl();\n}\ntrait T { fn req(&self); #[x::y(skip_all)] fn def(&self) {} }\nextern "C" { fn ext(); }\nmacro_rules! m { () => { fn in_macro() {} } }\nmod inner { #[cfg(test)] #[x::y(skip_all)] fn t() { let s = "\xe2\x82\xac"; struct L; impl L { #[x::y(skip_all)] fn l() {} } } }\n#[x::y(skip_all)] fn last() {}' >annotate.want
+
+# Edition 2015: `try`, `async` and `await` are names.
+printf 'mod try;\nfn f() -> Result<(), ()> { try!(Ok(())); let async = 1; x.await; Ok(()) }\n' >e2015.rs
+printf 'mod try;\n#[x] fn f() -> Result<(), ()> { try!(Ok(())); let async = 1; x.await; Ok(()) }\n' >e2015.want
+
 # --- The runner ----------------------------------------------------------------------------
 
 cases=0
@@ -294,7 +305,7 @@ t() {
 # --- Cases ---------------------------------------------------------------------------------
 
 # Help and usage.
-t 'help'                           0 bare '' '--help' 'err-empty' 'out~usage: logweave-expand [--raw] [--only NAME]... FILE' 'out~--dump-tokens' 'out~--reprint' 'out~--spans' 'out~--raw' 'out~--only NAME' 'out~FILE `-` reads standard input' 'out~Exit status:' 'out~  3  --only'
+t 'help'                           0 bare '' '--help' 'err-empty' 'out~--annotate ATTR' 'out~usage: logweave-expand [--raw] [--only NAME]... FILE' 'out~--dump-tokens' 'out~--reprint' 'out~--spans' 'out~--raw' 'out~--only NAME' 'out~FILE `-` reads standard input' 'out~Exit status:' 'out~  3  --only'
 t 'help, short'                    0 bare '' '-h plain.rs' 'out~Exit status:'
 t 'no FILE'                        2 bare '' '' 'out-empty' 'err~no FILE given' 'err~usage:'
 t 'two FILEs'                      2 bare '' 'plain.rs plain.rs' 'out-empty' 'err~more than one FILE'
@@ -417,6 +428,20 @@ if [ -x "$reference" ]; then
 else
   skipped=$((skipped + 1)); echo "skip: the compiler's tokens of a file with a byte order mark (no $reference)"
 fi
+
+# --annotate.
+t '--annotate'                     0 bare '' '--annotate x::y(skip_all) annotate.rs' 'out=annotate.want' 'err-empty'
+t '--annotate=ATTR, standard input' 0 bare annotate.rs '--annotate=x::y(skip_all) -' 'out=annotate.want' 'err-empty'
+t '--annotate, a file that does not parse' 1 bare '' '--annotate x noparse.rs' 'out-empty' 'err~noparse.rs:1:14: error: expected pattern'
+t '--annotate without ATTR'        2 bare '' 'plain.rs --annotate' 'out-empty' 'err~--annotate needs an ATTR'
+t '--annotate, an ATTR that does not lex' 2 bare '' '--annotate x( plain.rs' 'out-empty' 'err~--annotate needs an ATTR'
+t '--annotate with another mode'   2 bare '' '--reprint --annotate x plain.rs' 'err~more than one mode'
+t '--annotate with --spans'        2 bare '' '--annotate x --spans plain.rs' 'err~--spans needs'
+t '--annotate with --only'         2 bare '' '--annotate x --only f plain.rs' 'err~--only is for expanding'
+t '--annotate --edition 2015'     0 bare '' '--annotate x --edition 2015 e2015.rs' 'out=e2015.want' 'err-empty'
+t '--annotate, 2015 read as 2021'  1 bare '' '--annotate x --edition=2021 e2015.rs' 'out-empty' 'err~e2015.rs:1:5: error: expected identifier, found keyword `try`'
+t '--edition, an unknown year'     2 bare '' '--annotate x --edition 2016 e2015.rs' 'err~--edition 2016: expected 2015, 2018, 2021 or 2024'
+t '--edition without --annotate'   2 bare '' '--edition 2015 e2015.rs' 'err~--edition is for --annotate'
 
 echo
 echo "$cases cases, $failed failed, $skipped skipped"

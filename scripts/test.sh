@@ -15,6 +15,8 @@
 #   nightly   the same on nightly, when it is installed
 #   clippy    cargo clippy --workspace --all-targets -- -D warnings
 #   ui        scripts/test-ui.sh: compile-fail cases, async-trait impls, editions 2015-2024
+#   real      scripts/real-crates.sh --short: a few packaged crates' own tests, run as they are
+#             and again with #[instrument(skip_all)] on every function, must agree
 #   corpus    every scripts/corpus-*.sh
 #   package   the published crate lists the engine's sources
 #
@@ -126,6 +128,15 @@ nightly() {
   fi
 }
 
+# The short run of the real-crate gate, with the release build's logweave-expand.
+real_crates() {
+  if [ ! -x "$LW_EXPAND" ]; then
+    (cd engine && cmake --preset release -B "$engine_build/release" >/dev/null)
+    cmake --build "$engine_build/release" --parallel "$jobs" --target logweave-expand
+  fi
+  CARGO_BUILD_JOBS="$jobs" bash scripts/real-crates.sh --short
+}
+
 corpus() {
   local found=0 s
   for s in scripts/corpus-*.sh; do
@@ -162,6 +173,7 @@ stage stable cargo_on stable test --workspace -j "$jobs"
 stage nightly nightly
 stage clippy cargo clippy --workspace --all-targets -j "$jobs" -- -D warnings
 stage ui bash scripts/test-ui.sh
+stage real real_crates
 stage corpus corpus
 stage package package_lists_engine
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "annotate.h"
 #include "entry/instrument.h"
 #include "expand/file_expansion.h"
 #include "expansion_text.h"
@@ -39,6 +40,7 @@ constexpr const char* kSynopsis =
     "usage: logweave-expand [--raw] [--only NAME]... FILE\n"
     "       logweave-expand --dump-tokens [--spans] FILE\n"
     "       logweave-expand --reprint [--spans] FILE\n"
+    "       logweave-expand --annotate ATTR [--edition YEAR] FILE\n"
     "       logweave-expand --help\n";
 
 constexpr const char* kHelp =
@@ -66,6 +68,13 @@ constexpr const char* kHelp =
     "  --reprint      parse FILE as a source file and print the syntax tree's tokens in the\n"
     "                 --dump-tokens format\n"
     "  --spans        with --dump-tokens or --reprint: end each line with @LINE:COLUMN\n"
+    "  --annotate ATTR  print FILE with `#[ATTR] ` inserted before every function item that\n"
+    "                 has a body, at any depth (impls, traits, nested in bodies), after the\n"
+    "                 attributes written on it; `const fn`s and functions inside macro\n"
+    "                 invocations are left alone, every other byte is as written. FILE must\n"
+    "                 parse: e.g. --annotate 'logweave_attributes::instrument(skip_all)'\n"
+    "  --edition YEAR with --annotate: the file's edition, 2015, 2018, 2021 or 2024 (default\n"
+    "                 2021); in 2015 `async`, `await` and `try` are names\n"
     "  -h, --help     print this help\n"
     "  --             end of options (for a FILE that starts with `-`)\n"
     "\n"
@@ -84,7 +93,7 @@ constexpr const char* kHelp =
     "Exit status:\n"
     "  0  done (warnings may have been shown)\n"
     "  1  an error in the input: an error of the macro in a printed expansion, a file that\n"
-    "     does not lex, or with --reprint one that does not parse\n"
+    "     does not lex, or with --reprint or --annotate one that does not parse\n"
     "  2  a usage error, a FILE that cannot be read, or output that cannot be written\n"
     "  3  --only: no instrumented function of that name in FILE\n"
     "  4  an internal failure of the tool (reported on standard error)\n";
@@ -94,6 +103,8 @@ struct Options {
   bool spans = false;
   bool raw = false;
   std::vector<std::string> only;
+  std::string attr;  // --annotate
+  std::string edition;
   std::string file;
 };
 
@@ -170,6 +181,16 @@ int run_reprint(const Options& o) {
   auto file = lw::syn::parse_file_tokens(in.tokens);
   if (!file) return report_error(in, file.error());
   return write_output(lw::dump_tokens(lw::syn::to_tokens(**file), o.spans ? &in.spans : nullptr));
+}
+
+int run_annotate(const Options& o) {
+  Input in;
+  if (int rc = load(o.file, in); rc != kOk) return rc;
+  if (o.edition == "2015") lw::tools::read_as_edition_2015(in.tokens);
+  auto file = lw::syn::parse_file_tokens(in.tokens);
+  if (!file) return report_error(in, file.error());
+  return write_output(
+      lw::tools::annotate(in.text, lw::tools::annotation_points(**file, in.spans), o.attr));
 }
 
 // The tokens [begin, end) of `s` (whole token trees) as a stream of their own.
@@ -392,6 +413,7 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"--dump-tokens", run_dump_tokens},
     {"--reprint", run_reprint},
+    {"--annotate", run_annotate},
 };
 
 int run_command_line(int argc, char** argv) {
@@ -410,9 +432,34 @@ int run_command_line(int argc, char** argv) {
       std::cout << kSynopsis << '\n' << kHelp;
       std::cout.flush();
       return std::cout ? kOk : kUsage;
+    } else if (a == "--annotate" || a.substr(0, 11) == "--annotate=") {
+      if (!o.mode.empty()) return usage_error("more than one mode given");
+      o.mode = "--annotate";
+      if (a == "--annotate") {
+        if (i + 1 == argc) return usage_error("--annotate needs an ATTR");
+        o.attr = argv[++i];
+      } else {
+        o.attr = std::string(a.substr(11));
+      }
+      lw::SpanTable scratch;
+      auto lexed = lw::lex(o.attr, scratch);
+      if (!lexed || lexed->empty()) {
+        return usage_error("--annotate needs an ATTR: the tokens of an attribute, without #[ ]");
+      }
     } else if (is_mode) {
       if (!o.mode.empty() && o.mode != a) return usage_error("more than one mode given");
       o.mode = a;
+    } else if (a == "--edition" || a.substr(0, 10) == "--edition=") {
+      if (a == "--edition") {
+        if (i + 1 == argc) return usage_error("--edition needs a YEAR");
+        o.edition = argv[++i];
+      } else {
+        o.edition = std::string(a.substr(10));
+      }
+      if (o.edition != "2015" && o.edition != "2018" && o.edition != "2021" &&
+          o.edition != "2024") {
+        return usage_error("--edition " + o.edition + ": expected 2015, 2018, 2021 or 2024");
+      }
     } else if (a == "--spans") {
       o.spans = true;
     } else if (a == "--raw") {
@@ -435,11 +482,17 @@ int run_command_line(int argc, char** argv) {
     return usage_error(files.empty() ? "no FILE given" : "more than one FILE given");
   }
   o.file = files[0];
+  if (!o.edition.empty() && o.mode != "--annotate") {
+    return usage_error("--edition is for --annotate");
+  }
   if (o.mode.empty()) {
     if (o.spans) return usage_error("--spans needs --dump-tokens or --reprint");
     return run_expand(o);
   }
   if (o.raw) return usage_error("--raw is for expanding, without a mode");
+  if (o.spans && o.mode == "--annotate") {
+    return usage_error("--spans needs --dump-tokens or --reprint");
+  }
   if (!o.only.empty()) return usage_error("--only is for expanding, without a mode");
   for (const Mode& m : kModes) {
     if (o.mode == m.flag) return m.run(o);
