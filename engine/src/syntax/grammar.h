@@ -86,7 +86,9 @@ bool peek_item_start(const Parser& p, ItemContext ctx);
 Expected<NodePtr> parse_item_after_attrs(Parser& p, ItemContext ctx, Node attrs);
 // An item with its outer attributes.
 Expected<NodePtr> parse_item(Parser& p, ItemContext ctx);
-// A Signature node, up to and including its where clause.
+// A Signature node, up to and including its where clause, of a function seen on its own (an
+// attribute's item): it may be a trait's method, so a parameter may be a type alone, as a
+// method of a 2015 trait may write it (`fn f(&self, u8) {}`; a BareParam node).
 Expected<NodePtr> parse_signature(Parser& p);
 
 // --- files (file.cpp) -------------------------------------------------------------------------

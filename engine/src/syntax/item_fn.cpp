@@ -182,7 +182,7 @@ Status parse_fn(Parser& p, ItemContext ctx, Node& item) {
 namespace lw::syn {
 
 Expected<NodePtr> parse_signature(Parser& p) {
-  return items::parse_signature_in(p, ItemContext::Module);
+  return items::parse_signature_in(p, ItemContext::Trait);
 }
 
 }  // namespace lw::syn

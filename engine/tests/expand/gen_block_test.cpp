@@ -106,7 +106,9 @@ TEST(GenBlock, SynchronousShapesEvaluatedInPlace) {
     EXPECT_EQ(text_of(e.out), canon(c.body)) << c.args;
     // The type keeps its own spans.
     for (const Token& t : e.out.tokens()) {
-      if (t.is_ident("Result")) EXPECT_EQ(t.span, src->ident_span("Result"));
+      if (t.is_ident("Result")) {
+        EXPECT_EQ(t.span, src->ident_span("Result"));
+      }
     }
   }
   // An async body has no use for it.

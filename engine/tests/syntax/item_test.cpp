@@ -395,6 +395,21 @@ TEST(ItemTest, SignatureAlone) {
   EXPECT_TRUE(round_trips(r));
 }
 
+TEST(ItemTest, SignatureAloneMayHaveParametersWithoutPatterns) {
+  // A method of a 2015 trait, seen on its own: a parameter may be a type alone.
+  auto r = parse_with("fn f(&self, u8, &'a str, Vec<u8>, x: u8, ::a::B<C>)",
+                      [](Parser& p) { return parse_signature(p); });
+  ASSERT_TRUE(r.ok()) << error_of(r);
+  size_t bare = 0, named = 0;
+  for (const Element& e : r.get().children) {
+    if (e.node && e.node->kind == NodeKind::BareParam) ++bare;
+    if (e.node && e.node->kind == NodeKind::FnParam) ++named;
+  }
+  EXPECT_EQ(bare, 4u);
+  EXPECT_EQ(named, 1u);
+  EXPECT_TRUE(round_trips(r));
+}
+
 TEST(ItemTest, ErrorsWithPositions) {
   struct ErrCase {
     const char* source;

@@ -86,6 +86,17 @@ pub fn raw(r#try: u8, r#async: u8) -> u8 {
     r#try + r#async
 }
 
+// A method of a 2015 trait may leave a parameter without a pattern; it is not recorded.
+#[allow(anonymous_parameters)]
+pub trait Describe {
+    #[instrument(skip(self), ret)]
+    fn describe(&self, u8, label: &str) -> usize {
+        label.len()
+    }
+}
+
+impl Describe for Job {}
+
 #[cfg(test)]
 mod tests {
     use super::*;
@@ -123,6 +134,15 @@ mod tests {
         let tree = log.tree();
         let lines: Vec<&str> = tree.lines().collect();
         assert_eq!(lines, expected);
+    }
+
+    #[test]
+    fn a_parameter_without_a_pattern_is_left_out() {
+        let job = Job { await: 0, try: 0 };
+        let log = capture(|| {
+            assert_eq!(job.describe(7, "abc"), 3);
+        });
+        assert_eq!(log.tree(), "describe{label=abc}\n  INFO return=?3\n");
     }
 
     #[test]
