@@ -88,6 +88,10 @@ Expected<NodePtr> parse_item_after_attrs(Parser& p, ItemContext ctx, Node attrs)
 Expected<NodePtr> parse_item(Parser& p, ItemContext ctx);
 // A Signature node, up to and including its where clause.
 Expected<NodePtr> parse_signature(Parser& p);
+// The head of an impl block: its outer attributes, visibility and everything up to the brace
+// group of its items (not read), as an ItemImpl node; "expected `impl`" where the item after
+// the attributes and visibility is no impl block.
+Expected<NodePtr> parse_impl_head(Parser& p);
 
 // --- files (file.cpp) -------------------------------------------------------------------------
 // A File node: inner attributes and items, to the end of the input.
