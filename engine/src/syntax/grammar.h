@@ -92,6 +92,8 @@ Expected<NodePtr> parse_signature(Parser& p);
 // group of its items (not read), as an ItemImpl node; "expected `impl`" where the item after
 // the attributes and visibility is no impl block.
 Expected<NodePtr> parse_impl_head(Parser& p);
+// Whether an impl block starts at the cursor (after its attributes and visibility).
+bool peek_impl(const Parser& p);
 
 // --- files (file.cpp) -------------------------------------------------------------------------
 // A File node: inner attributes and items, to the end of the input.
