@@ -46,7 +46,7 @@ const Node* impl_self_type(const Node& head) {
 }
 
 // A method that the block instruments.
-struct Method {
+struct InstrumentedMethod {
   size_t item = 0;
   std::string name;
   std::optional<AsyncInfo> async;  // a parsed method of async-trait shape
@@ -56,7 +56,7 @@ struct Method {
 
 // The method at `item`, if the block instruments it: a method with a body, no `const fn`,
 // without an attribute `instrument` of its own.
-std::optional<Method> method_of(ImplBlock::Item& item, size_t at, const Node* self_type) {
+std::optional<InstrumentedMethod> method_of(ImplBlock::Item& item, size_t at, const Node* self_type) {
   const Node* sig = nullptr;
   std::vector<const Node*> attrs;
   if (item.parsed) {
@@ -73,7 +73,7 @@ std::optional<Method> method_of(ImplBlock::Item& item, size_t at, const Node* se
   for (const Node* a : attrs) {
     if (is_instrument_attr(*a)) return std::nullopt;
   }
-  Method m;
+  InstrumentedMethod m;
   m.item = at;
   const Token* ident = sig_ident(*sig);
   m.name = ident ? ident->ident_text() : std::string();
@@ -96,7 +96,7 @@ std::optional<Method> method_of(ImplBlock::Item& item, size_t at, const Node* se
 
 // The arguments for one method: its own share of `skip(...)`, no warnings (the block gives
 // them once).
-attr::InstrumentArgs method_args(const attr::InstrumentArgs& args, const Method& m) {
+attr::InstrumentArgs method_args(const attr::InstrumentArgs& args, const InstrumentedMethod& m) {
   attr::InstrumentArgs out = args;
   out.parse_warnings.clear();
   out.skips = attr::Skips();
@@ -106,11 +106,11 @@ attr::InstrumentArgs method_args(const attr::InstrumentArgs& args, const Method&
   return out;
 }
 
-size_t leaf_count(const Node& n) { return syn::to_tokens(n).size(); }
+size_t token_count(const Node& n) { return syn::to_tokens(n).size(); }
 
 // The instrumented method. `default` (which the function model does not hold) goes back after
 // the outer attributes and the visibility, where the expansion writes them first.
-TokenStream gen_method(ImplBlock::Item& item, Method& m, attr::InstrumentArgs args,
+TokenStream gen_method(ImplBlock::Item& item, InstrumentedMethod& m, attr::InstrumentArgs args,
                        Diagnostics* diagnostics) {
   if (item.method) {
     return gen_function(item.method->as_ref(), std::move(args), m.name, nullptr, diagnostics);
@@ -125,7 +125,7 @@ TokenStream gen_method(ImplBlock::Item& item, Method& m, attr::InstrumentArgs ar
       if (!e.node) continue;
       if ((e.node->kind == NodeKind::Attribute && !attr_is_inner(*e.node)) ||
           e.node->kind == NodeKind::Visibility) {
-        prefix += leaf_count(*e.node);
+        prefix += token_count(*e.node);
       }
     }
   }
@@ -217,7 +217,7 @@ Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
 TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
                            Diagnostics* diagnostics) {
   const Node* self_type = impl_self_type(*block.head);
-  std::vector<std::optional<Method>> methods;
+  std::vector<std::optional<InstrumentedMethod>> methods;
   std::unordered_set<std::string> recorded;  // what some method records
   methods.reserve(block.items.size());
   for (size_t i = 0; i < block.items.size(); ++i) {
