@@ -471,7 +471,9 @@ mod wire;
 ///
 /// On an `impl` block (inherent or of a trait, generic or `unsafe`), the attribute instruments
 /// every method that has a body as if it were written on each, with the same options; each
-/// span is named after its method. Left as written: a `const fn`, the associated consts, types
+/// span is named after its method (unless `name` gives one name to all), and the values of
+/// `fields(...)` are computed in every method, so they may only use what each of them has.
+/// Left as written: a `const fn`, the associated consts, types
 /// and macro invocations, and a method that carries an `#[instrument]` of its own (by any path,
 /// `#[logweave_attributes::instrument]` too), which keeps its own options alone. `skip(a)`
 /// leaves `a` out of the methods that have such a parameter, and is an error only if no method
