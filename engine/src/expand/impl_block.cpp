@@ -56,7 +56,8 @@ struct InstrumentedMethod {
 
 // The method at `item`, if the block instruments it: a method with a body, no `const fn`,
 // without an attribute `instrument` of its own.
-std::optional<InstrumentedMethod> method_of(ImplBlock::Item& item, size_t at, const Node* self_type) {
+std::optional<InstrumentedMethod> method_of(ImplBlock::Item& item, size_t at,
+                                            const Node* self_type) {
   const Node* sig = nullptr;
   std::vector<const Node*> attrs;
   if (item.parsed) {
@@ -222,7 +223,7 @@ TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
   methods.reserve(block.items.size());
   for (size_t i = 0; i < block.items.size(); ++i) {
     methods.push_back(method_of(block.items[i], i, self_type));
-    if (methods.back()) recorded.insert(methods.back()->params.begin(), methods.back()->params.end());
+    if (const auto& m = methods.back()) recorded.insert(m->params.begin(), m->params.end());
   }
   // The first name of `skip(...)` that no method has (in the order in which a function's skip
   // error chooses it).

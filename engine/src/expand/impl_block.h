@@ -49,7 +49,7 @@ struct ImplBlock {
   DelimSpan body_braces;
   std::vector<syn::Node> inner_attributes;  // `#![...]` at the start of the braces
   struct Item {
-    syn::NodePtr parsed;               // an item parsed completely, or null:
+    syn::NodePtr parsed;                // an item parsed completely, or null:
     std::optional<MaybeItemFn> method;  // a method whose body did not parse
   };
   std::vector<Item> items;

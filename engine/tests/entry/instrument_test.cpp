@@ -171,7 +171,8 @@ TEST(Instrument, ItemsThatAreNoFunctionGiveTheSpeculativeError) {
 }
 
 TEST(Instrument, ImplBlocksHaveTheirMethodsInstrumented) {
-  auto c = call("skip(conn), crate = facade::lw", "impl<T> Tr for S<T> { fn a(&self, conn: C) {} }");
+  auto c = call("skip(conn), crate = facade::lw",
+                "impl<T> Tr for S<T> { fn a(&self, conn: C) {} }");
   Expansion e = instrument_with_diagnostics(c->args, c->item);
   EXPECT_TRUE(starts_with(e.tokens, "impl<T> Tr for S<T>")) << text(e.tokens);
   EXPECT_NE(text(e.tokens).find(canon("facade::lw::span!(target: module_path!(), "

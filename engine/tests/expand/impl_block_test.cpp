@@ -90,23 +90,27 @@ TEST(ImplBlock, MethodsAreInstrumentedAsIfTheAttributeStoodOnEach) {
     std::vector<const char*> as_written;
   };
   const Case cases[] = {
-      {"ret", "impl S",
+      {"ret",
+       "impl S",
        {"fn a(&self, x: u8) -> u8 { x }", "pub fn b() {}"},
        {"const N: u8 = 1;", "type T = u8;", "m!();", "m! { x }"}},
-      {"level = \"debug\", fields(n = 1)", "unsafe impl<T: Clone> Tr for X<T> where T: Send",
+      {"level = \"debug\", fields(n = 1)",
+       "unsafe impl<T: Clone> Tr for X<T> where T: Send",
        {"fn a(self, t: T) {}", "#[inline] unsafe fn b<U>(&mut self) where U: Tr {}"},
        {"fn declared();"}},
       // A method's own attribute, by any path, leaves it to that attribute.
-      {"err", "impl S",
+      {"err",
+       "impl S",
        {"#[inline] fn e() -> Result<(), ()> { Ok(()) }"},
        {"#[instrument] fn a() {}", "#[instrument(level = \"debug\")] fn b() {}",
         "#[logweave_attributes::instrument] fn c() {}",
-        "#[::logweave_attributes::instrument(ret)] fn d() {}",
-        "#[facade::instrument] fn f() {}"}},
-      {"", "impl S",
+        "#[::logweave_attributes::instrument(ret)] fn d() {}", "#[facade::instrument] fn f() {}"}},
+      {"",
+       "impl S",
        {"async fn c(&self, n: u8) -> u8 { n }"},
        {"const fn a() -> u8 { 1 }", "pub const unsafe fn b() {}"}},
-      {"skip_all, ret", "impl Store for Memory",
+      {"skip_all, ret",
+       "impl Store for Memory",
        {"fn get(&self, k: u8) -> Pin<Box<dyn Future<Output = u8> + Send + '_>> "
         "{ Box::pin(async move { k }) }",
         "fn put(&self) -> Pin<Box<dyn Future<Output = ()> + Send + '_>> "
@@ -141,7 +145,10 @@ TEST(ImplBlock, MethodsAreInstrumentedAsIfTheAttributeStoodOnEach) {
 
 TEST(ImplBlock, DefaultMethodsKeepDefault) {
   Expanded e = expand(call("", "impl<T> Tr for T { #[inline] pub default fn d(&self) {} }"));
-  EXPECT_EQ(e.text.rfind(canon("impl<T> Tr for T") + " {" + canon("#[inline] pub default fn d(&self)") + " {", 0), 0u)
+  EXPECT_EQ(
+      e.text.rfind(
+          canon("impl<T> Tr for T") + " {" + canon("#[inline] pub default fn d(&self)") + " {", 0),
+      0u)
       << e.text;
   EXPECT_EQ(count(e.text, "\"d\""), 1u) << e.text;
 }
@@ -168,8 +175,7 @@ TEST(ImplBlock, SkipAppliesToTheMethodsThatHaveTheName) {
        ""},
       // `self` of the inner function is its `_self`.
       {"skip(self, inner)",
-       {"\"a\", conn = ::logweave::field::debug(&conn), x = x,)", "\"b\", x = x,)",
-        "\"boxed\",)"},
+       {"\"a\", conn = ::logweave::field::debug(&conn), x = x,)", "\"b\", x = x,)", "\"boxed\",)"},
        ""},
       // No instrumented method has these names (`only` belongs to a method left alone): the
       // first of them, as a function's skip error would choose it, once.
@@ -181,11 +187,12 @@ TEST(ImplBlock, SkipAppliesToTheMethodsThatHaveTheName) {
     Call k = call(c.args, "impl S" + items);
     Expanded e = expand(k);
     for (const std::string& s : c.spans) {
-      EXPECT_NE(e.text.find(span_of(s)), std::string::npos) << c.args << "\nlacks " << s << "\nin "
-                                                          << e.text;
+      EXPECT_NE(e.text.find(span_of(s)), std::string::npos)
+          << c.args << "\nlacks " << s << "\nin " << e.text;
     }
     EXPECT_NE(e.text.find(canon("#[instrument] fn own(only: u8) {}")), std::string::npos);
-    const std::string error = canon("compile_error! { \"attempting to skip non-existent parameter\" }");
+    const std::string error =
+        canon("compile_error! { \"attempting to skip non-existent parameter\" }");
     if (!c.error_at[0]) {
       EXPECT_EQ(e.text.find("compile_error"), std::string::npos) << c.args;
       EXPECT_TRUE(e.diagnostics.empty()) << c.args;
@@ -220,8 +227,10 @@ TEST(ImplBlock, WarningsComeOnceAfterTheBlock) {
   } cases[] = {
       {"foo, bar(1)", "impl S { fn a() {} fn b(&self) {} async fn c() {} }", 3},
       {"foo", "impl S {}", 1},
-      {"skp(x)", "impl S { fn a() -> Pin<Box<dyn Future<Output = ()> + Send>> "
-                 "{ Box::pin(async move {}) } }", 2},
+      {"skp(x)",
+       "impl S { fn a() -> Pin<Box<dyn Future<Output = ()> + Send>> "
+       "{ Box::pin(async move {}) } }",
+       2},
   };
   for (const auto& c : cases) {
     Call k = call(c.args, c.block);
@@ -269,13 +278,15 @@ TEST(ImplBlock, SelfInTheInnerFunctionIsTheImplsSelfType) {
     Expanded e = expand(call("fields(t = std::any::type_name::<Self>())",
                              std::string(c.head) + " { " + c.method + "}"));
     EXPECT_NE(e.text.find(canon(c.expected)), std::string::npos)
-        << c.head << " " << c.method << "\n" << e.text;
+        << c.head << " " << c.method << "\n"
+        << e.text;
   }
 }
 
 TEST(ImplBlock, ReadingIsLenientItemByItem) {
   // A method whose body does not parse is instrumented around its body as written.
-  Expanded e = expand(call("", "impl S { fn a(&self) { let = ; } fn b() {} const fn c() { let = ; } }"));
+  Expanded e =
+      expand(call("", "impl S { fn a(&self) { let = ; } fn b() {} const fn c() { let = ; } }"));
   EXPECT_NE(e.text.find(span_of("\"a\", self = ::logweave::field::debug(&self),)")),
             std::string::npos)
       << e.text;
@@ -292,8 +303,7 @@ TEST(ImplBlock, ReadingIsLenientItemByItem) {
   } cases[] = {
       {"impl S { const X: = 1; fn b() {} }", true, "expected type", "2:19"},
       {"impl S { fn a(x: ) {} }", true, "unexpected end of input, expected type", "2:18"},
-      {"impl S { fn a() }", true, "unexpected end of input, expected curly braces or `;`",
-       "2:17"},
+      {"impl S { fn a() }", true, "unexpected end of input, expected curly braces or `;`", "2:17"},
       {"impl S {} fn g() {}", false, "unexpected token", "2:11"},
       {"impl {}", false, "expected type", "2:6"},
       {"impl S;", false, "expected curly braces", "2:7"},
