@@ -36,7 +36,7 @@ fn main() {
     // is not created.
     let printer = ConsolePrinter::stdout().with_filter(Filter::from_env_or("debug"));
     collector::with_default(printer, || {
-        let bank = Bank { limit: 3_000 };
+        let bank = Bank::open(3_000);
         let orders = [
             (1, "ada: dune, solaris"),
             (2, "bob:"),
@@ -164,6 +164,21 @@ struct Bank {
     limit: u32,
 }
 
+/// On an impl block, `#[instrument]` instruments every method in it as if it were written on
+/// each, with the block's options: both get a DEBUG span, and `skip(self)` leaves out the
+/// receiver of the method that has one. (A `const fn` in the block would stay as it is, and a
+/// method with an `#[instrument]` of its own would keep that one alone.)
+#[instrument(level = "debug", skip(self))]
+impl Bank {
+    fn open(limit: u32) -> Bank {
+        Bank { limit }
+    }
+
+    fn allows(&self, cents: u32) -> bool {
+        cents <= self.limit
+    }
+}
+
 impl Payments for Bank {
     /// Hand-written in the shape that `async_trait` generates (this example depends on no
     /// registry crate): the body is `Box::pin(async move { .. })`. `#[instrument]` recognises
@@ -179,7 +194,7 @@ impl Payments for Bank {
     ) -> Pin<Box<dyn Future<Output = Result<u64, Declined>> + Send + '_>> {
         Box::pin(async move {
             yield_now().await;
-            if cents > self.limit {
+            if !self.allows(cents) {
                 return Err(Declined {
                     cents,
                     limit: self.limit,

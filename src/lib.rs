@@ -33,6 +33,7 @@ mod wire;
 
 /// Instruments a function: every call creates a span of the `logweave` diagnostics framework,
 /// named after the function and carrying its parameters as fields, and runs the body inside it.
+/// On an `impl` block it instruments each method (see [Impl blocks](#impl-blocks)).
 ///
 /// ```
 /// use logweave_attributes::instrument;
@@ -464,6 +465,65 @@ mod wire;
 ///     assert_eq!(block_on(store.get(3)).as_deref(), Some("3"));
 /// });
 /// assert_eq!(log.tree(), "get{key=3 size=10}\n  INFO return=?Some(\"3\")\n");
+/// ```
+///
+/// # Impl blocks
+///
+/// On an `impl` block (inherent or of a trait, generic or `unsafe`), the attribute instruments
+/// every method that has a body as if it were written on each, with the same options; each
+/// span is named after its method (unless `name` gives one name to all), and the values of
+/// `fields(...)` are computed in every method, so they may only use what each of them has.
+/// Left as written: a `const fn`, the associated consts, types
+/// and macro invocations, and a method that carries an `#[instrument]` of its own (by any path,
+/// `#[logweave_attributes::instrument]` too), which keeps its own options alone. `skip(a)`
+/// leaves `a` out of the methods that have such a parameter, and is an error only if no method
+/// has it; an error or warning about the options is reported once for the block. `async`
+/// methods and async-trait shaped ones are handled as above; in the inner `async fn` of the
+/// latter, `Self` in `fields(...)` means the impl's type.
+///
+/// ```
+/// # use logweave_attributes::instrument;
+/// #[derive(Debug)]
+/// struct Account {
+///     balance: u64,
+/// }
+///
+/// #[instrument(skip(self), ret)]
+/// impl Account {
+///     const FEE: u64 = 1;
+///
+///     fn open(balance: u64) -> Account {
+///         Account { balance }
+///     }
+///
+///     fn withdraw(&mut self, amount: u64) -> u64 {
+///         self.balance -= amount + Self::FEE;
+///         self.balance
+///     }
+///
+///     // Left as it is: it can still be called in a constant.
+///     const fn limit() -> u64 {
+///         100
+///     }
+///
+///     // Its own attribute alone: no `ret`, and all its parameters left out.
+///     #[instrument(skip_all)]
+///     fn audit(&self, _note: &str) {}
+/// }
+///
+/// const LIMIT: u64 = Account::limit();
+///
+/// let log = logweave::testing::capture(|| {
+///     let mut account = Account::open(LIMIT);
+///     account.withdraw(10);
+///     account.audit("ok");
+/// });
+/// assert_eq!(
+///     log.tree(),
+///     "open{balance=100}\n  INFO return=?Account { balance: 100 }\n\
+///      withdraw{amount=10}\n  INFO return=?89\n\
+///      audit\n",
+/// );
 /// ```
 ///
 /// # Errors and warnings

@@ -9,6 +9,7 @@
 #include "expand/async_info.h"
 #include "expand/gen_async.h"
 #include "expand/gen_function.h"
+#include "expand/impl_block.h"
 #include "expand/maybe_item_fn.h"
 #include "expand/syntax_access.h"
 #include "syntax/grammar.h"
@@ -97,6 +98,20 @@ struct Outcome {
   bool is_function = true;
 };
 
+// An impl block: its methods instrumented. A block whose items do not read (not even a method
+// with its body unparsed) is kept as written, followed by the error, so that what it defines
+// stays defined; one whose head does not read, or that tokens follow, gives the error alone.
+Outcome expand_impl_block(attr::InstrumentArgs args, const TokenStream& item,
+                          expand::Diagnostics* diagnostics) {
+  bool head_read = false;
+  Expected<expand::ImplBlock> block = expand::ImplBlock::read(item, &head_read);
+  if (block.ok()) return {expand::gen_impl_block(std::move(block).value(), args, diagnostics)};
+  if (!head_read) return {error_output(block.error(), diagnostics), false};
+  TokenStream out = item;
+  out.append(error_output(block.error(), diagnostics));
+  return {std::move(out)};
+}
+
 Outcome expand(attr::InstrumentArgs args, TokenStream item, expand::Diagnostics* diagnostics) {
   // The precise path (`instrument_precise`) fails only in its parse, before it uses the
   // arguments or reports anything: after a successful parse the arguments are its own, and
@@ -110,6 +125,7 @@ Outcome expand(attr::InstrumentArgs args, TokenStream item, expand::Diagnostics*
     return {expand_item_fn(std::move(item_fn).value(), std::move(args), diagnostics),
             !is_const};
   }
+  if (expand::ImplBlock::starts(item)) return expand_impl_block(std::move(args), item, diagnostics);
   Expected<expand::MaybeItemFn> f = expand::MaybeItemFn::parse_tokens(item);
   if (!f.ok()) return {error_output(f.error(), diagnostics), false};
   std::string name = function_name(f->signature);

@@ -8,6 +8,9 @@
 //      speculative path runs: the item parsed with its body left as unparsed tokens, so that a
 //      function whose body the grammar does not accept is still emitted instrumented, its body
 //      as written. If even that parse fails, the answer is its error alone.
+//   4. An impl block instead has each of its methods instrumented with the arguments
+//      (expand/impl_block.h); a block whose items do not read is kept as written, followed by
+//      the error.
 //
 // With `crate = path` among the arguments, every `::logweave` that the expansion wrote is
 // that path instead.

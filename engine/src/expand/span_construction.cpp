@@ -13,7 +13,7 @@ namespace lw::expand {
 
 namespace {
 
-constexpr std::string_view kSkipError = "attempting to skip non-existent parameter";
+constexpr std::string_view kSkipError = kSkipErrorMessage;
 
 TokenStream span_name(const attr::InstrumentArgs& args, std::string_view fn_name) {
   if (args.name) return TokenStream(std::vector<Token>{args.name->token()});

@@ -25,6 +25,9 @@
 
 namespace lw::expand {
 
+// The message of the skip error.
+inline constexpr std::string_view kSkipErrorMessage = "attempting to skip non-existent parameter";
+
 // A function's parameters: Receiver, FnParam and BareParam nodes, borrowed.
 using ParamList = std::vector<const syn::Node*>;
 

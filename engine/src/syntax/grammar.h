@@ -90,6 +90,12 @@ Expected<NodePtr> parse_item(Parser& p, ItemContext ctx);
 // attribute's item): it may be a trait's method, so a parameter may be a type alone, as a
 // method of a 2015 trait may write it (`fn f(&self, u8) {}`; a BareParam node).
 Expected<NodePtr> parse_signature(Parser& p);
+// The head of an impl block: its outer attributes, visibility and everything up to the brace
+// group of its items (not read), as an ItemImpl node; "expected `impl`" where the item after
+// the attributes and visibility is no impl block.
+Expected<NodePtr> parse_impl_head(Parser& p);
+// Whether an impl block starts at the cursor (after its attributes and visibility).
+bool peek_impl(const Parser& p);
 
 // --- files (file.cpp) -------------------------------------------------------------------------
 // A File node: inner attributes and items, to the end of the input.

@@ -350,6 +350,22 @@ Expected<NodePtr> parse_item_after_attrs(Parser& p, ItemContext ctx, Node attrs)
   return item;
 }
 
+bool peek_impl(const Parser& p) {
+  return classify(p, default_at(p, 0, ItemContext::Module) ? 1 : 0, ItemContext::Module) ==
+         Form::Impl;
+}
+
+Expected<NodePtr> parse_impl_head(Parser& p) {
+  NodePtr item = make_node(NodeKind::ItemImpl);
+  LW_TRY_STATUS(parse_outer_attrs(p, *item));
+  LW_TRY(NodePtr vis, parse_visibility(p));
+  item->add(std::move(vis));
+  if (!peek_impl(p)) return p.error("expected `impl`");
+  if (p.peek_keyword("default")) p.bump(*item);
+  LW_TRY_STATUS(items::parse_impl_head(p, *item));
+  return item;
+}
+
 Expected<NodePtr> parse_item(Parser& p, ItemContext ctx) {
   if (const Token* g = p.peek(); g && g->is_open(Delimiter::None) && !is_visibility_group(*g)) {
     {

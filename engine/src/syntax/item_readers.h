@@ -16,6 +16,7 @@ Status parse_union(Parser& p, Node& item);
 
 Status parse_trait(Parser& p, Node& item);                           // item_trait.cpp
 Status parse_impl(Parser& p, Node& item);
+Status parse_impl_head(Parser& p, Node& item);  // all of `parse_impl` but the braces
 Status parse_foreign_mod(Parser& p, Node& item);
 
 // `{` inner attributes, items of `ctx` `}`, appended to `into`.

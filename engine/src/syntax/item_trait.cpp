@@ -62,7 +62,7 @@ Status parse_trait(Parser& p, Node& item) {
   return parse_item_braces(p, ItemContext::Trait, item);
 }
 
-Status parse_impl(Parser& p, Node& item) {
+Status parse_impl_head(Parser& p, Node& item) {
   item.kind = NodeKind::ItemImpl;
   while (!p.eof() && !p.peek_keyword("impl")) p.bump(item);  // const, unsafe
   LW_TRY_STATUS(p.expect_keyword("impl", item));
@@ -85,6 +85,11 @@ Status parse_impl(Parser& p, Node& item) {
   }
   LW_TRY(NodePtr wc, parse_where_clause(p));
   if (wc) item.add(std::move(wc));
+  return ok_status();
+}
+
+Status parse_impl(Parser& p, Node& item) {
+  LW_TRY_STATUS(parse_impl_head(p, item));
   return parse_item_braces(p, ItemContext::Impl, item);
 }
 

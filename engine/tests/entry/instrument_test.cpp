@@ -170,6 +170,54 @@ TEST(Instrument, ItemsThatAreNoFunctionGiveTheSpeculativeError) {
   }
 }
 
+TEST(Instrument, ImplBlocksHaveTheirMethodsInstrumented) {
+  auto c = call("skip(conn), crate = facade::lw",
+                "impl<T> Tr for S<T> { fn a(&self, conn: C) {} }");
+  Expansion e = instrument_with_diagnostics(c->args, c->item);
+  EXPECT_TRUE(starts_with(e.tokens, "impl<T> Tr for S<T>")) << text(e.tokens);
+  EXPECT_NE(text(e.tokens).find(canon("facade::lw::span!(target: module_path!(), "
+                                      "facade::lw::Level::INFO, \"a\", self = "
+                                      "facade::lw::field::debug(&self),)")),
+            std::string::npos)
+      << text(e.tokens);
+  EXPECT_TRUE(e.diagnostics.empty());
+
+  // What does not read: the block as written and the error when its head has been read, the
+  // error alone otherwise (as for an item that is no function).
+  struct Case {
+    const char* item;
+    bool kept;
+    const char* message;
+    const char* pos;
+  } cases[] = {
+      {"impl S { const X: = 1; fn a() {} }", true, "expected type", "2:19"},
+      {"impl S { fn a() {} } fn g() {}", false, "unexpected token", "2:22"},
+      {"impl {}", false, "expected type", "2:6"},
+      {"unsafe impl Send for S;", false, "expected curly braces", "2:23"},
+  };
+  for (const Case& k : cases) {
+    auto b = call("", k.item);
+    Expansion got = instrument_with_diagnostics(b->args, b->item);
+    std::string want = error_form(k.message);
+    if (k.kept) want = text(b->item) + " " + want;
+    EXPECT_EQ(text(got.tokens), want) << k.item;
+    ASSERT_EQ(got.diagnostics.size(), 1u) << k.item;
+    EXPECT_EQ(b->pos(got.diagnostics[0].span), k.pos) << k.item;
+  }
+
+  // Switched off: the block as written, its error and its warning once each.
+  auto off = call("skip(nope), foo", "impl S { fn a(&self) {} fn b(&self) {} }");
+  Expansion checked = instrument_with_diagnostics(off->args, off->item, Mode::CheckOnly);
+  std::string got = text(checked.tokens);
+  EXPECT_EQ(got.rfind(text(off->item) + " " +
+                          error_form("attempting to skip non-existent parameter") +
+                          " const _ : () = {",
+                      0),
+            0u)
+      << got;
+  EXPECT_EQ(checked.diagnostics.size(), 2u);
+}
+
 TEST(Instrument, RawIdentifierNameKeepsItsPrefix) {
   auto c = call("", "fn r#match() {}");
   std::string out = text(instrument(c->args, c->item));

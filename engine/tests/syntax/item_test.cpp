@@ -408,6 +408,45 @@ TEST(ItemTest, SignatureAloneMayHaveParametersWithoutPatterns) {
   EXPECT_EQ(bare, 4u);
   EXPECT_EQ(named, 1u);
   EXPECT_TRUE(round_trips(r));
+
+TEST(ItemTest, ImplHeadAlone) {
+  // Everything before the brace group of the items, which is left unread.
+  struct Case {
+    const char* source;
+    const char* dump;  // empty: an error, `error` then holds it
+    const char* error;
+  };
+  const Case cases[] = {
+      {"#[a] unsafe impl<T> Tr for S<T> where T: A {", "", ""},
+      {"impl S", "(ItemImpl (Visibility) impl (TypePath (Path (PathSegment S))))", ""},
+      {"default impl<T> Tr for T", "(ItemImpl (Visibility) default impl (Generics", ""},
+      {"const impl Tr for X", "(ItemImpl (Visibility) const impl (TypePath", ""},
+      {"struct S", "", "1:1: expected `impl`"},
+      {"fn f() {}", "", "1:1: expected `impl`"},
+      {"#[a] pub trait T", "", "1:10: expected `impl`"},
+      {"impl {", "", "1:6: expected type"},
+  };
+  for (const Case& c : cases) {
+    std::string source = c.source;
+    bool braces = source.back() == '{';
+    if (braces) source += "}";
+    auto r = parse_with(source, [braces](Parser& p) -> Expected<NodePtr> {
+      LW_TRY(NodePtr head, parse_impl_head(p));
+      if (braces && !p.peek_group(Delimiter::Brace)) return p.error("no braces left");
+      if (braces) p.bump(*head);
+      return head;
+    });
+    if (c.error[0]) {
+      EXPECT_EQ(error_of(r), c.error) << c.source;
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << c.source << ": " << error_of(r);
+    EXPECT_EQ(r.get().kind, NodeKind::ItemImpl);
+    if (c.dump[0]) {
+      EXPECT_EQ(dump(r.get()).rfind(c.dump, 0), 0u) << c.source << ": " << dump(r.get());
+    }
+    EXPECT_TRUE(round_trips(r)) << c.source;
+  }
 }
 
 TEST(ItemTest, ErrorsWithPositions) {
