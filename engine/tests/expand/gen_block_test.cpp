@@ -207,7 +207,9 @@ TEST(GenBlock, BodyTemplatesCarryTheBodySpan) {
   const auto& t = e.out.tokens();
   // `let` of the span statements: call site.
   for (const Token& tok : t) {
-    if (tok.is_ident("__logweave_attr_guard")) EXPECT_EQ(tok.span, Span::call_site());
+    if (tok.is_ident("__logweave_attr_guard")) {
+      EXPECT_EQ(tok.span, Span::call_site());
+    }
   }
   size_t match_at = 0;
   for (size_t i = 0; i < t.size(); ++i) {

@@ -408,6 +408,7 @@ TEST(ItemTest, SignatureAloneMayHaveParametersWithoutPatterns) {
   EXPECT_EQ(bare, 4u);
   EXPECT_EQ(named, 1u);
   EXPECT_TRUE(round_trips(r));
+}
 
 TEST(ItemTest, ImplHeadAlone) {
   // Everything before the brace group of the items, which is left unread.
