@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmark scripts that measure against the syn stack (syn 1.0.107 with `full`,
 # quote 1.0.21, proc-macro2 1.0.47, as Debian 12 packages them). The crates come from Debian's
 # librust-*-dev packages under /usr/share/cargo/registry (LW_REGISTRY), used as a cargo
