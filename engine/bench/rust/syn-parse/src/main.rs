@@ -59,12 +59,19 @@ fn filter(dir: &str, out: &str) -> Result<(), String> {
         }
     }
     std::fs::write(out, parsed).map_err(|e| format!("{out}: {e}"))?;
-    println!("files {} parsed {} failed {failed}", files.len(), files.len() - failed);
+    println!(
+        "files {} parsed {} failed {failed}",
+        files.len(),
+        files.len() - failed
+    );
     Ok(())
 }
 
+/// One step of the work on one file; false when the file fails.
+type Step = fn(&str) -> bool;
+
 /// One pass over every file; returns the number of files that failed.
-fn pass(files: &[String], step: fn(&str) -> bool) -> usize {
+fn pass(files: &[String], step: Step) -> usize {
     files.iter().filter(|f| !step(f)).count()
 }
 
@@ -89,7 +96,7 @@ fn parse_print(src: &str) -> bool {
 /// Google Benchmark's rule: run 1 pass; while the run is shorter than `min_seconds`, run again
 /// with more passes (1.4 times the estimate, at least one more; ten times more while a run is
 /// under a tenth of the time). Reports the last run.
-fn measure(files: &[String], min_seconds: f64, step: fn(&str) -> bool) -> (f64, u64, usize) {
+fn measure(files: &[String], min_seconds: f64, step: Step) -> (f64, u64, usize) {
     let mut passes: u64 = 1;
     loop {
         let start = Instant::now();
@@ -111,7 +118,9 @@ fn measure(files: &[String], min_seconds: f64, step: fn(&str) -> bool) -> (f64, 
 }
 
 fn bench(list: &str, min_seconds: &str) -> Result<(), String> {
-    let min_seconds: f64 = min_seconds.parse().map_err(|_| format!("bad SECONDS: {min_seconds}"))?;
+    let min_seconds: f64 = min_seconds
+        .parse()
+        .map_err(|_| format!("bad SECONDS: {min_seconds}"))?;
     let names = std::fs::read_to_string(list).map_err(|e| format!("{list}: {e}"))?;
     let mut files = Vec::new();
     for name in names.lines().filter(|l| !l.is_empty()) {
@@ -119,8 +128,11 @@ fn bench(list: &str, min_seconds: &str) -> Result<(), String> {
     }
     let bytes: usize = files.iter().map(String::len).sum();
     println!("corpus {} {bytes}", files.len());
-    let steps: [(&str, fn(&str) -> bool); 3] =
-        [("lex", lex), ("lex_parse", parse), ("lex_parse_print", parse_print)];
+    let steps: [(&str, Step); 3] = [
+        ("lex", lex),
+        ("lex_parse", parse),
+        ("lex_parse_print", parse_print),
+    ];
     for (name, step) in steps {
         let (seconds, passes, failed) = measure(&files, min_seconds, step);
         println!("{name} {seconds:.6} {passes} {failed}");
@@ -162,15 +174,22 @@ fn run(args: &[String]) -> Result<(), String> {
             println!("{}", parsed.to_token_stream());
             Ok(())
         }
-        _ => Err("usage: syn-parse filter DIR OUT | bench LIST SECONDS | tokens FILE | print FILE"
-            .to_string()),
+        _ => Err(
+            "usage: syn-parse filter DIR OUT | bench LIST SECONDS | tokens FILE | print FILE"
+                .to_string(),
+        ),
     }
 }
 
 fn main() -> ExitCode {
     let args: Vec<String> = std::env::args().skip(1).collect();
-    let worker = std::thread::Builder::new().stack_size(1 << 30).spawn(move || run(&args));
-    match worker.map_err(|e| e.to_string()).and_then(|h| h.join().map_err(|_| "panicked".into())) {
+    let worker = std::thread::Builder::new()
+        .stack_size(1 << 30)
+        .spawn(move || run(&args));
+    match worker
+        .map_err(|e| e.to_string())
+        .and_then(|h| h.join().map_err(|_| "panicked".into()))
+    {
         Ok(Ok(())) => ExitCode::SUCCESS,
         Ok(Err(e)) | Err(e) => {
             eprintln!("syn-parse: {e}");
