@@ -8,10 +8,12 @@
 #               librust-quote-dev, librust-proc-macro2-dev) through a cargo directory source
 #   macro       logweave_attributes: its build script, the C++ engine it compiles, the bridge
 #
-# both in the dev and the release profile. Wall time is the elapsed time of the cargo command;
-# CPU time is user + system time of cargo and everything it ran (rustc, the build script, the
-# C++ compiler). Prints a table and the macro's share of the syn stack's time; the target is at
-# most half of it, wall and CPU, in both profiles.
+# both in the dev and the release profile, in RUNS rounds of the four builds (the syn stack's
+# and the macro's, alternating). Wall time is the elapsed time of the cargo command; CPU time is
+# user + system time of cargo and everything it ran (rustc, the build script, the C++
+# compiler). Prints a table of the medians and [min .. max] over the rounds and the macro's
+# share of the syn stack's time (the median of the per-round ratios); the target is at most
+# half of it, wall and CPU, in both profiles.
 #
 # Usage: scripts/bench-build-time.sh [--per-tu]
 #   --per-tu   afterwards, one more clean dev and release build of the macro with every C++
@@ -19,6 +21,7 @@
 #              units, each with the engine sources it includes) listed, slowest first (not
 #              part of the table: the timing wrapper is not in the measured builds)
 # Environment:
+#   RUNS            rounds of clean builds (default 5)
 #   JOBS            cargo -j for every build (default 8)
 #   TOOLCHAIN       rustup toolchain (default stable; ignored without rustup)
 #   LW_REGISTRY     the packaged crates (default /usr/share/cargo/registry)
@@ -33,6 +36,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 jobs=${JOBS:-8}
+runs=${RUNS:-5}
 toolchain=${TOOLCHAIN:-stable}
 registry=${LW_REGISTRY:-/usr/share/cargo/registry}
 bench=${LW_BENCH_DIR:-$root/target/bench-build-time}
@@ -70,8 +74,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
 fi
 syn_dir=$(find "$registry" -maxdepth 1 -name 'syn-1.*' -type d | sort -V | tail -1)
 [ -n "$syn_dir" ] || { echo "no syn 1.x under $registry" >&2; exit 2; }
@@ -117,9 +121,10 @@ debian_source=(
 "${cargo_cmd[@]}" generate-lockfile --manifest-path "$stack/Cargo.toml" "${debian_source[@]}" -q
 
 # --- measuring ---------------------------------------------------------------------------
-# run LABEL PROFILE TARGET_DIR CARGO_ARGS...: a clean build; records wall[LABEL/PROFILE] and
-# cpu[LABEL/PROFILE] in seconds.
-declare -A wall cpu
+# run LABEL PROFILE TARGET_DIR CARGO_ARGS...: a clean build; appends "LABEL PROFILE WALL CPU"
+# (seconds) to the samples.
+samples=$bench/samples.txt
+: >"$samples"
 run() {
   local label=$1 profile=$2 target=$3
   shift 3
@@ -137,9 +142,10 @@ run() {
   fi
   local real user sys
   read -r real user sys <<<"$t"
-  wall[$label/$profile]=$real
-  cpu[$label/$profile]=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
-  printf '  %-10s %-8s wall %7.2fs  cpu %7.2fs' "$label" "$profile" "$real" "${cpu[$label/$profile]}"
+  local c
+  c=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+  echo "$label $profile $real $c" >>"$samples"
+  printf '  %-10s %-8s wall %7.2fs  cpu %7.2fs' "$label" "$profile" "$real" "$c"
   if [ "$label" = macro ]; then
     printf '  (engine: %s unity translation units)' \
       "$(find "$target" -path '*/engine-unity/unit*.cpp' | wc -l)"
@@ -156,32 +162,49 @@ echo "syn stack: $(basename "$syn_dir"), from $registry"
 echo "engine: $(find "$root/engine/src" -name '*.cpp' | wc -l) C++ sources"
 # Other work on the machine inflates the wall times: worth knowing when reading them.
 [ -r /proc/loadavg ] && echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-for profile in dev release; do
-  run "syn-stack" "$profile" "$bench/target-syn" "${stack_args[@]}"
-  run "macro" "$profile" "$bench/target-macro" "${macro_args[@]}"
+for round in $(seq 1 "$runs"); do
+  echo "round $round of $runs"
+  for profile in dev release; do
+    if [ $((round % 2)) -eq 1 ]; then
+      run "syn-stack" "$profile" "$bench/target-syn" "${stack_args[@]}"
+      run "macro" "$profile" "$bench/target-macro" "${macro_args[@]}"
+    else
+      run "macro" "$profile" "$bench/target-macro" "${macro_args[@]}"
+      run "syn-stack" "$profile" "$bench/target-syn" "${stack_args[@]}"
+    fi
+  done
 done
 
 # --- the table ---------------------------------------------------------------------------
 [ -r /proc/loadavg ] && echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo
-echo "| profile | syn stack wall | macro wall | macro/syn | syn stack CPU | macro CPU | macro/syn |"
-echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
-verdict=met
-for profile in dev release; do
-  sw=${wall[syn-stack/$profile]}
-  mw=${wall[macro/$profile]}
-  sc=${cpu[syn-stack/$profile]}
-  mc=${cpu[macro/$profile]}
-  rw=$(awk -v a="$mw" -v b="$sw" 'BEGIN { printf "%.2f", a / b }')
-  rc=$(awk -v a="$mc" -v b="$sc" 'BEGIN { printf "%.2f", a / b }')
-  if awk -v a="$rw" -v b="$rc" 'BEGIN { exit !(a > 0.5 || b > 0.5) }'; then
-    verdict=missed
-  fi
-  printf '| %s | %.2f s | %.2f s | %s | %.2f s | %.2f s | %s |\n' \
-    "$profile" "$sw" "$mw" "$rw" "$sc" "$mc" "$rc"
-done
-echo
-echo "target (macro at most 0.50 of the syn stack, wall and CPU, dev and release): $verdict"
+python3 - "$samples" <<'PY'
+import collections, statistics, sys
+
+t = collections.defaultdict(list)
+for line in open(sys.argv[1]):
+    label, profile, wall, cpu = line.split()
+    t[label, profile, "wall"].append(float(wall))
+    t[label, profile, "cpu"].append(float(cpu))
+def f(xs):
+    return "%.2f s [%.2f .. %.2f]" % (statistics.median(xs), min(xs), max(xs))
+print()
+print("| profile | syn stack wall | macro wall | macro/syn | syn stack CPU | macro CPU | macro/syn |")
+print("| --- | ---: | ---: | ---: | ---: | ---: | ---: |")
+met = True
+for profile in ("dev", "release"):
+    row = [profile]
+    for kind in ("wall", "cpu"):
+        syn, mac = t["syn-stack", profile, kind], t["macro", profile, kind]
+        ratio = statistics.median(m / s for m, s in zip(mac, syn))
+        met = met and ratio <= 0.5
+        row += [f(syn), f(mac), "%.2f" % ratio]
+    print("| " + " | ".join(row) + " |")
+print()
+print("median [min .. max] over %d rounds; macro/syn: median of the per-round ratios"
+      % len(t["macro", "dev", "wall"]))
+print("target (macro at most 0.50 of the syn stack, wall and CPU, dev and release): %s"
+      % ("met" if met else "missed"))
+PY
 rm -rf "$bench/target-syn" "$bench/target-macro"
 
 # --- optional: where the macro's time goes ------------------------------------------------

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What the attribute costs in `cargo check`: a crate of N generated functions that carry
 # `#[instrument]` against its twin with every function pre-expanded (the expansion pasted in,
-# no macro), checked in one run.
+# no macro), and, as the yardstick, the same N functions under an attribute on the syn stack
+# that parses each as an `ItemFn` and quotes it back, against an attribute that gives the
+# function back untouched; all four checked in one run.
 #
 #   macro      target/bench-expand/macro: N varied functions (free functions, methods,
 #              `async fn`s and async methods, generics, where clauses, lifetimes, patterns,
@@ -10,24 +12,36 @@
 #              `#[logweave_attributes::instrument(...)]`
 #   expanded   target/bench-expand/expanded: the same source with every function replaced by
 #              its expansion, printed by `logweave-expand` (formatted by rustfmt)
+#   syn        target/bench-expand/syn: the macro crate's source with every attribute replaced
+#              by `#[lw_bench_attr_syn::instrument(...)]` (engine/bench/rust/attr-syn: syn
+#              1.0.107 `full` parses the item as an `ItemFn`, quote 1.0.21 prints it back; the
+#              arguments are ignored), so the functions come out uninstrumented
+#   identity   the same with `#[lw_bench_attr_identity::instrument(...)]`, which returns the
+#              item as it came (engine/bench/rust/attr-identity)
 #
-# Both depend on logweave_attributes and logweave (path dependencies) and share one target
-# directory. One untimed `cargo check` of each builds the dependencies and proves that both
-# compile; then, after one more untimed run of each, each is checked RUNS times, the runs of
-# the two alternating, its source touched before every run so that only the crate itself is
-# checked again. Reported: mean and min of
-# both, wall and CPU time, the macro's overhead in % of the expanded crate's time and in µs per
-# function. The target: the macro adds at most 5% to `cargo check`.
+# All four depend on logweave (and on their attribute's crate, by path) and share one target
+# directory; syn, quote and proc-macro2 come from Debian's packaged crates (installed when
+# missing) through a directory source configured in a CARGO_HOME of the script's own. As in a
+# user's build, the attribute crates and their dependencies are compiled in the dev profile.
+# One untimed `cargo check` of each builds the dependencies and proves that it compiles; then,
+# after one more untimed round, each is checked RUNS times, in rounds of one run of each crate
+# (the order rotating from round to round), its source touched before every run so that only
+# the crate itself is checked again. Reported, wall and CPU time: the median and [p10 .. p90]
+# over the runs of each crate; the cost of each attribute per function, from the per-round
+# differences (ours: macro - expanded; syn's: syn - identity), median and deciles; the ratio of
+# the two costs; and macro / expanded. The target: the macro adds at most 5% to `cargo check`
+# (by the wall medians).
 #
 # Usage: scripts/bench-expand.sh [N]       (N functions, default 2000)
 # Environment:
-#   RUNS            timed runs of each crate (default 10)
+#   RUNS            timed runs of each crate (default 10; at least 5 make sense)
 #   INCREMENTAL     1: check with incremental compilation (cargo's default for `dev`); 0 (the
 #                   default): without, so that every run checks the whole crate again
 #   TOOLCHAIN       rustup toolchain (default stable; ignored without rustup)
 #   LW_EXPAND       the logweave-expand tool (default: the release preset's, built when
 #                   missing, target/engine/release/logweave-expand)
 #   LW_BENCH_DIR    scratch crates and target directory (default target/bench-expand)
+#   LW_REGISTRY     Debian's packaged crates (default /usr/share/cargo/registry)
 # Needs python3 (it writes the functions and the table) and rustfmt.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -72,13 +86,24 @@ fi
 [ -x "$expand_tool" ] || { echo "no logweave-expand at $expand_tool" >&2; exit 2; }
 
 # --- the crates ----------------------------------------------------------------------------
-mkdir -p "$bench/macro/src" "$bench/expanded/src"
+# shellcheck source=lib/syn-stack.sh
+. scripts/lib/syn-stack.sh
+syn_stack_packages
+CARGO_HOME=$(syn_stack_home "$bench")
+export CARGO_HOME
+crates=(macro expanded syn identity)
+for crate in "${crates[@]}"; do mkdir -p "$bench/$crate/src"; done
 cat >"$bench/Cargo.toml" <<'EOF'
 [workspace]
-members = ["macro", "expanded"]
+members = ["macro", "expanded", "syn", "identity"]
 resolver = "2"
 EOF
-for crate in macro expanded; do
+for crate in "${crates[@]}"; do
+  case $crate in
+    macro | expanded) attr_dep="logweave_attributes = { path = \"$root\" }" ;;
+    syn) attr_dep="lw_bench_attr_syn = { path = \"$root/engine/bench/rust/attr-syn\" }" ;;
+    identity) attr_dep="lw_bench_attr_identity = { path = \"$root/engine/bench/rust/attr-identity\" }" ;;
+  esac
   cat >"$bench/$crate/Cargo.toml" <<EOF
 [package]
 name = "bench_expand_$crate"
@@ -87,7 +112,7 @@ edition = "2021"
 publish = false
 
 [dependencies]
-logweave_attributes = { path = "$root" }
+$attr_dep
 logweave = { path = "$root/logweave" }
 EOF
 done
@@ -335,13 +360,22 @@ if grep -q 'logweave_attributes' "$expanded_src"; then
   echo "the expanded crate still uses the attribute" >&2
   exit 1
 fi
+# The yardsticks: the same functions under the other two attributes (which use no `Level`).
+for crate in syn identity; do
+  sed -e "s/#\\[logweave_attributes::instrument/#[lw_bench_attr_$crate::instrument/" \
+    -e 's/^#!\[allow(/#![allow(unused_imports, /' "$macro_src" >"$bench/$crate/src/lib.rs"
+  [ "$(grep -c "lw_bench_attr_$crate::instrument" "$bench/$crate/src/lib.rs")" -eq "$n" ] || {
+    echo "the $crate crate does not have $n attributes" >&2
+    exit 1
+  }
+done
 
 # --- measuring -----------------------------------------------------------------------------
 target=$bench/target
 check() {  # check CRATE: one `cargo check` of the crate, quiet
   "${cargo_cmd[@]}" check -q --offline --manifest-path "$bench/$1/Cargo.toml" --target-dir "$target"
 }
-for crate in macro expanded; do
+for crate in "${crates[@]}"; do
   if ! check "$crate" >"$bench/$crate-check.log" 2>&1; then
     echo "cargo check of the $crate crate failed; see $bench/$crate-check.log" >&2
     head -40 "$bench/$crate-check.log" >&2
@@ -354,47 +388,69 @@ done
 echo "cargo check of $n functions, $runs runs each, incremental=$incremental, $("${cargo_cmd[@]}" --version)"
 echo "source: $(wc -c <"$macro_src") bytes with the attribute, $(wc -c <"$expanded_src") bytes expanded"
 [ -r /proc/loadavg ] && echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-# The runs alternate between the twins (one warm-up each first, untimed), so that a change in
-# the machine's load during the measurement falls on both alike. Wall time is the elapsed time
-# of `cargo check`; CPU time is user + system time of cargo and the compiler it runs.
+# Rounds of one run of each crate (one untimed round first), the order rotating, so that a
+# change in the machine's load during the measurement falls on all alike. Wall time is the
+# elapsed time of `cargo check`; CPU time is user + system time of cargo and the compiler it
+# runs.
 times=$bench/times.txt
 : >"$times"
 TIMEFORMAT='%R %U %S'
 for round in $(seq 0 "$runs"); do
-  for crate in macro expanded; do
+  for k in 0 1 2 3; do
+    crate=${crates[$(((round + k) % 4))]}
     touch "$bench/$crate/src/lib.rs"
     t=$({ time check "$crate" >/dev/null 2>&1; } 2>&1) || { echo "cargo check of $crate failed" >&2; exit 1; }
-    [ "$round" -eq 0 ] || echo "$crate $t" >>"$times"
+    [ "$round" -eq 0 ] || echo "$round $crate $t" >>"$times"
   done
+  if [ -r /proc/loadavg ] && [ "$round" -gt 0 ]; then
+    echo "$round load $(cut -d' ' -f1 /proc/loadavg) 0 0" >>"$times"
+  fi
 done
 [ -r /proc/loadavg ] && echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-python3 - "$times" "$n" <<'PY'
-import statistics, sys
+PYTHONPATH=$root/scripts/lib python3 - "$times" "$n" <<'PY'
+import collections, statistics, sys
+from bench_stats import fmt, spread
 
 n = int(sys.argv[2])
-wall, cpu = {"macro": [], "expanded": []}, {"macro": [], "expanded": []}
+wall, cpu = collections.defaultdict(dict), collections.defaultdict(dict)
+load = []
 for line in open(sys.argv[1]):
-    crate, real, user, system = line.split()
-    wall[crate].append(float(real))
-    cpu[crate].append(float(user) + float(system))
+    r, crate, real, user, system = line.split()
+    if crate == "load":
+        load.append(float(real))
+        continue
+    wall[crate][int(r)] = float(real)
+    cpu[crate][int(r)] = float(user) + float(system)
+med = statistics.median
 print()
-print("| crate | wall mean | wall stddev | wall min | CPU mean | CPU min |")
-print("| --- | ---: | ---: | ---: | ---: | ---: |")
-for name, key in (("with #[instrument]", "macro"), ("pre-expanded", "expanded")):
-    w, c = wall[key], cpu[key]
-    sd = statistics.stdev(w) if len(w) > 1 else 0.0
-    print("| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.3f s |"
-          % (name, statistics.mean(w), sd, min(w), statistics.mean(c), min(c)))
+print("| crate | wall | CPU |")
+print("| --- | ---: | ---: |")
+names = (("with #[instrument]", "macro"), ("pre-expanded", "expanded"),
+         ("syn ItemFn parse + requote", "syn"), ("identity attribute", "identity"))
+for name, key in names:
+    print("| %s | %s | %s |" % (name, fmt(wall[key].values(), " s", 3), fmt(cpu[key].values(), " s", 3)))
 print()
-def overhead(label, m, e):
-    over = m - e
-    print("overhead (%s): %+.1f%%, %+.1f µs per function" % (label, 100 * over / e, 1e6 * over / n))
-    return over / e
-o = overhead("wall, mean", statistics.mean(wall["macro"]), statistics.mean(wall["expanded"]))
-overhead("wall, min", min(wall["macro"]), min(wall["expanded"]))
-overhead("CPU, mean", statistics.mean(cpu["macro"]), statistics.mean(cpu["expanded"]))
-overhead("CPU, min", min(cpu["macro"]), min(cpu["expanded"]))
-print("target (the macro adds at most 5%% to cargo check, by the wall means): %s"
-      % ("met" if o <= 0.05 else "missed"))
+print("median [p10 .. p90] over %d runs of each" % len(wall["macro"]))
+print()
+print("| per function | ours (macro - expanded) | syn (syn - identity) | ours / syn |")
+print("| --- | ---: | ---: | ---: |")
+for label, t in (("wall", wall), ("CPU", cpu)):
+    rounds = sorted(t["macro"])
+    ours = [1e6 * (t["macro"][r] - t["expanded"][r]) / n for r in rounds]
+    syn = [1e6 * (t["syn"][r] - t["identity"][r]) / n for r in rounds]
+    print("| %s | %s | %s | %.2f |" % (label, fmt(ours, " µs", 1), fmt(syn, " µs", 1),
+                                       med(ours) / med(syn) if med(syn) else float("nan")))
+print()
+print("per function: median [p10 .. p90] of the per-round differences; ours / syn: of the medians")
+for label, t in (("wall", wall), ("CPU", cpu)):
+    ratio = [t["macro"][r] / t["expanded"][r] for r in sorted(t["macro"])]
+    print("cargo check with #[instrument] / pre-expanded, %s: %s (ratio of the medians %.3f)"
+          % (label, fmt(ratio, "", 3), med(t["macro"].values()) / med(t["expanded"].values())))
+if load:
+    m, _, _, mn, mx = spread(load)
+    print("1-minute load average during the runs: median %.1f, min %.1f, max %.1f" % (m, mn, mx))
+o = med(wall["macro"].values()) / med(wall["expanded"].values()) - 1
+print("target (the macro adds at most 5%% to cargo check, by the wall medians): %s (%+.1f%%)"
+      % ("met" if o <= 0.05 else "missed", 100 * o))
 PY

@@ -1,6 +1,7 @@
 // Throughput of the syntax library over a corpus of Rust sources (every `.rs` file under
-// $LW_CORPUS, or target/corpus/std): lexing alone, lexing + parsing, and lexing + parsing +
-// printing (the figure that matters: bytes of source per second).
+// $LW_CORPUS, or target/corpus/std; or, when $LW_CORPUS_LIST names a file, the files it lists,
+// one path a line): lexing alone, lexing + parsing, and lexing + parsing + printing (the figure
+// that matters: bytes of source per second). scripts/bench-syntax.sh runs it next to syn.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,20 +21,30 @@ struct Corpus {
   size_t bytes = 0;
 };
 
+void add_file(Corpus& c, const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  c.bytes += ss.str().size();
+  c.files.push_back(ss.str());
+}
+
 const Corpus& corpus() {
   static const Corpus c = [] {
     Corpus r;
+    if (const char* list = std::getenv("LW_CORPUS_LIST"); list && *list) {
+      std::ifstream in(list);
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) add_file(r, line);
+      }
+      return r;
+    }
     const char* env = std::getenv("LW_CORPUS");
     std::filesystem::path dir = env && *env ? env : "target/corpus/std";
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (!it->is_regular_file() || it->path().extension() != ".rs") continue;
-      std::ifstream in(it->path(), std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      r.bytes += ss.str().size();
-      r.files.push_back(ss.str());
+      if (it->is_regular_file() && it->path().extension() == ".rs") add_file(r, it->path());
     }
     return r;
   }();
@@ -97,6 +108,7 @@ void BM_LexParsePrint(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus().bytes));
   state.counters["files"] = static_cast<double>(corpus().files.size());
+  state.counters["bytes"] = static_cast<double>(corpus().bytes);
   state.counters["failed"] = static_cast<double>(failed);
 }
 
