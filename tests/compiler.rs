@@ -6,58 +6,20 @@
 //! 256 MiB 100 000. The attribute passes wherever the compiler does; the deep fixture below
 //! therefore raises the stack.
 
-use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{Command, Output};
+use std::process::Output;
 
 mod support;
 use support::{errors, rustflags, stderr};
 
 /// A crate under the test's temporary directory, depending on this crate and the framework.
 fn fixture(name: &str, files: &[(&str, &str)]) -> PathBuf {
-    let root = Path::new(env!("CARGO_TARGET_TMPDIR"))
-        .join("fixtures")
-        .join(name);
-    let _ = fs::remove_dir_all(root.join("src"));
-    fs::create_dir_all(root.join("src")).unwrap();
-    let here = Path::new(env!("CARGO_MANIFEST_DIR"));
-    let manifest = format!(
-        "[package]\n\
-         name = \"{name}\"\n\
-         version = \"0.0.0\"\n\
-         edition = \"2021\"\n\
-         publish = false\n\n\
-         [workspace]\n\n\
-         [dependencies]\n\
-         logweave_attributes = {{ path = '{}' }}\n\
-         logweave = {{ path = '{}' }}\n",
-        here.display(),
-        here.join("logweave").display()
-    );
-    fs::write(root.join("Cargo.toml"), manifest).unwrap();
-    for (path, text) in files {
-        fs::write(root.join(path), text).unwrap();
-    }
-    root
+    support::fixture("fixtures", name, "2021", support::OUR_DEPENDENCIES, files)
 }
 
-/// Builds a fixture with the cargo that runs these tests; `target` names a build directory
-/// shared by fixtures built the same way.
+/// Builds a fixture; `target` names a build directory shared by fixtures built the same way.
 fn build(dir: &Path, target: &str, env: &[(&str, &str)]) -> Output {
-    let mut cmd = Command::new(env!("CARGO"));
-    cmd.current_dir(dir)
-        .args(["build", "--offline", "--target-dir"])
-        .arg(
-            Path::new(env!("CARGO_TARGET_TMPDIR"))
-                .join("fixtures")
-                .join(target),
-        )
-        .env("CARGO_TERM_COLOR", "never")
-        .env_remove("CARGO_TARGET_DIR");
-    for (k, v) in env {
-        cmd.env(k, v);
-    }
-    cmd.output().expect("run cargo")
+    support::cargo(dir, "build", "fixtures", target, env)
 }
 
 /// The 1-based line and column (in characters) of `needle` in `text`, as `file:line:column`.

@@ -2,9 +2,8 @@
 //! the macro's errors in an edition-2015 crate, the warning for a `#[track_caller]` function
 //! whose body runs in a closure, and type errors in functions that never return.
 
-use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{Command, Output};
+use std::process::Output;
 
 mod support;
 use support::{errors, rustflags, stderr};
@@ -12,46 +11,18 @@ use support::{errors, rustflags, stderr};
 /// A crate of the given edition under the test's temporary directory, depending on this crate
 /// and the framework, with `source` as its `src/main.rs`.
 fn fixture(name: &str, edition: &str, source: &str) -> PathBuf {
-    let root = Path::new(env!("CARGO_TARGET_TMPDIR"))
-        .join("messages")
-        .join(name);
-    let _ = fs::remove_dir_all(root.join("src"));
-    fs::create_dir_all(root.join("src")).unwrap();
-    let here = Path::new(env!("CARGO_MANIFEST_DIR"));
-    let manifest = format!(
-        "[package]\n\
-         name = \"{name}\"\n\
-         version = \"0.0.0\"\n\
-         edition = \"{edition}\"\n\
-         publish = false\n\n\
-         [workspace]\n\n\
-         [dependencies]\n\
-         logweave_attributes = {{ path = '{}' }}\n\
-         logweave = {{ path = '{}' }}\n",
-        here.display(),
-        here.join("logweave").display()
-    );
-    fs::write(root.join("Cargo.toml"), manifest).unwrap();
-    fs::write(root.join("src/main.rs"), source).unwrap();
-    root
+    support::fixture(
+        "messages",
+        name,
+        edition,
+        support::OUR_DEPENDENCIES,
+        &[("src/main.rs", source)],
+    )
 }
 
 /// `cargo build` (or `cargo run` for `run`) of a fixture, in build directory `target`.
 fn cargo(dir: &Path, command: &str, target: &str, env: &[(&str, &str)]) -> Output {
-    let mut cmd = Command::new(env!("CARGO"));
-    cmd.current_dir(dir)
-        .args([command, "--offline", "--quiet", "--target-dir"])
-        .arg(
-            Path::new(env!("CARGO_TARGET_TMPDIR"))
-                .join("messages")
-                .join(target),
-        )
-        .env("CARGO_TERM_COLOR", "never")
-        .env_remove("CARGO_TARGET_DIR");
-    for (k, v) in env {
-        cmd.env(k, v);
-    }
-    cmd.output().expect("run cargo")
+    support::cargo(dir, command, "messages", target, env)
 }
 
 /// The 1-based line and column (in characters) of the `nth` (0-based) occurrence of `needle`
@@ -240,7 +211,12 @@ fn edition_2015_internal_error_is_the_bridge_s_own() {
                   fn main() {\n    assert_eq!(answer(), 42);\n}\n";
     let dir = fixture("internal_error_2015", "2015", source);
     let flags = rustflags("--cfg lw_force_internal_error");
-    let out = cargo(&dir, "build", "target-internal-error", &[("RUSTFLAGS", &flags)]);
+    let out = cargo(
+        &dir,
+        "build",
+        "target-internal-error",
+        &[("RUSTFLAGS", &flags)],
+    );
     let err = stderr(&out);
     assert!(!out.status.success(), "{err}");
     let expected = (
@@ -356,9 +332,17 @@ fn type_errors_in_never_returning_bodies_are_the_compiler_s_own() {
         })
         .collect();
     let with = cargo(&fixture("never", "2021", NEVER), "build", "target", &[]);
-    let without = cargo(&fixture("never_plain", "2021", &plain), "build", "target", &[]);
+    let without = cargo(
+        &fixture("never_plain", "2021", &plain),
+        "build",
+        "target",
+        &[],
+    );
     let (with_err, without_err) = (stderr(&with), stderr(&without));
-    assert!(!with.status.success() && !without.status.success(), "{with_err}");
+    assert!(
+        !with.status.success() && !without.status.success(),
+        "{with_err}"
+    );
     let expected = errors(&without_err);
     assert_eq!(expected.len(), 3, "{without_err}");
     assert_eq!(errors(&with_err), expected, "{with_err}");

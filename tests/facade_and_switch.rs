@@ -1,9 +1,8 @@
 //! Two options of the build, through the compiler: `crate = path` for a crate that reaches the
 //! framework only through another crate's re-export, and the `enabled` feature switched off.
 
-use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{Command, Output};
+use std::process::Output;
 
 mod support;
 use support::{errors, stderr};
@@ -13,37 +12,11 @@ const FACADE: &str = "pub use logweave;\n";
 /// A crate under the test's temporary directory; `deps` are its `[dependencies]` lines, where
 /// `{here}` stands for this repository.
 fn fixture(name: &str, deps: &str, files: &[(&str, &str)]) -> PathBuf {
-    let root = Path::new(env!("CARGO_TARGET_TMPDIR"))
-        .join("facade-and-switch")
-        .join(name);
-    let _ = fs::remove_dir_all(root.join("src"));
-    fs::create_dir_all(root.join("src")).unwrap();
-    let here = Path::new(env!("CARGO_MANIFEST_DIR")).display().to_string();
-    let manifest = format!(
-        "[package]\nname = \"{name}\"\nversion = \"0.0.0\"\nedition = \"2021\"\npublish = false\n\n\
-         [workspace]\n\n[dependencies]\n{}\n",
-        deps.replace("{here}", &here)
-    );
-    fs::write(root.join("Cargo.toml"), manifest).unwrap();
-    for (path, text) in files {
-        fs::write(root.join(path), text).unwrap();
-    }
-    root
+    support::fixture("facade-and-switch", name, "2021", deps, files)
 }
 
 fn cargo(dir: &Path, verb: &str) -> Output {
-    Command::new(env!("CARGO"))
-        .current_dir(dir)
-        .args([verb, "--offline", "--quiet", "--target-dir"])
-        .arg(
-            Path::new(env!("CARGO_TARGET_TMPDIR"))
-                .join("facade-and-switch")
-                .join("target"),
-        )
-        .env("CARGO_TERM_COLOR", "never")
-        .env_remove("CARGO_TARGET_DIR")
-        .output()
-        .expect("run cargo")
+    support::cargo(dir, verb, "facade-and-switch", "target", &[])
 }
 
 const FACADE_USER: &str = r#"

@@ -173,11 +173,7 @@ impl Counter {
     }
 
     #[instrument(skip(self))]
-    fn boxed(
-        &self,
-        #[cfg(any())] a: u8,
-        b: u8,
-    ) -> Pin<Box<dyn Future<Output = u8> + Send + '_>> {
+    fn boxed(&self, #[cfg(any())] a: u8, b: u8) -> Pin<Box<dyn Future<Output = u8> + Send + '_>> {
         Box::pin(async move { b * 2 })
     }
 }
@@ -277,7 +273,9 @@ fn panic_line<R>(f: impl FnOnce() -> R) -> u32 {
         }));
     });
     assert!(panic::catch_unwind(AssertUnwindSafe(f)).is_err(), "panics");
-    PANIC_LINE.with(|l| l.borrow_mut().take()).expect("a location")
+    PANIC_LINE
+        .with(|l| l.borrow_mut().take())
+        .expect("a location")
 }
 
 #[track_caller]
@@ -307,6 +305,12 @@ fn track_caller_reaches_a_body_that_cannot_leave_early() {
     // The events still come.
     let tree = log.tree();
     assert!(tree.starts_with("caller_line\n  INFO return=?"), "{tree}");
-    assert!(tree.contains("checked_caller_line{fail=true}\n  ERROR error=%failed at"), "{tree}");
-    assert!(tree.ends_with("positive{n=1}\n  INFO return=?1\n"), "{tree}");
+    assert!(
+        tree.contains("checked_caller_line{fail=true}\n  ERROR error=%failed at"),
+        "{tree}"
+    );
+    assert!(
+        tree.ends_with("positive{n=1}\n  INFO return=?1\n"),
+        "{tree}"
+    );
 }

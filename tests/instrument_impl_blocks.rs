@@ -110,7 +110,10 @@ fn trait_and_unsafe_impls() {
         assert_eq!(s.name(), "shape");
         assert_eq!(s.raw(), 3);
     });
-    assert_eq!(log.tree(), "area{self=?Square(3)}\nraw{self=?Square(3)}\n  WARN return=?3\n");
+    assert_eq!(
+        log.tree(),
+        "area{self=?Square(3)}\nraw{self=?Square(3)}\n  WARN return=?3\n"
+    );
     assert_eq!(log.span("area").level, Level::DEBUG);
 }
 

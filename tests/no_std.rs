@@ -3,9 +3,10 @@
 //! where `std` names another crate (`extern crate core as std;`). Each crate must build
 //! without an error or a warning.
 
-use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{Command, Output};
+use std::process::Output;
+
+mod support;
 
 /// The library: the main shapes of instrumented functions.
 const LIBRARY: &str = r#"
@@ -83,43 +84,17 @@ impl Counter {
 /// A library crate under the test's temporary directory, depending on this crate and the
 /// framework.
 fn library(name: &str, source: &str) -> PathBuf {
-    let root = Path::new(env!("CARGO_TARGET_TMPDIR"))
-        .join("fixtures")
-        .join(name);
-    let _ = fs::remove_dir_all(root.join("src"));
-    fs::create_dir_all(root.join("src")).unwrap();
-    let here = Path::new(env!("CARGO_MANIFEST_DIR"));
-    let manifest = format!(
-        "[package]\n\
-         name = \"{name}\"\n\
-         version = \"0.0.0\"\n\
-         edition = \"2021\"\n\
-         publish = false\n\n\
-         [workspace]\n\n\
-         [dependencies]\n\
-         logweave_attributes = {{ path = '{}' }}\n\
-         logweave = {{ path = '{}' }}\n",
-        here.display(),
-        here.join("logweave").display()
-    );
-    fs::write(root.join("Cargo.toml"), manifest).unwrap();
-    fs::write(root.join("src/lib.rs"), source).unwrap();
-    root
+    support::fixture(
+        "fixtures",
+        name,
+        "2021",
+        support::OUR_DEPENDENCIES,
+        &[("src/lib.rs", source)],
+    )
 }
 
 fn build(dir: &Path) -> Output {
-    Command::new(env!("CARGO"))
-        .current_dir(dir)
-        .args(["build", "--offline", "--target-dir"])
-        .arg(
-            Path::new(env!("CARGO_TARGET_TMPDIR"))
-                .join("fixtures")
-                .join("no_std-target"),
-        )
-        .env("CARGO_TERM_COLOR", "never")
-        .env_remove("CARGO_TARGET_DIR")
-        .output()
-        .expect("run cargo")
+    support::cargo(dir, "build", "fixtures", "no_std-target", &[])
 }
 
 #[test]

@@ -35,3 +35,65 @@ pub fn rustflags(extra: &str) -> String {
     flags.push_str(extra);
     flags.trim().to_owned()
 }
+
+/// The `[dependencies]` lines of a fixture crate that uses the attribute and the framework;
+/// `{here}` stands for this repository (see [`fixture`]).
+pub const OUR_DEPENDENCIES: &str =
+    "logweave_attributes = { path = '{here}' }\nlogweave = { path = '{here}/logweave' }";
+
+/// A crate written at test time, `group/name` under the tests' temporary directory, a
+/// workspace of its own: its manifest of `edition` with `dependencies` (where `{here}` stands
+/// for this repository) under `[dependencies]`, and `files` (paths relative to the crate).
+/// Its `src/` is emptied first, so that files of an earlier run do not stay.
+pub fn fixture(
+    group: &str,
+    name: &str,
+    edition: &str,
+    dependencies: &str,
+    files: &[(&str, &str)],
+) -> std::path::PathBuf {
+    use std::fs;
+    let root = std::path::Path::new(env!("CARGO_TARGET_TMPDIR"))
+        .join(group)
+        .join(name);
+    let _ = fs::remove_dir_all(root.join("src"));
+    fs::create_dir_all(root.join("src")).unwrap();
+    let here = std::path::Path::new(env!("CARGO_MANIFEST_DIR"))
+        .display()
+        .to_string();
+    let manifest = format!(
+        "[package]\nname = \"{name}\"\nversion = \"0.0.0\"\nedition = \"{edition}\"\n\
+         publish = false\n\n[workspace]\n\n[dependencies]\n{}\n",
+        dependencies.replace("{here}", &here)
+    );
+    fs::write(root.join("Cargo.toml"), manifest).unwrap();
+    for (path, text) in files {
+        fs::write(root.join(path), text).unwrap();
+    }
+    root
+}
+
+/// `cargo VERB --offline --quiet` in a fixture, building into `group/target` under the tests'
+/// temporary directory (fixtures built the same way share it), without colours, with `env`.
+pub fn cargo(
+    dir: &std::path::Path,
+    verb: &str,
+    group: &str,
+    target: &str,
+    env: &[(&str, &str)],
+) -> Output {
+    let mut cmd = std::process::Command::new(env!("CARGO"));
+    cmd.current_dir(dir)
+        .args([verb, "--offline", "--quiet", "--target-dir"])
+        .arg(
+            std::path::Path::new(env!("CARGO_TARGET_TMPDIR"))
+                .join(group)
+                .join(target),
+        )
+        .env("CARGO_TERM_COLOR", "never")
+        .env_remove("CARGO_TARGET_DIR");
+    for (k, v) in env {
+        cmd.env(k, v);
+    }
+    cmd.output().expect("run cargo")
+}
