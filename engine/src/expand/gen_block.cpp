@@ -44,22 +44,22 @@ namespace {
 using attr::FormatMode;
 
 // `::logweave::event!(target: T, L, error = %e)` (`?e` for FormatMode::Debug).
-TokenStream error_event(const attr::EventArgs& err, const TokenStream& target) {
+TokenStream error_event(const attr::EventArgs& err, const TokenStream& target, Span at) {
   TokenStream level = err.level_or(attr::Level::Error).tokens();
   const char* tmpl = err.mode == FormatMode::Debug
                          ? "::logweave::event!(target: #target, #level, error = ?e)"
                          : "::logweave::event!(target: #target, #level, error = %e)";
-  return quote(tmpl, {{"target", target}, {"level", level}});
+  return quote(at, tmpl, {{"target", target}, {"level", level}});
 }
 
 // `::logweave::event!(target: T, L, return = ?x)` (`%x` for FormatMode::Display).
 TokenStream return_event(const attr::EventArgs& ret, const TokenStream& target,
-                         attr::Level span_level) {
+                         attr::Level span_level, Span at) {
   TokenStream level = ret.level_or(std::move(span_level)).tokens();
   const char* tmpl = ret.mode == FormatMode::Display
                          ? "::logweave::event!(target: #target, #level, return = %x)"
                          : "::logweave::event!(target: #target, #level, return = ?x)";
-  return quote(tmpl, {{"target", target}, {"level", level}});
+  return quote(at, tmpl, {{"target", target}, {"level", level}});
 }
 
 // `fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }`. A template writes
@@ -143,9 +143,11 @@ TokenStream gen_block(const TokenStream& block, const ParamList& params, bool as
   SpanPieces pieces =
       build_span_pieces(params, args, instrumented_function_name, self_type, diagnostics);
   std::optional<TokenStream> err;
-  if (args.err_args) err = error_event(*args.err_args, pieces.target);
+  if (args.err_args) err = error_event(*args.err_args, pieces.target, evaluation.result_span);
   std::optional<TokenStream> ret;
-  if (args.ret_args) ret = return_event(*args.ret_args, pieces.target, pieces.level);
+  if (args.ret_args) {
+    ret = return_event(*args.ret_args, pieces.target, pieces.level, evaluation.result_span);
+  }
   Span span = body_span(block);
   if (!async_context) {
     return sync_body(block, span_statements(pieces), ret, err, evaluation, span);

@@ -24,6 +24,10 @@ struct SyncEvaluation {
   // runs in the function itself (where `#[track_caller]` holds); only sound for a body that
   // cannot leave early (early_exit.h).
   std::optional<TokenStream> in_place_type;
+  // Where an error about the returned value or error points (a type without `Debug` for `ret`,
+  // `err` on a function that returns no `Result`): located at the declared return type. The
+  // call site when there is none to point at.
+  Span result_span = Span::call_site();
 };
 
 // `block` is emitted unchanged inside the result and gives the body span; `params` are the
