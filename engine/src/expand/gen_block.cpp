@@ -75,6 +75,19 @@ TokenStream call_once_helper(Span span) {
   return helper;
 }
 
+// The arms that match the body's result when `err` is given, in braces:
+// `{ #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { E; Err(e) } }` (`{ R; Ok(x) }` with
+// `ret`). They have the position `at` (the declared return type): when the function returns no
+// `Result`, the compiler's error about the `Ok(x)` pattern points there.
+TokenStream result_arms(const std::optional<TokenStream>& ret, const TokenStream& err, Span at) {
+  TokenStream none;
+  return quote(at,
+               ret ? "{ #[allow(clippy::unit_arg)] Ok(x) => { #R; Ok(x) }, "
+                     "Err(e) => { #E; Err(e) } }"
+                   : "{ #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { #E; Err(e) } }",
+               {{"R", ret ? *ret : none}, {"E", err}});
+}
+
 TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
                       const std::optional<TokenStream>& ret,
                       const std::optional<TokenStream>& err, const SyncEvaluation& evaluation,
@@ -92,10 +105,7 @@ TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
   if (!err) {
     tmpl += in_place ? "#R; x" : "let x = __logweave_attr_call_once(move || #B); #R; x";
   } else {
-    tmpl += in_place ? "match x" : "match __logweave_attr_call_once(move || #B)";
-    tmpl += ret ? " { #[allow(clippy::unit_arg)] Ok(x) => { #R; Ok(x) }, "
-                : " { #[allow(clippy::unit_arg)] Ok(x) => Ok(x), ";
-    tmpl += "Err(e) => { #E; Err(e) } }";
+    tmpl += in_place ? "match x #A" : "match __logweave_attr_call_once(move || #B) #A";
   }
   return quote(span, tmpl,
                {{"B", block},
@@ -103,25 +113,20 @@ TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
                 {"G", statements},
                 {"T", in_place ? *evaluation.in_place_type : none},
                 {"R", ret ? *ret : none},
-                {"E", err ? *err : none}});
+                {"A", err ? result_arms(ret, *err, evaluation.result_span) : none}});
 }
 
 TokenStream async_future(const TokenStream& block, const std::optional<TokenStream>& ret,
-                         const std::optional<TokenStream>& err, Span span) {
+                         const std::optional<TokenStream>& err, Span span, Span result_span) {
   TokenStream none;
-  QArgs args = {{"B", block}, {"R", ret ? *ret : none}, {"E", err ? *err : none}};
+  TokenStream arms = err ? result_arms(ret, *err, result_span) : none;
+  QArgs args = {{"B", block}, {"R", ret ? *ret : none}, {"A", arms}};
   if (!ret && !err) return quote(span, "async move #B", args);
   if (!err) return quote(span, "async move { let x = async move #B.await; #R; x }", args);
-  if (!ret) {
-    return quote(span,
-                 "async move { match async move #B.await { #[allow(clippy::unit_arg)] "
-                 "Ok(x) => Ok(x), Err(e) => { #E; Err(e) } } }",
-                 args);
-  }
+  if (!ret) return quote(span, "async move { match async move #B.await #A }", args);
   return quote(span,
                "async move { let __match_scrutinee = async move #B.await; "
-               "match __match_scrutinee { #[allow(clippy::unit_arg)] "
-               "Ok(x) => { #R; Ok(x) }, Err(e) => { #E; Err(e) } } }",
+               "match __match_scrutinee #A }",
                args);
 }
 
@@ -152,7 +157,7 @@ TokenStream gen_block(const TokenStream& block, const ParamList& params, bool as
   if (!async_context) {
     return sync_body(block, span_statements(pieces), ret, err, evaluation, span);
   }
-  return async_body(pieces, async_future(block, ret, err, span));
+  return async_body(pieces, async_future(block, ret, err, span, evaluation.result_span));
 }
 
 TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,
