@@ -200,6 +200,10 @@ TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
     bool from_input = t.is_ident("a") || t.is_ident("None") || (t.is_literal() && t.text == "\"n\"");
     if (from_input) {
       EXPECT_NE(t.span, Span::call_site()) << t.text;
+    } else if (t.span.located) {
+      // The `=` of the recorded parameter `a = a`, located at the parameter's name.
+      EXPECT_TRUE(t.is_punct('='));
+      EXPECT_EQ(t.span, Span::located_at(p.src->ident_span("a")));
     } else {
       EXPECT_EQ(t.span, Span::call_site()) << t.text << t.ch;
     }
