@@ -88,6 +88,11 @@ TokenStream result_arms(const std::optional<TokenStream>& ret, const TokenStream
                {{"R", ret ? *ret : none}, {"E", err}});
 }
 
+// The span of the arms: the result span, else the body span as the rest of the shape.
+Span arms_span(const SyncEvaluation& evaluation, Span body) {
+  return evaluation.result_span.is_call_site() ? body : evaluation.result_span;
+}
+
 TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
                       const std::optional<TokenStream>& ret,
                       const std::optional<TokenStream>& err, const SyncEvaluation& evaluation,
@@ -113,13 +118,13 @@ TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
                 {"G", statements},
                 {"T", in_place ? *evaluation.in_place_type : none},
                 {"R", ret ? *ret : none},
-                {"A", err ? result_arms(ret, *err, evaluation.result_span) : none}});
+                {"A", err ? result_arms(ret, *err, arms_span(evaluation, span)) : none}});
 }
 
 TokenStream async_future(const TokenStream& block, const std::optional<TokenStream>& ret,
                          const std::optional<TokenStream>& err, Span span, Span result_span) {
   TokenStream none;
-  TokenStream arms = err ? result_arms(ret, *err, result_span) : none;
+  TokenStream arms = err ? result_arms(ret, *err, result_span) : none;  // see arms_span
   QArgs args = {{"B", block}, {"R", ret ? *ret : none}, {"A", arms}};
   if (!ret && !err) return quote(span, "async move #B", args);
   if (!err) return quote(span, "async move { let x = async move #B.await; #R; x }", args);
@@ -157,7 +162,8 @@ TokenStream gen_block(const TokenStream& block, const ParamList& params, bool as
   if (!async_context) {
     return sync_body(block, span_statements(pieces), ret, err, evaluation, span);
   }
-  return async_body(pieces, async_future(block, ret, err, span, evaluation.result_span));
+  return async_body(pieces,
+                    async_future(block, ret, err, span, arms_span(evaluation, span)));
 }
 
 TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,
