@@ -131,17 +131,76 @@ bool Field::replaces_param(std::string_view exposed_name) const {
   return first->ident_text() == exposed_name && last->ident_text() == exposed_name;
 }
 
+namespace {
+
+// Whether `&E` borrows all of E: E binds at least as tightly as a unary `&`.
+bool binds_tighter_than_ref(syn::NodeKind k) {
+  using K = syn::NodeKind;
+  switch (k) {
+    case K::ExprLit: case K::ExprPath: case K::ExprArray: case K::ExprRepeat: case K::ExprTuple:
+    case K::ExprParen: case K::ExprBlock: case K::ExprUnsafe: case K::ExprConst:
+    case K::ExprCall: case K::ExprMethodCall: case K::ExprField: case K::ExprIndex: case K::ExprTry:
+    case K::ExprAwait: case K::ExprStruct: case K::ExprMacro: case K::ExprUnary: case K::ExprRef:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// `::logweave::field::Value::to_field_value(&E)`, `::logweave::field::debug(&E)` or
+// `::logweave::field::display(&E)`: the value recorded, in the expansion's own tokens.
+TokenStream recorded_value(FieldKind kind, const TokenStream& borrow) {
+  const char* tmpl = kind == FieldKind::Debug     ? "::logweave::field::debug(#borrow)"
+                     : kind == FieldKind::Display ? "::logweave::field::display(#borrow)"
+                                                  : "::logweave::field::Value::to_field_value(#borrow)";
+  return quote(located_at(borrow), tmpl, {{"borrow", borrow}});
+}
+
+}  // namespace
+
+Span located_at(const TokenStream& tokens) {
+  if (tokens.empty()) return Span::call_site();
+  const auto& t = tokens.tokens();
+  return Span::located_at(Span::join(t.front().span, t.back().span));
+}
+
+TokenStream borrow_of(const syn::Node& expr) {
+  TokenStream e = syn::to_tokens_explicit(expr);
+  TokenStream out;
+  if (e.empty()) return out;
+  const Span first = e.tokens().front().span, last = e.tokens().back().span;
+  out.push(Token::punct('&', Spacing::Alone, first));
+  if (binds_tighter_than_ref(expr.kind)) {
+    out.append(std::move(e));
+  } else {
+    out.append_group(Delimiter::Parenthesis, first, last, e);
+  }
+  return out;
+}
+
+TokenStream borrow_of_place(const std::vector<Token>& dotted) {
+  TokenStream out;
+  if (dotted.empty()) return out;
+  out.push(Token::punct('&', Spacing::Alone, dotted.front().span));
+  for (const Token& t : dotted) out.push(t);
+  return out;
+}
+
 void Field::to_tokens(TokenStream& out) const {
   TokenStream n;
   name.to_tokens(n);
-  TokenStream sigil;
-  attr::to_tokens(kind, sigil);
   if (value) {
-    quote_into(out, Span::call_site(), "#name = #sigil #value",
-               {{"name", n}, {"sigil", sigil}, {"value", syn::to_tokens_explicit(*value)}});
+    quote_into(out, Span::call_site(), "#name = #value",
+               {{"name", n}, {"value", recorded_value(kind, borrow_of(*value))}});
   } else if (kind == FieldKind::Value) {
     quote_into(out, Span::call_site(), "#name = ::logweave::field::Empty", {{"name", n}});
+  } else if (name.is_dotted()) {
+    // `?a.b` records the place `a.b`.
+    quote_into(out, Span::call_site(), "#name = #value",
+               {{"name", n}, {"value", recorded_value(kind, borrow_of_place(name.dotted_tokens()))}});
   } else {
+    TokenStream sigil;
+    attr::to_tokens(kind, sigil);
     quote_into(out, Span::call_site(), "#sigil #name", {{"sigil", sigil}, {"name", n}});
   }
 }
