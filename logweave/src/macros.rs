@@ -77,7 +77,7 @@ macro_rules! span {
     (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_span!(
             ($target)
-            ($crate::__private::Option::Some({ use $crate::__private::Record as _; $parent.__lw_parent() }))
+            ($crate::__private::Option::Some($crate::__private::parent(&$parent)))
             ($level)
             ($name)
             $($($fields)*)?
@@ -95,7 +95,7 @@ macro_rules! span {
     (parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_span!(
             ($crate::__private::module_path!())
-            ($crate::__private::Option::Some({ use $crate::__private::Record as _; $parent.__lw_parent() }))
+            ($crate::__private::Option::Some($crate::__private::parent(&$parent)))
             ($level)
             ($name)
             $($($fields)*)?
@@ -135,7 +135,7 @@ macro_rules! event {
     (target: $target:expr, parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_event!(
             ($target)
-            ($crate::__private::Option::Some({ use $crate::__private::Record as _; $parent.__lw_parent() }))
+            ($crate::__private::Option::Some($crate::__private::parent(&$parent)))
             ($level)
             $($($fields)*)?
         )
@@ -151,7 +151,7 @@ macro_rules! event {
     (parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__lw_event!(
             ($crate::__private::module_path!())
-            ($crate::__private::Option::Some({ use $crate::__private::Record as _; $parent.__lw_parent() }))
+            ($crate::__private::Option::Some($crate::__private::parent(&$parent)))
             ($level)
             $($($fields)*)?
         )
@@ -288,19 +288,19 @@ macro_rules! __lw_fields {
     (@$mode:ident [$($acc:tt)*] $first:ident $(. $rest:ident)* = ? $value:expr $(, $($tail:tt)*)?) => {
         $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
             $crate::__lw_fields!(@dotted $first $($rest)*),
-            { use $crate::__private::Record as _; $value.__lw_debug() },
+            $crate::__private::debug(&$value),
         ),] $($($tail)*)?)
     };
     (@$mode:ident [$($acc:tt)*] $first:ident $(. $rest:ident)* = % $value:expr $(, $($tail:tt)*)?) => {
         $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
             $crate::__lw_fields!(@dotted $first $($rest)*),
-            { use $crate::__private::Record as _; $value.__lw_display() },
+            $crate::__private::display(&$value),
         ),] $($($tail)*)?)
     };
     (@$mode:ident [$($acc:tt)*] $first:ident $(. $rest:ident)* = $value:expr $(, $($tail:tt)*)?) => {
         $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
             $crate::__lw_fields!(@dotted $first $($rest)*),
-            { use $crate::__private::Record as _; $value.__lw_value() },
+            $crate::__private::value(&$value),
         ),] $($($tail)*)?)
     };
 
@@ -308,19 +308,19 @@ macro_rules! __lw_fields {
     (@$mode:ident [$($acc:tt)*] { $name:expr } = ? $value:expr $(, $($tail:tt)*)?) => {
         $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
             $crate::__private::computed_name(&$name),
-            { use $crate::__private::Record as _; $value.__lw_debug() },
+            $crate::__private::debug(&$value),
         ),] $($($tail)*)?)
     };
     (@$mode:ident [$($acc:tt)*] { $name:expr } = % $value:expr $(, $($tail:tt)*)?) => {
         $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
             $crate::__private::computed_name(&$name),
-            { use $crate::__private::Record as _; $value.__lw_display() },
+            $crate::__private::display(&$value),
         ),] $($($tail)*)?)
     };
     (@$mode:ident [$($acc:tt)*] { $name:expr } = $value:expr $(, $($tail:tt)*)?) => {
         $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
             $crate::__private::computed_name(&$name),
-            { use $crate::__private::Record as _; $value.__lw_value() },
+            $crate::__private::value(&$value),
         ),] $($($tail)*)?)
     };
 
@@ -328,19 +328,19 @@ macro_rules! __lw_fields {
     (@$mode:ident [$($acc:tt)*] ? $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {
         $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
             $crate::__lw_fields!(@dotted $first $($rest)*),
-            { use $crate::__private::Record as _; $first $(. $rest)*.__lw_debug() },
+            $crate::__private::debug(&$first $(. $rest)*),
         ),] $($($tail)*)?)
     };
     (@$mode:ident [$($acc:tt)*] % $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {
         $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
             $crate::__lw_fields!(@dotted $first $($rest)*),
-            { use $crate::__private::Record as _; $first $(. $rest)*.__lw_display() },
+            $crate::__private::display(&$first $(. $rest)*),
         ),] $($($tail)*)?)
     };
     (@$mode:ident [$($acc:tt)*] $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {
         $crate::__lw_fields!(@$mode [$($acc)* $crate::__private::field(
             $crate::__lw_fields!(@dotted $first $($rest)*),
-            { use $crate::__private::Record as _; $first $(. $rest)*.__lw_value() },
+            $crate::__private::value(&$first $(. $rest)*),
         ),] $($($tail)*)?)
     };
 

@@ -55,42 +55,6 @@ pub fn display<V: fmt::Display + ?Sized>(value: &V) -> FieldValue {
     field::display(value).to_field_value()
 }
 
-/// [`parent`], [`value`], [`debug`] and [`display`] as methods, which the macros call on the
-/// expression as written (`$value.__lw_value()`, borrowed by the method call): a value of the
-/// wrong type is then reported at that expression, once, and not at the macro. Every type has
-/// the methods; each one's bound is its own.
-pub trait Record {
-    fn __lw_parent(&self) -> Option<Id>
-    where
-        Self: AsId,
-    {
-        self.as_id()
-    }
-
-    fn __lw_value(&self) -> FieldValue
-    where
-        Self: Value,
-    {
-        self.to_field_value()
-    }
-
-    fn __lw_debug(&self) -> FieldValue
-    where
-        Self: fmt::Debug,
-    {
-        debug(self)
-    }
-
-    fn __lw_display(&self) -> FieldValue
-    where
-        Self: fmt::Display,
-    {
-        display(self)
-    }
-}
-
-impl<T: ?Sized> Record for T {}
-
 /// Creates a field.
 pub fn field(name: String, value: FieldValue) -> Field {
     Field::new(name, value)
