@@ -402,6 +402,28 @@ mod tests {
                 WireSpan::single(0),
             ),
             (Record::Close, WireSpan::single(9)),
+            (
+                Record::Ident {
+                    name: "located",
+                    raw: false,
+                },
+                WireSpan {
+                    first: 10,
+                    last: 10,
+                    located: true,
+                },
+            ),
+            (
+                Record::Punct {
+                    ch: '&',
+                    joint: false,
+                },
+                WireSpan {
+                    first: 11,
+                    last: 300,
+                    located: true,
+                },
+            ),
         ];
         let mut w = Writer::input(flags, 64);
         for (rec, span) in &expect {
@@ -518,6 +540,7 @@ mod tests {
                 0xff,
                 TAG_CLOSE,
                 TAG_OPEN | TAG_JOINED_SPAN,
+                TAG_PUNCT_ALONE | TAG_LOCATED_SPAN,
             ] {
                 let mut b = records.to_vec();
                 b[at] = byte;
@@ -546,6 +569,7 @@ mod tests {
             (b"LWO1\x01\0\0\0\x00\x00\x05ab", "truncated"),
             (b"LWO1\x01\0\0\0\x00\x00\x01\xff", "invalid UTF-8"),
             (b"LWO1\x01\0\0\0\x02\xff\xff\xff\xff\x7f;", "overlong"),
+            (b"LWO1\x01\0\0\0\x42\x00;", "located span at the call site"),
         ];
         for (bytes, expect) in cases {
             let err = Reader::output(bytes)
