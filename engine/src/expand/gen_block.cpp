@@ -168,9 +168,10 @@ TokenStream gen_block(const TokenStream& block, const ParamList& params, bool as
 
 TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,
                       attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics) {
+                      const syn::Node* self_type, Diagnostics* diagnostics,
+                      const SyncEvaluation& evaluation) {
   return gen_block(syn::to_tokens(block), params, async_context, std::move(args),
-                   instrumented_function_name, self_type, diagnostics);
+                   instrumented_function_name, self_type, diagnostics, evaluation);
 }
 
 }  // namespace lw::expand

@@ -44,6 +44,7 @@ TokenStream gen_block(const TokenStream& block, const ParamList& params, bool as
 // The same for a parsed block, printed back to its tokens.
 TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,
                       attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr);
+                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr,
+                      const SyncEvaluation& evaluation = {});
 
 }  // namespace lw::expand

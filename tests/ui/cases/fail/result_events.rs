@@ -32,4 +32,14 @@ async fn async_ret_without_debug() -> Opaque {
     Opaque
 }
 
+// A method in the shape the async-trait library writes: at the declared return type.
+struct Service;
+
+impl Service {
+    #[instrument(skip(self), ret)]
+    fn call(&self) -> std::pin::Pin<Box<dyn std::future::Future<Output = Opaque> + Send + '_>> {
+        Box::pin(async move { Opaque })
+    }
+}
+
 fn main() {}
