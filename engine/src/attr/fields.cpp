@@ -119,6 +119,9 @@ Expected<Field> Field::parse(syn::Parser& p) {
     take_tree(p);
     eat_sigil(p, f.kind);
     LW_TRY(syn::NodePtr e, syn::parse_expr(p));
+    const Token* first = e->first_token();
+    const Token* last = e->last_token();
+    if (first && last) f.value_span = Span::join(first->span, last->span);
     f.value = std::move(*e);
   }
   return f;
@@ -150,10 +153,16 @@ bool binds_tighter_than_ref(syn::NodeKind k) {
 // `::logweave::field::Value::to_field_value(&E)`, `::logweave::field::debug(&E)` or
 // `::logweave::field::display(&E)`: the value recorded, in the expansion's own tokens.
 TokenStream recorded_value(FieldKind kind, const TokenStream& borrow) {
+  // The position of the borrow: its `&` and its last token (a closing parenthesis when E is
+  // parenthesised) have E's first and last spans as written.
   const char* tmpl = kind == FieldKind::Debug     ? "::logweave::field::debug(#borrow)"
                      : kind == FieldKind::Display ? "::logweave::field::display(#borrow)"
                                                   : "::logweave::field::Value::to_field_value(#borrow)";
-  return quote(located_at(borrow), tmpl, {{"borrow", borrow}});
+  const Span at = borrow.empty()
+                      ? Span::call_site()
+                      : Span::located_at(Span::join(borrow.tokens().front().span,
+                                                    borrow.tokens().back().span));
+  return quote(at, tmpl, {{"borrow", borrow}});
 }
 
 }  // namespace
@@ -164,13 +173,19 @@ Span located_at(const TokenStream& tokens) {
   return Span::located_at(Span::join(t.front().span, t.back().span));
 }
 
-TokenStream borrow_of(const syn::Node& expr) {
+TokenStream borrow_of(const syn::Node& expr, std::optional<Span> written) {
   TokenStream e = syn::to_tokens_explicit(expr);
   TokenStream out;
   if (e.empty()) return out;
-  const Span first = e.tokens().front().span, last = e.tokens().back().span;
+  Span first = e.tokens().front().span, last = e.tokens().back().span;
+  bool moved = false;  // a rewrite gave E's first or last token another span
+  if (written && !written->is_call_site()) {
+    moved = first != Span::input(written->first) || last != Span::input(written->last);
+    first = Span::input(written->first);
+    last = Span::input(written->last);
+  }
   out.push(Token::punct('&', Spacing::Alone, first));
-  if (binds_tighter_than_ref(expr.kind)) {
+  if (binds_tighter_than_ref(expr.kind) && !moved) {
     out.append(std::move(e));
   } else {
     out.append_group(Delimiter::Parenthesis, first, last, e);
@@ -191,7 +206,7 @@ void Field::to_tokens(TokenStream& out) const {
   name.to_tokens(n);
   if (value) {
     quote_into(out, Span::call_site(), "#name = #value",
-               {{"name", n}, {"value", recorded_value(kind, borrow_of(*value))}});
+               {{"name", n}, {"value", recorded_value(kind, borrow_of(*value, value_span))}});
   } else if (kind == FieldKind::Value) {
     quote_into(out, Span::call_site(), "#name = ::logweave::field::Empty", {{"name", n}});
   } else if (name.is_dotted()) {

@@ -69,6 +69,9 @@ class FieldName {
 struct Field {
   FieldName name;
   std::optional<syn::Node> value;  // the expression after `=`, when written
+  // The value's first and last spans as written, before a rewrite of its identifiers (which may
+  // give them the spans of the parameters they name): errors about the value point there.
+  std::optional<Span> value_span;
   FieldKind kind = FieldKind::Value;
 
   // One field, from inside the `fields(...)` group:
@@ -105,9 +108,9 @@ struct Field {
 // it would point at the attribute).
 //
 // `&E`, parenthesised where E binds less tightly than `&` (`&(a + b)`). The `&` and the
-// parentheses have E's own first and last spans, so that the borrow is one expression of the
-// input's and an error about it points at E.
-TokenStream borrow_of(const syn::Node& expr);
+// parentheses have E's first and last spans (`written`, when given: E's spans as the user wrote
+// it), so that the borrow is one expression of the input's and an error about it points at E.
+TokenStream borrow_of(const syn::Node& expr, std::optional<Span> written = std::nullopt);
 // `&a.b`, the `&` with the first name's span.
 TokenStream borrow_of_place(const std::vector<Token>& dotted);
 // The position of `tokens` (first to last) with the call site's resolution; the call site for

@@ -92,7 +92,7 @@ TEST(SpanExpression, SkipsAndCustomFields) {
       {"fields(a)", "a: u8", "a = ::logweave::field::Empty)"},
       {"fields(x = 1,)", "a: u8", "a = a, x = ::logweave::field::Value::to_field_value(&1),)"},
       {"fields(x = 1, y = %a, z)", "a: u8",
-       "a = a, x = ::logweave::field::Value::to_field_value(&1), y = ::logweave::field::display(&a), z = ::logweave::field::Empty)"},
+       "a = a, x = ::logweave::field::Value::to_field_value(&1), y = ::logweave::field::display(&(a)), z = ::logweave::field::Empty)"},
       {"fields(r#type = 1)", "r#type: u8", "r#type = ::logweave::field::Value::to_field_value(&1))"},
       {"fields(type = 1)", "r#type: u8", "r#type = r#type, type = ::logweave::field::Value::to_field_value(&1))"},
       // A parameter that may be compiled out is never recorded, and may still be skipped.
@@ -138,7 +138,7 @@ TEST(SpanExpression, SelfTypeAliasesUnderscoreSelf) {
       std::string("::logweave::span!(target: module_path!(), ") + kInfo + ", \"f\", ";
   EXPECT_EQ(span_expr("fields(x = self.x, ?self, t = std::any::type_name::<Self>())",
                       "_self: &Foo, a: u8", self_type.get()),
-            canon(head + "a = a, x = ::logweave::field::Value::to_field_value(&_self.x), self = ::logweave::field::debug(&self), "
+            canon(head + "a = a, x = ::logweave::field::Value::to_field_value(&(_self.x)), self = ::logweave::field::debug(&self), "
                   "t = ::logweave::field::Value::to_field_value(&std::any::type_name::<Foo>()))"));
   EXPECT_EQ(span_expr("skip(self)", "_self: &Foo, a: u8", self_type.get()), canon(head + "a = a,)"));
   EXPECT_EQ(span_expr("", "_self: &Foo", self_type.get()),
