@@ -192,6 +192,29 @@ TEST(SpanPieces, FollowsFromAndSpanStatements) {
   EXPECT_TRUE(build_span_pieces(p.list, none, "f", nullptr, nullptr).follows_from.empty());
 }
 
+TEST(SpanPieces, CustomValueNamingAParameterIsBorrowedWhereItIsWritten) {
+  // `a` in the value becomes the parameter's own token (its span), so the borrow is put in
+  // parentheses that, like the `&`, have the value's spans as written: an error about the value
+  // points at `a + 1` in the attribute, not at the parameter.
+  Params p = params_of("a: u8");
+  auto args_src = lex_source("fields(d = a + 1)");
+  attr::InstrumentArgs args = testing::args_of(*args_src);
+  SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, nullptr);
+  const auto& t = pieces.span_expr.tokens();
+  const Span written_a = args_src->ident_span("a");
+  size_t amp = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].is_punct('&')) amp = i;
+  }
+  ASSERT_GT(amp, 0u);
+  EXPECT_EQ(t[amp].span, written_a);
+  ASSERT_TRUE(t[amp + 1].is_open(Delimiter::Parenthesis));
+  EXPECT_EQ(t[amp + 1].span, written_a);
+  EXPECT_EQ(t[amp + 2].span, p.src->ident_span("a"));  // the parameter's token
+  EXPECT_EQ(args_src->pos(t[amp - 1].span), "1:12");   // `(` of the call, located at the value
+  EXPECT_TRUE(t[amp - 1].span.located);
+}
+
 TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
   Params p = params_of("a: u8");
   auto args_src = lex_source("name = \"n\", parent = None");
