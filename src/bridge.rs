@@ -116,19 +116,26 @@ impl SpanTable {
             .ok_or_else(|| format!("engine answer refers to span {i} of {}", self.spans.len()))
     }
 
+    /// The compiler span of a wire span; a located one has the position of its entries and
+    /// the call site's resolution.
     fn resolve(&self, s: WireSpan) -> Result<Span, String> {
         let first = self.get(s.first)?;
-        if s.first == s.last {
-            Ok(first)
+        let position = if s.first == s.last {
+            first
         } else {
-            Ok(join(first, self.get(s.last)?))
-        }
+            join(first, self.get(s.last)?)
+        };
+        Ok(if s.located {
+            Span::call_site().located_at(position)
+        } else {
+            position
+        })
     }
 
     /// The span of a group made anew: the input group's whole span when both delimiters are
     /// that group's, else the join of the two.
     fn group(&self, open: WireSpan, close: WireSpan) -> Result<Span, String> {
-        if open.first == open.last && close.first == close.last {
+        if open == WireSpan::single(open.first) && close == WireSpan::single(close.first) {
             if let Ok(at) = self.groups.binary_search_by_key(&open.first, |g| g.open) {
                 let g = &self.groups[at];
                 if g.close == close.first {

@@ -4,7 +4,8 @@
 //! In short: an input buffer is `"LWI1"`, flags, the span table's size and the two streams'
 //! record counts (u32, little-endian), then the records; an output buffer is `"LWO1"`, a record
 //! count, then the records. A record is a tag byte, a span (one LEB128 index, or two for a join
-//! when the tag has bit 0x80) and the payload of its kind.
+//! when the tag has bit 0x80; bit 0x40 makes it located: that position, resolved at the call
+//! site) and the payload of its kind.
 
 pub(crate) const INPUT_MAGIC: &[u8; 4] = b"LWI1";
 pub(crate) const OUTPUT_MAGIC: &[u8; 4] = b"LWO1";
@@ -24,20 +25,37 @@ pub(crate) const TAG_LITERAL: u8 = 4;
 pub(crate) const TAG_OPEN: u8 = 5;
 pub(crate) const TAG_CLOSE: u8 = 9;
 pub(crate) const TAG_JOINED_SPAN: u8 = 0x80;
+pub(crate) const TAG_LOCATED_SPAN: u8 = 0x40;
+const TAG_SPAN_BITS: u8 = TAG_JOINED_SPAN | TAG_LOCATED_SPAN;
 
 /// The header of an input buffer takes 17 bytes: magic, flags and three counts.
 pub(crate) const INPUT_HEADER_LEN: usize = 17;
 
-/// A span on the wire: equal indices name one table entry, different ones a join.
+/// A span on the wire: equal indices name one table entry, different ones a join. A located
+/// span has that position and the call site's resolution.
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
 pub(crate) struct WireSpan {
     pub first: u32,
     pub last: u32,
+    pub located: bool,
 }
 
 impl WireSpan {
     pub(crate) fn single(i: u32) -> Self {
-        WireSpan { first: i, last: i }
+        WireSpan {
+            first: i,
+            last: i,
+            located: false,
+        }
+    }
+
+    #[cfg(test)]
+    pub(crate) fn join(first: u32, last: u32) -> Self {
+        WireSpan {
+            first,
+            last,
+            located: false,
+        }
     }
 }
 
@@ -72,6 +90,11 @@ impl Writer {
     }
 
     pub(crate) fn record(&mut self, tag: u8, span: WireSpan) {
+        let tag = if span.located {
+            tag | TAG_LOCATED_SPAN
+        } else {
+            tag
+        };
         if span.first == span.last {
             self.buf.push(tag);
             self.varint(span.first);
@@ -241,7 +264,7 @@ impl<'a> Reader<'a> {
         } else {
             first
         };
-        let kind = tag & !TAG_JOINED_SPAN;
+        let kind = tag & !TAG_SPAN_BITS;
         let rec = match kind {
             TAG_IDENT | TAG_IDENT_RAW | TAG_LITERAL => {
                 let n = varint_at(buf, &mut p)? as usize;
@@ -275,7 +298,18 @@ impl<'a> Reader<'a> {
             _ => return None,
         };
         self.pos = p;
-        Some((rec, WireSpan { first, last }))
+        let located = tag & TAG_LOCATED_SPAN != 0;
+        if located && first == 0 && last == 0 {
+            return None;
+        }
+        Some((
+            rec,
+            WireSpan {
+                first,
+                last,
+                located,
+            },
+        ))
     }
 
     /// [`Reader::record`], each failure described.
@@ -288,15 +322,26 @@ impl<'a> Reader<'a> {
         } else {
             first
         };
-        let span = WireSpan { first, last };
-        let rec = match tag & !TAG_JOINED_SPAN {
+        let located = tag & TAG_LOCATED_SPAN != 0;
+        if located && first == 0 && last == 0 {
+            return Err(format!(
+                "engine answer has a located span at the call site at byte {at}"
+            ));
+        }
+        let span = WireSpan {
+            first,
+            last,
+            located,
+        };
+        let kind = tag & !TAG_SPAN_BITS;
+        let rec = match kind {
             TAG_IDENT | TAG_IDENT_RAW => Record::Ident {
                 name: self.text()?,
-                raw: tag & !TAG_JOINED_SPAN == TAG_IDENT_RAW,
+                raw: kind == TAG_IDENT_RAW,
             },
             TAG_PUNCT_ALONE | TAG_PUNCT_JOINT => Record::Punct {
                 ch: char::from(self.byte()?),
-                joint: tag & !TAG_JOINED_SPAN == TAG_PUNCT_JOINT,
+                joint: kind == TAG_PUNCT_JOINT,
             },
             TAG_LITERAL => Record::Literal(self.text()?),
             t @ TAG_OPEN..=8 => Record::Open(t - TAG_OPEN),
@@ -347,7 +392,7 @@ mod tests {
                 WireSpan::single(4),
             ),
             (Record::Close, WireSpan::single(5)),
-            (Record::Open(3), WireSpan { first: 6, last: 7 }),
+            (Record::Open(3), WireSpan::join(6, 7)),
             (Record::Literal("b\"x\\\"\""), WireSpan::single(8)),
             (
                 Record::Punct {
@@ -357,6 +402,28 @@ mod tests {
                 WireSpan::single(0),
             ),
             (Record::Close, WireSpan::single(9)),
+            (
+                Record::Ident {
+                    name: "located",
+                    raw: false,
+                },
+                WireSpan {
+                    first: 10,
+                    last: 10,
+                    located: true,
+                },
+            ),
+            (
+                Record::Punct {
+                    ch: '&',
+                    joint: false,
+                },
+                WireSpan {
+                    first: 11,
+                    last: 300,
+                    located: true,
+                },
+            ),
         ];
         let mut w = Writer::input(flags, 64);
         for (rec, span) in &expect {
@@ -473,6 +540,7 @@ mod tests {
                 0xff,
                 TAG_CLOSE,
                 TAG_OPEN | TAG_JOINED_SPAN,
+                TAG_PUNCT_ALONE | TAG_LOCATED_SPAN,
             ] {
                 let mut b = records.to_vec();
                 b[at] = byte;
@@ -501,6 +569,7 @@ mod tests {
             (b"LWO1\x01\0\0\0\x00\x00\x05ab", "truncated"),
             (b"LWO1\x01\0\0\0\x00\x00\x01\xff", "invalid UTF-8"),
             (b"LWO1\x01\0\0\0\x02\xff\xff\xff\xff\x7f;", "overlong"),
+            (b"LWO1\x01\0\0\0\x42\x00;", "located span at the call site"),
         ];
         for (bytes, expect) in cases {
             let err = Reader::output(bytes)

@@ -264,3 +264,41 @@ fn without_a_collector_the_functions_still_run() {
     assert_eq!(both(0), Err(String::from("zero")));
     assert_eq!(early_return(5), 3);
 }
+
+/// An alias of `Result`, of the standard library's and of the crate's own: `err` needs the
+/// type to be a `Result`, not to be written as one.
+type Parsed<T> = Result<T, ParseIntError>;
+
+#[instrument(err)]
+fn err_through_io_alias(fail: bool) -> std::io::Result<u8> {
+    if fail {
+        return Err(std::io::Error::other("disk gone"));
+    }
+    Ok(1)
+}
+
+#[instrument(err, ret)]
+async fn err_through_own_alias(s: &str) -> Parsed<u8> {
+    s.parse()
+}
+
+#[test]
+fn err_works_through_aliases_of_result() {
+    let log = capture(|| {
+        assert_eq!(err_through_io_alias(false).unwrap(), 1);
+        assert!(err_through_io_alias(true).is_err());
+        let waker = std::task::Waker::noop();
+        let mut cx = std::task::Context::from_waker(waker);
+        for s in ["3", "x"] {
+            let mut f = std::pin::pin!(err_through_own_alias(s));
+            assert!(std::future::Future::poll(f.as_mut(), &mut cx).is_ready());
+        }
+    });
+    assert_eq!(
+        log.tree(),
+        "err_through_io_alias{fail=false}\n\
+         err_through_io_alias{fail=true}\n  ERROR error=%disk gone\n\
+         err_through_own_alias{s=3}\n  INFO return=?3\n\
+         err_through_own_alias{s=x}\n  ERROR error=%invalid digit found in string\n"
+    );
+}

@@ -20,7 +20,8 @@
 // hang or a sanitizer report):
 //   - the answer is a well-formed stream: every group closed, the `match` distances right,
 //     identifiers and literals that the compiler accepts, punctuation characters it knows;
-//   - every span in the answer is the call site or an index of the input's span table;
+//   - every span in the answer is the call site, an index of the input's span table, or such an
+//     index located (its position, the call site's resolution), never a located call site;
 //   - no exception escapes `lw::instrument`;
 //   - for a quarter of the inputs (chosen by a hash of the input): `lw_expand` on the encoded
 //     input answers `LW_STATUS_OK`, and its answer, decoded, is the answer of `lw::instrument`,
@@ -488,6 +489,9 @@ void check_output(const TokenStream& out, uint32_t span_count, const char* who) 
     const Token& k = t[i];
     if (k.span.first >= span_count || k.span.last >= span_count) {
       finding("a span of the answer is neither the call site nor an input span", describe(out, i));
+    }
+    if (k.span.located && k.span.is_call_site()) {
+      finding("a span of the answer is located at the call site", describe(out, i));
     }
     switch (k.kind) {
       case TokenKind::Open:

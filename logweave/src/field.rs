@@ -283,46 +283,59 @@ impl Value for Empty {
 }
 
 /// A value recorded through its `Debug` implementation; made by [`debug`].
+///
+/// It holds the formatting function that [`debug`] found, so that recording it needs no
+/// `Debug` bound of its own: a value without `Debug` is one error, at the call of [`debug`].
 #[derive(Clone, Copy)]
-pub struct DebugValue<T>(T);
+pub struct DebugValue<T>(T, fn(&T, &mut fmt::Formatter<'_>) -> fmt::Result);
 
 /// Records `value` through `Debug`: `b = field::debug(&b)` is the same as `b = ?b`.
 pub fn debug<T: fmt::Debug>(value: T) -> DebugValue<T> {
-    DebugValue(value)
+    DebugValue(value, <T as fmt::Debug>::fmt)
 }
 
-impl<T: fmt::Debug> fmt::Debug for DebugValue<T> {
+impl<T> fmt::Debug for DebugValue<T> {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        self.0.fmt(f)
+        (self.1)(&self.0, f)
     }
 }
 
-impl<T: fmt::Debug> sealed::Sealed for DebugValue<T> {}
-impl<T: fmt::Debug> Value for DebugValue<T> {
+impl<T> sealed::Sealed for DebugValue<T> {}
+impl<T> Value for DebugValue<T> {
     fn to_field_value(&self) -> FieldValue {
-        FieldValue::new(Recorded::Debug, format!("{:?}", self.0))
+        FieldValue::new(Recorded::Debug, format!("{self:?}"))
     }
 }
 
 /// A value recorded through its `Display` implementation; made by [`display`].
+///
+/// Like [`DebugValue`], it holds the formatting function that [`display`] found.
 #[derive(Clone, Copy)]
-pub struct DisplayValue<T>(T);
+pub struct DisplayValue<T>(T, fn(&T, &mut fmt::Formatter<'_>) -> fmt::Result);
 
 /// Records `value` through `Display`: `e = field::display(&e)` is the same as `e = %e`.
 pub fn display<T: fmt::Display>(value: T) -> DisplayValue<T> {
-    DisplayValue(value)
+    DisplayValue(value, <T as fmt::Display>::fmt)
 }
 
-impl<T: fmt::Display> fmt::Display for DisplayValue<T> {
+impl<T> fmt::Display for DisplayValue<T> {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        self.0.fmt(f)
+        (self.1)(&self.0, f)
     }
 }
 
-impl<T: fmt::Display> sealed::Sealed for DisplayValue<T> {}
-impl<T: fmt::Display> Value for DisplayValue<T> {
+impl<T> sealed::Sealed for DisplayValue<T> {}
+impl<T> Value for DisplayValue<T> {
     fn to_field_value(&self) -> FieldValue {
-        FieldValue::new(Recorded::Display, self.0.to_string())
+        FieldValue::new(Recorded::Display, self.to_string())
+    }
+}
+
+/// A value already recorded: `Value::to_field_value(&x)` records `x` as `x` would be.
+impl sealed::Sealed for FieldValue {}
+impl Value for FieldValue {
+    fn to_field_value(&self) -> FieldValue {
+        self.clone()
     }
 }
 

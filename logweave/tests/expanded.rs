@@ -305,7 +305,7 @@ const SPAN_NAME: &str = "custom_name";
 impl Account {
     // #[instrument(name = SPAN_NAME, parent = parent, follows_from = causes, skip(parent, causes),
     //     fields(owner = %self.owner, self.balance = self.balance, type = "deposit", r#fn = 1,
-    //            ?amount, %note, a.b.c = 1, later = ::logweave::field::Empty, { FIELD_NAME } = ?amount,
+    //            ?amount, %note, a.b.c = 1, later = ::logweave::field::Value::to_field_value(&::logweave::field::Empty), { FIELD_NAME } = ?amount,
     //            amount = ?amount))]
     // fn deposit(&mut self, amount: i64, note: &str, parent: Option<logweave::Id>, causes: &[Span]) -> i64
     //
@@ -326,7 +326,7 @@ impl Account {
             if ::logweave::level_enabled!(::logweave::Level::INFO)
                 || ::logweave::if_log_enabled!(::logweave::Level::INFO, { true } else { false })
             {
-                __logweave_attr_span = ::logweave::span!(target: module_path!(), parent: parent, ::logweave::Level::INFO, SPAN_NAME, self = ::logweave::field::debug(&self), note = note, owner = %self.owner, self.balance = self.balance, type = "deposit", r#fn = 1, ?amount, %note, a.b.c = 1, later = ::logweave::field::Empty, { FIELD_NAME } = ?amount, amount = ?amount,);
+                __logweave_attr_span = ::logweave::span!(target: module_path!(), parent: ::logweave::span::AsId::as_id(&parent), ::logweave::Level::INFO, SPAN_NAME, self = ::logweave::field::debug(&self), note = note, owner = ::logweave::field::display(&(self.owner)), self.balance = ::logweave::field::Value::to_field_value(&(self.balance)), type = ::logweave::field::Value::to_field_value(&"deposit"), r#fn = ::logweave::field::Value::to_field_value(&1), amount = ::logweave::field::debug(&amount), note = ::logweave::field::display(&note), a.b.c = ::logweave::field::Value::to_field_value(&1), later = ::logweave::field::Value::to_field_value(&::logweave::field::Empty), { FIELD_NAME } = ::logweave::field::debug(&(amount)), amount = ::logweave::field::debug(&(amount)),);
                 for cause in causes {
                     __logweave_attr_span.follows_from(cause);
                 }
@@ -622,7 +622,7 @@ struct Service {
 impl Service {
     fn call(&self, n: u32) -> Pin<Box<dyn Future<Output = u32> + Send + '_>> {
         ::std::boxed::Box::pin(async move {
-            let __logweave_attr_span = ::logweave::span!(target: module_path!(), ::logweave::Level::INFO, "call", n = n, ?self, service = self.name);
+            let __logweave_attr_span = ::logweave::span!(target: module_path!(), ::logweave::Level::INFO, "call", n = n, self = ::logweave::field::debug(&self), service = ::logweave::field::Value::to_field_value(&(self.name)));
             let __logweave_instrument_future = async move {
                 yield_once().await;
                 n + 1
@@ -646,7 +646,7 @@ impl Service {
     fn call_inner(&self, n: u32) -> Pin<Box<dyn Future<Output = u32> + Send + '_>> {
         async fn inner(_self: &Service, n: u32) -> u32 {
             {}
-            let __logweave_attr_span = ::logweave::span!(target: module_path!(), ::logweave::Level::INFO, "call_inner", self = ::logweave::field::debug(&_self), n = n, service = _self.name);
+            let __logweave_attr_span = ::logweave::span!(target: module_path!(), ::logweave::Level::INFO, "call_inner", self = ::logweave::field::debug(&_self), n = n, service = ::logweave::field::Value::to_field_value(&(_self.name)));
             let __logweave_instrument_future = async move {
                 #[allow(
                     unknown_lints,

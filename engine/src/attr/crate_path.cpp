@@ -28,7 +28,7 @@ Expected<TokenStream> path_in_literal(const Token& lit) {
 }
 
 bool is_call_site_punct(const Token& t, char c, Spacing spacing) {
-  return t.is_punct(c) && t.spacing == spacing && t.span.is_call_site();
+  return t.is_punct(c) && t.spacing == spacing && t.span.resolves_at_call_site();
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ TokenStream replace_framework_path(const TokenStream& out, const TokenStream& pa
   for (size_t i = 0; i < toks.size(); ++i) {
     if (i + 2 < toks.size() && is_call_site_punct(toks[i], ':', Spacing::Joint) &&
         is_call_site_punct(toks[i + 1], ':', Spacing::Alone) && toks[i + 2].is_ident("logweave") &&
-        toks[i + 2].span.is_call_site()) {
+        toks[i + 2].span.resolves_at_call_site()) {
       result.append(path);
       i += 2;
       continue;

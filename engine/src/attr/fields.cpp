@@ -119,6 +119,9 @@ Expected<Field> Field::parse(syn::Parser& p) {
     take_tree(p);
     eat_sigil(p, f.kind);
     LW_TRY(syn::NodePtr e, syn::parse_expr(p));
+    const Token* first = e->first_token();
+    const Token* last = e->last_token();
+    if (first && last) f.value_span = Span::join(first->span, last->span);
     f.value = std::move(*e);
   }
   return f;
@@ -131,17 +134,88 @@ bool Field::replaces_param(std::string_view exposed_name) const {
   return first->ident_text() == exposed_name && last->ident_text() == exposed_name;
 }
 
+namespace {
+
+// Whether `&E` borrows all of E: E binds at least as tightly as a unary `&`.
+bool binds_tighter_than_ref(syn::NodeKind k) {
+  using K = syn::NodeKind;
+  switch (k) {
+    case K::ExprLit: case K::ExprPath: case K::ExprArray: case K::ExprRepeat: case K::ExprTuple:
+    case K::ExprParen: case K::ExprBlock: case K::ExprUnsafe: case K::ExprConst:
+    case K::ExprCall: case K::ExprMethodCall: case K::ExprField: case K::ExprIndex: case K::ExprTry:
+    case K::ExprAwait: case K::ExprStruct: case K::ExprMacro: case K::ExprUnary: case K::ExprRef:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// `::logweave::field::Value::to_field_value(&E)`, `::logweave::field::debug(&E)` or
+// `::logweave::field::display(&E)`: the value recorded, in the expansion's own tokens.
+TokenStream recorded_value(FieldKind kind, const TokenStream& borrow) {
+  // The position of the borrow: its `&` and its last token (a closing parenthesis when E is
+  // parenthesised) have E's first and last spans as written.
+  const char* tmpl = kind == FieldKind::Debug     ? "::logweave::field::debug(#borrow)"
+                     : kind == FieldKind::Display ? "::logweave::field::display(#borrow)"
+                                                  : "::logweave::field::Value::to_field_value(#borrow)";
+  const Span at = borrow.empty()
+                      ? Span::call_site()
+                      : Span::located_at(Span::join(borrow.tokens().front().span,
+                                                    borrow.tokens().back().span));
+  return quote(at, tmpl, {{"borrow", borrow}});
+}
+
+}  // namespace
+
+Span located_at(const TokenStream& tokens) {
+  if (tokens.empty()) return Span::call_site();
+  const auto& t = tokens.tokens();
+  return Span::located_at(Span::join(t.front().span, t.back().span));
+}
+
+TokenStream borrow_of(const syn::Node& expr, std::optional<Span> written) {
+  TokenStream e = syn::to_tokens_explicit(expr);
+  TokenStream out;
+  if (e.empty()) return out;
+  Span first = e.tokens().front().span, last = e.tokens().back().span;
+  bool moved = false;  // a rewrite gave E's first or last token another span
+  if (written && !written->is_call_site()) {
+    moved = first != Span::input(written->first) || last != Span::input(written->last);
+    first = Span::input(written->first);
+    last = Span::input(written->last);
+  }
+  out.push(Token::punct('&', Spacing::Alone, first));
+  if (binds_tighter_than_ref(expr.kind) && !moved) {
+    out.append(std::move(e));
+  } else {
+    out.append_group(Delimiter::Parenthesis, first, last, e);
+  }
+  return out;
+}
+
+TokenStream borrow_of_place(const std::vector<Token>& dotted) {
+  TokenStream out;
+  if (dotted.empty()) return out;
+  out.push(Token::punct('&', Spacing::Alone, dotted.front().span));
+  for (const Token& t : dotted) out.push(t);
+  return out;
+}
+
 void Field::to_tokens(TokenStream& out) const {
   TokenStream n;
   name.to_tokens(n);
-  TokenStream sigil;
-  attr::to_tokens(kind, sigil);
   if (value) {
-    quote_into(out, Span::call_site(), "#name = #sigil #value",
-               {{"name", n}, {"sigil", sigil}, {"value", syn::to_tokens_explicit(*value)}});
+    quote_into(out, Span::call_site(), "#name = #value",
+               {{"name", n}, {"value", recorded_value(kind, borrow_of(*value, value_span))}});
   } else if (kind == FieldKind::Value) {
     quote_into(out, Span::call_site(), "#name = ::logweave::field::Empty", {{"name", n}});
+  } else if (name.is_dotted()) {
+    // `?a.b` records the place `a.b`.
+    quote_into(out, Span::call_site(), "#name = #value",
+               {{"name", n}, {"value", recorded_value(kind, borrow_of_place(name.dotted_tokens()))}});
   } else {
+    TokenStream sigil;
+    attr::to_tokens(kind, sigil);
     quote_into(out, Span::call_site(), "#sigil #name", {{"sigil", sigil}, {"name", n}});
   }
 }

@@ -69,6 +69,9 @@ class FieldName {
 struct Field {
   FieldName name;
   std::optional<syn::Node> value;  // the expression after `=`, when written
+  // The value's first and last spans as written, before a rewrite of its identifiers (which may
+  // give them the spans of the parameters they name): errors about the value point there.
+  std::optional<Span> value_span;
   FieldKind kind = FieldKind::Value;
 
   // One field, from inside the `fields(...)` group:
@@ -84,13 +87,35 @@ struct Field {
   // `exposed_name` (`a`, `a.a`, not `a.b`, never a braced expression name).
   bool replaces_param(std::string_view exposed_name) const;
 
-  // Emit, in the framework's field syntax:
-  //   with a value            name = sigil value         (`%a = b` gives `a = %b`)
+  // Emit, in the framework's field syntax, with the value recorded by the expansion itself (so
+  // that a value of the wrong type is reported at the value, see fields.cpp):
+  //   with a value            name = ::logweave::field::Value::to_field_value(&value)
+  //                           name = ::logweave::field::debug(&value)      (sigil `?`)
+  //                           name = ::logweave::field::display(&value)    (sigil `%`)
+  //                           (`%a = b` gives `a = ::logweave::field::display(&b)`)
   //   no value, no sigil      name = ::logweave::field::Empty
-  //   no value, a sigil       sigil name
-  // Generated tokens carry the call-site span; names and values keep theirs.
+  //   no value, a sigil       name = ::logweave::field::debug(&name) (or `display`) for a
+  //                           dotted name; sigil name for a braced one (which the framework
+  //                           rejects: a computed name needs a value)
+  // The generated tokens around a value are located at it; the others carry the call-site
+  // span; names and values keep theirs.
   void to_tokens(TokenStream& out) const;
 };
+
+// For the expressions the expansion hands to the framework (field values, the parent): the
+// expansion borrows and converts them itself, in tokens located at the expression, so that the
+// compiler reports a value of the wrong type at the expression (inside the framework's macros
+// it would point at the attribute).
+//
+// `&E`, parenthesised where E binds less tightly than `&` (`&(a + b)`). The `&` and the
+// parentheses have E's first and last spans (`written`, when given: E's spans as the user wrote
+// it), so that the borrow is one expression of the input's and an error about it points at E.
+TokenStream borrow_of(const syn::Node& expr, std::optional<Span> written = std::nullopt);
+// `&a.b`, the `&` with the first name's span.
+TokenStream borrow_of_place(const std::vector<Token>& dotted);
+// The position of `tokens` (first to last) with the call site's resolution; the call site for
+// no tokens.
+Span located_at(const TokenStream& tokens);
 
 struct Fields {
   struct Item {

@@ -41,6 +41,7 @@ class Writer {
     bytes(s.data(), s.size());
   }
   void tag_and_span(uint8_t tag, Span s) {
+    if (s.located) tag |= kLocatedSpan;
     if (s.first != s.last) {
       u8(tag | kJoinedSpan);
       varint(s.first);
@@ -158,13 +159,18 @@ Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count
     if (span.first >= span_count || span.last >= span_count) {
       return malformed(r, "span index outside the span table");
     }
-    switch (static_cast<uint8_t>(tag & ~kJoinedSpan)) {
+    if (tag & kLocatedSpan) {
+      if (span.is_call_site()) return malformed(r, "located span at the call site");
+      span.located = true;
+    }
+    const uint8_t kind = static_cast<uint8_t>(tag & ~kSpanBits);
+    switch (kind) {
       case kIdent:
       case kIdentRaw: {
         std::string_view name;
         if (!r.text(name)) return malformed(r, "truncated identifier");
         if (name.empty()) return malformed(r, "empty identifier");
-        s.push(Token::ident(name, span, (tag & ~kJoinedSpan) == kIdentRaw));
+        s.push(Token::ident(name, span, kind == kIdentRaw));
         break;
       }
       case kPunctAlone:
@@ -172,7 +178,7 @@ Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count
         uint8_t c;
         if (!r.u8(c)) return malformed(r, "truncated punctuation");
         if (!is_punct_char(c)) return malformed(r, "not a punctuation character");
-        Spacing sp = (tag & ~kJoinedSpan) == kPunctJoint ? Spacing::Joint : Spacing::Alone;
+        Spacing sp = kind == kPunctJoint ? Spacing::Joint : Spacing::Alone;
         s.push(Token::punct(static_cast<char>(c), sp, span));
         break;
       }
@@ -187,7 +193,7 @@ Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count
       case kOpen + 1:
       case kOpen + 2:
       case kOpen + 3:
-        s.open(static_cast<Delimiter>((tag & ~kJoinedSpan) - kOpen), span);
+        s.open(static_cast<Delimiter>(kind - kOpen), span);
         ++depth;
         break;
       case kClose:
@@ -226,6 +232,9 @@ Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t sp
   for (const Token& t : out.tokens()) {
     if (t.span.first >= span_count || t.span.last >= span_count) {
       return Error("engine answer holds a span outside the span table", Span::call_site());
+    }
+    if (t.span.located && t.span.is_call_site()) {
+      return Error("engine answer holds a located span at the call site", Span::call_site());
     }
     if (t.is_open()) {
       ++depth;

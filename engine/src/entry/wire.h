@@ -21,6 +21,8 @@
 //                  9 Close             (closes the innermost open group)
 //     tag & 0x80   the span is a join: two varints `first`, `last`; otherwise one varint
 //                  that is both
+//     tag & 0x40   the span is located: the position of that span (or join), the resolution
+//                  (hygiene) of the call site
 //
 // Every span index is below span_count (index 0 is the call site). Opens and Closes pair up
 // within each stream.
@@ -52,7 +54,9 @@ enum Tag : uint8_t {
   kOpen = 5,  // + static_cast<uint8_t>(Delimiter)
   kClose = 9,
   kJoinedSpan = 0x80,
+  kLocatedSpan = 0x40,
 };
+inline constexpr uint8_t kSpanBits = kJoinedSpan | kLocatedSpan;
 
 struct Input {
   uint8_t flags = 0;

@@ -46,8 +46,15 @@ TokenStream rebuild_async_block(const AsyncShape::AsyncBlock& shape, const Node&
   TokenStream warnings = warnings_of(args, diagnostics);
   TokenStream body;
   if (const Node* block = block_expr.child(NodeKind::Block)) {
+    // Errors about the future's result point at the outer function's declared return type.
+    SyncEvaluation located;
+    if (const Node* ret = sig_return_type(outer_sig)) {
+      if (const Node* ty = return_type_type(*ret)) {
+        located.result_span = Span::located_at(node_span(*ty));
+      }
+    }
     body = gen_block(*block, sig_params(outer_sig), true, std::move(args), name, nullptr,
-                     diagnostics);
+                     diagnostics, located);
   }
   TokenStream future = quote("#attrs async move { #warnings #body }",
                              {{"attrs", attributes_of(block_expr)},

@@ -44,22 +44,22 @@ namespace {
 using attr::FormatMode;
 
 // `::logweave::event!(target: T, L, error = %e)` (`?e` for FormatMode::Debug).
-TokenStream error_event(const attr::EventArgs& err, const TokenStream& target) {
+TokenStream error_event(const attr::EventArgs& err, const TokenStream& target, Span at) {
   TokenStream level = err.level_or(attr::Level::Error).tokens();
   const char* tmpl = err.mode == FormatMode::Debug
                          ? "::logweave::event!(target: #target, #level, error = ?e)"
                          : "::logweave::event!(target: #target, #level, error = %e)";
-  return quote(tmpl, {{"target", target}, {"level", level}});
+  return quote(at, tmpl, {{"target", target}, {"level", level}});
 }
 
 // `::logweave::event!(target: T, L, return = ?x)` (`%x` for FormatMode::Display).
 TokenStream return_event(const attr::EventArgs& ret, const TokenStream& target,
-                         attr::Level span_level) {
+                         attr::Level span_level, Span at) {
   TokenStream level = ret.level_or(std::move(span_level)).tokens();
   const char* tmpl = ret.mode == FormatMode::Display
                          ? "::logweave::event!(target: #target, #level, return = %x)"
                          : "::logweave::event!(target: #target, #level, return = ?x)";
-  return quote(tmpl, {{"target", target}, {"level", level}});
+  return quote(at, tmpl, {{"target", target}, {"level", level}});
 }
 
 // `fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }`. A template writes
@@ -73,6 +73,24 @@ TokenStream call_once_helper(Span span) {
     if (t[i].is_punct('-') && t[i + 1].is_punct('>')) t[i].spacing = Spacing::Joint;
   }
   return helper;
+}
+
+// The arms that match the body's result when `err` is given, in braces:
+// `{ #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { E; Err(e) } }` (`{ R; Ok(x) }` with
+// `ret`). They have the position `at` (the declared return type): when the function returns no
+// `Result`, the compiler's error about the `Ok(x)` pattern points there.
+TokenStream result_arms(const std::optional<TokenStream>& ret, const TokenStream& err, Span at) {
+  TokenStream none;
+  return quote(at,
+               ret ? "{ #[allow(clippy::unit_arg)] Ok(x) => { #R; Ok(x) }, "
+                     "Err(e) => { #E; Err(e) } }"
+                   : "{ #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { #E; Err(e) } }",
+               {{"R", ret ? *ret : none}, {"E", err}});
+}
+
+// The span of the arms: the result span, else the body span as the rest of the shape.
+Span arms_span(const SyncEvaluation& evaluation, Span body) {
+  return evaluation.result_span.is_call_site() ? body : evaluation.result_span;
 }
 
 TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
@@ -92,10 +110,7 @@ TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
   if (!err) {
     tmpl += in_place ? "#R; x" : "let x = __logweave_attr_call_once(move || #B); #R; x";
   } else {
-    tmpl += in_place ? "match x" : "match __logweave_attr_call_once(move || #B)";
-    tmpl += ret ? " { #[allow(clippy::unit_arg)] Ok(x) => { #R; Ok(x) }, "
-                : " { #[allow(clippy::unit_arg)] Ok(x) => Ok(x), ";
-    tmpl += "Err(e) => { #E; Err(e) } }";
+    tmpl += in_place ? "match x #A" : "match __logweave_attr_call_once(move || #B) #A";
   }
   return quote(span, tmpl,
                {{"B", block},
@@ -103,25 +118,20 @@ TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
                 {"G", statements},
                 {"T", in_place ? *evaluation.in_place_type : none},
                 {"R", ret ? *ret : none},
-                {"E", err ? *err : none}});
+                {"A", err ? result_arms(ret, *err, arms_span(evaluation, span)) : none}});
 }
 
 TokenStream async_future(const TokenStream& block, const std::optional<TokenStream>& ret,
-                         const std::optional<TokenStream>& err, Span span) {
+                         const std::optional<TokenStream>& err, Span span, Span result_span) {
   TokenStream none;
-  QArgs args = {{"B", block}, {"R", ret ? *ret : none}, {"E", err ? *err : none}};
+  TokenStream arms = err ? result_arms(ret, *err, result_span) : none;  // see arms_span
+  QArgs args = {{"B", block}, {"R", ret ? *ret : none}, {"A", arms}};
   if (!ret && !err) return quote(span, "async move #B", args);
   if (!err) return quote(span, "async move { let x = async move #B.await; #R; x }", args);
-  if (!ret) {
-    return quote(span,
-                 "async move { match async move #B.await { #[allow(clippy::unit_arg)] "
-                 "Ok(x) => Ok(x), Err(e) => { #E; Err(e) } } }",
-                 args);
-  }
+  if (!ret) return quote(span, "async move { match async move #B.await #A }", args);
   return quote(span,
                "async move { let __match_scrutinee = async move #B.await; "
-               "match __match_scrutinee { #[allow(clippy::unit_arg)] "
-               "Ok(x) => { #R; Ok(x) }, Err(e) => { #E; Err(e) } } }",
+               "match __match_scrutinee #A }",
                args);
 }
 
@@ -143,21 +153,25 @@ TokenStream gen_block(const TokenStream& block, const ParamList& params, bool as
   SpanPieces pieces =
       build_span_pieces(params, args, instrumented_function_name, self_type, diagnostics);
   std::optional<TokenStream> err;
-  if (args.err_args) err = error_event(*args.err_args, pieces.target);
+  if (args.err_args) err = error_event(*args.err_args, pieces.target, evaluation.result_span);
   std::optional<TokenStream> ret;
-  if (args.ret_args) ret = return_event(*args.ret_args, pieces.target, pieces.level);
+  if (args.ret_args) {
+    ret = return_event(*args.ret_args, pieces.target, pieces.level, evaluation.result_span);
+  }
   Span span = body_span(block);
   if (!async_context) {
     return sync_body(block, span_statements(pieces), ret, err, evaluation, span);
   }
-  return async_body(pieces, async_future(block, ret, err, span));
+  return async_body(pieces,
+                    async_future(block, ret, err, span, arms_span(evaluation, span)));
 }
 
 TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,
                       attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics) {
+                      const syn::Node* self_type, Diagnostics* diagnostics,
+                      const SyncEvaluation& evaluation) {
   return gen_block(syn::to_tokens(block), params, async_context, std::move(args),
-                   instrumented_function_name, self_type, diagnostics);
+                   instrumented_function_name, self_type, diagnostics, evaluation);
 }
 
 }  // namespace lw::expand

@@ -24,6 +24,10 @@ struct SyncEvaluation {
   // runs in the function itself (where `#[track_caller]` holds); only sound for a body that
   // cannot leave early (early_exit.h).
   std::optional<TokenStream> in_place_type;
+  // Where an error about the returned value or error points (a type without `Debug` for `ret`,
+  // `err` on a function that returns no `Result`): located at the declared return type. The
+  // call site when there is none to point at.
+  Span result_span = Span::call_site();
 };
 
 // `block` is emitted unchanged inside the result and gives the body span; `params` are the
@@ -40,6 +44,7 @@ TokenStream gen_block(const TokenStream& block, const ParamList& params, bool as
 // The same for a parsed block, printed back to its tokens.
 TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,
                       attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr);
+                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr,
+                      const SyncEvaluation& evaluation = {});
 
 }  // namespace lw::expand

@@ -117,6 +117,9 @@ TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
     args.err_args.reset();
   }
   Evaluation evaluation = choose_evaluation(item, args, diagnostics);
+  if (const Node* declared = declared_return_type(sig)) {
+    evaluation.evaluation.result_span = Span::located_at(node_span(*declared));
+  }
   TokenStream body;
   {
     // `{ #guard { #body } }`, built directly: the guard moves in. It goes once the block is

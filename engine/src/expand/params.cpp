@@ -154,9 +154,14 @@ std::vector<RecordedParam> recorded_params(const std::vector<const Node*>& param
 }
 
 TokenStream field_tokens(const RecordedParam& param) {
-  QArgs args = {{"exposed", param.exposed_name}, {"binding", param.binding_name}};
-  if (param.record_type == RecordType::Value) return quote("#exposed = #binding", args);
-  return quote("#exposed = ::logweave::field::debug(&#binding)", args);
+  // An error about the parameter's type points at its name: the generated tokens have the
+  // name's position (and the call site's resolution). The `&` of the borrow has the name's own
+  // span, so that the compiler sees `&name` as one expression of the user's code.
+  Span at = Span::located_at(param.binding_name.span);
+  Token amp = Token::punct('&', Spacing::Alone, param.binding_name.span);
+  QArgs args = {{"exposed", param.exposed_name}, {"binding", param.binding_name}, {"amp", amp}};
+  if (param.record_type == RecordType::Value) return quote(at, "#exposed = #binding", args);
+  return quote(at, "#exposed = ::logweave::field::debug(#amp #binding)", args);
 }
 
 }  // namespace lw::expand

@@ -78,6 +78,16 @@ void rewrite_custom_fields(attr::InstrumentArgs& args, const std::vector<Recorde
   }
 }
 
+// `parent: ::logweave::span::AsId::as_id(&E),`: the parent's id, taken by the expansion itself
+// in tokens located at E, so that an expression that names no span is reported at E (see
+// attr::borrow_of).
+TokenStream parent_tokens(const syn::Node& parent) {
+  TokenStream borrow = attr::borrow_of(parent);
+  return quote("parent: #id,",
+               {{"id", quote(attr::located_at(borrow), "::logweave::span::AsId::as_id(#borrow)",
+                             {{"borrow", borrow}})}});
+}
+
 TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
                             const TokenStream& name, const TokenStream& level,
                             const syn::Node* self_type, Diagnostics* diagnostics) {
@@ -98,9 +108,7 @@ TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
     custom = args.fields->tokens();
   }
   TokenStream parent;
-  if (args.parent) {
-    parent = quote("parent: #parent,", {{"parent", syn::to_tokens_explicit(*args.parent)}});
-  }
+  if (args.parent) parent = parent_tokens(*args.parent);
   return quote("::logweave::span!(target: #target, #parent #level, #name, #(#fields,)* #custom)",
                {{"target", target},
                 {"parent", parent},

@@ -27,21 +27,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"fields()", "fields: "},
         Case{"fields(a)", "fields: a = :: logweave :: field :: Empty"},
         Case{"fields(a,)", "fields: a = :: logweave :: field :: Empty ,"},
-        Case{"fields(?a)", "fields: ? a"},
-        Case{"fields(%a, ?b,)", "fields: % a , ? b ,"},
-        Case{"fields(a = 1)", "fields: a = 1"},
-        Case{"fields(a = ?x)", "fields: a = ? x"},
-        Case{"fields(?a = x)", "fields: a = ? x"},
-        Case{"fields(%a = b)", "fields: a = % b"},
-        Case{"fields(?a = %x)", "fields: a = % x"},
-        Case{"fields(%a = ?x)", "fields: a = ? x"},
-        Case{"fields(a.b.c = 1)", "fields: a . b . c = 1"},
-        Case{"fields(type = 1, self.x = 2, r#fn = 3)", "fields: type = 1 , self . x = 2 , r#fn = 3"},
-        Case{"fields({ NAME } = 1)", "fields: {NAME} = 1"},
+        Case{"fields(?a)", "fields: a = :: logweave :: field :: debug (& a)"},
+        Case{"fields(%a, ?b,)", "fields: a = :: logweave :: field :: display (& a) , b = :: logweave :: field :: debug (& b) ,"},
+        Case{"fields(a = 1)", "fields: a = :: logweave :: field :: Value :: to_field_value (& 1)"},
+        Case{"fields(a = ?x)", "fields: a = :: logweave :: field :: debug (& x)"},
+        Case{"fields(?a = x)", "fields: a = :: logweave :: field :: debug (& x)"},
+        Case{"fields(%a = b)", "fields: a = :: logweave :: field :: display (& b)"},
+        Case{"fields(?a = %x)", "fields: a = :: logweave :: field :: display (& x)"},
+        Case{"fields(%a = ?x)", "fields: a = :: logweave :: field :: debug (& x)"},
+        Case{"fields(a.b.c = 1)", "fields: a . b . c = :: logweave :: field :: Value :: to_field_value (& 1)"},
+        Case{"fields(type = 1, self.x = 2, r#fn = 3)",
+             "fields: type = :: logweave :: field :: Value :: to_field_value (& 1) , self . x = :: logweave :: field :: Value :: to_field_value (& 2) , r#fn = :: logweave :: field :: Value :: to_field_value (& 3)"},
+        Case{"fields({ NAME } = 1)", "fields: {NAME} = :: logweave :: field :: Value :: to_field_value (& 1)"},
         Case{"fields({ NAME })", "fields: {NAME} = :: logweave :: field :: Empty"},
         Case{"fields(%{ A::B })", "fields: % {A :: B}"},
         Case{"fields(a = f(x, y), b = [1, 2]), skip_all",
-             "skip_all | fields: a = f (x , y) , b = [1 , 2]"}));
+             "skip_all | fields: a = :: logweave :: field :: Value :: to_field_value (& f (x , y)) , b = :: logweave :: field :: Value :: to_field_value (& [1 , 2])"},
+        // A value that binds less tightly than `&` is borrowed whole; a place keeps its dots.
+        Case{"fields(a = x + 1, b = x as u8, c = -x, ?d.e)",
+             "fields: a = :: logweave :: field :: Value :: to_field_value (& (x + 1)) , b = :: logweave :: field :: Value :: to_field_value (& (x as u8)) , c = :: logweave :: field :: Value :: to_field_value (& - x) , d . e = :: logweave :: field :: debug (& d . e)"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Rejected, FieldList,
@@ -60,26 +64,47 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"fields({})", "unexpected end of input, expected an expression @ 1:9"},
         Case{"fields({ a b })", "unexpected token, expected `}` @ 1:12"}));
 
-TEST(Fields, GeneratedTokensAtTheCallSiteUserTokensKeepTheirSpans) {
+TEST(Fields, GeneratedTokensAtTheCallSiteOrTheValueUserTokensKeepTheirSpans) {
   auto p = parse_args("fields(%a = b, c)");
   ASSERT_TRUE(p->ok()) << p->error();
   TokenStream s = p->args().fields->tokens();
-  // a = % b , c = :: logweave :: field :: Empty
-  ASSERT_EQ(s.size(), 16u);
+  ASSERT_EQ(testing::text_of(s),
+            "a = :: logweave :: field :: display (& b) , c = :: logweave :: field :: Empty");
+  ASSERT_EQ(s.size(), 27u);
   const auto& t = s.tokens();
   EXPECT_EQ(p->pos(t[0].span), "1:9");      // a
   EXPECT_TRUE(t[1].span.is_call_site());    // =
-  EXPECT_TRUE(t[2].span.is_call_site());    // %
-  EXPECT_EQ(p->pos(t[3].span), "1:13");     // b
-  EXPECT_EQ(p->pos(t[4].span), "1:14");     // , as written
-  EXPECT_EQ(p->pos(t[5].span), "1:16");     // c
-  for (size_t i = 6; i < t.size(); ++i) {
+  // `::logweave::field::display(` and `)`: located at `b`; `&` with the span of `b` itself.
+  for (size_t i : {2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 14u}) {
+    EXPECT_EQ(t[i].span, Span::located_at(t[13].span)) << i;
+  }
+  EXPECT_EQ(t[12].span, t[13].span);        // &
+  EXPECT_EQ(p->pos(t[13].span), "1:13");    // b
+  EXPECT_EQ(p->pos(t[15].span), "1:14");    // , as written
+  EXPECT_EQ(p->pos(t[16].span), "1:16");    // c
+  for (size_t i = 17; i < t.size(); ++i) {
     EXPECT_TRUE(t[i].span.is_call_site()) << i;
     if (t[i].is_punct()) {
       bool first_colon = t[i].is_punct(':') && t[i + 1].is_punct(':');
       EXPECT_EQ(t[i].spacing, first_colon ? Spacing::Joint : Spacing::Alone) << i;
     }
   }
+  // A value of several tokens: located from its first token to its last; its parentheses have
+  // those two spans.
+  auto sum = parse_args("fields(a = x + 1)");
+  ASSERT_TRUE(sum->ok()) << sum->error();
+  TokenStream v = sum->args().fields->tokens();
+  ASSERT_EQ(testing::text_of(v), "a = :: logweave :: field :: Value :: to_field_value (& (x + 1))");
+  const auto& vt = v.tokens();
+  const Span x = vt[17].span, one = vt[19].span;
+  ASSERT_EQ(sum->pos(x), "1:12");
+  EXPECT_EQ(vt[2].span, Span::located_at(Span::join(x, one)));
+  EXPECT_EQ(vt[15].span, x);  // &
+  EXPECT_EQ(vt[16].span, x);  // (
+  EXPECT_EQ(vt[20].span, one);  // )
+}
+
+TEST(Fields, BracedNameKeepsItsBraces) {
   auto braced = parse_args("fields({ K })");
   ASSERT_TRUE(braced->ok()) << braced->error();
   TokenStream b = braced->args().fields->tokens();
@@ -143,8 +168,8 @@ TEST(Fields, ValuesCanBeRewrittenInPlace) {
   for (auto& item : f.items) {
     if (item.field.value) r.walk(*item.field.value);
   }
-  EXPECT_EQ(testing::text_of(f.tokens()), "x = y + 1 , ? x , z = f (y)");
-  EXPECT_EQ(testing::text_of(before.tokens()), "x = x + 1 , ? x , z = f (x)");
+  EXPECT_EQ(testing::text_of(f.tokens()), "x = :: logweave :: field :: Value :: to_field_value (& (y + 1)) , x = :: logweave :: field :: debug (& x) , z = :: logweave :: field :: Value :: to_field_value (& f (y))");
+  EXPECT_EQ(testing::text_of(before.tokens()), "x = :: logweave :: field :: Value :: to_field_value (& (x + 1)) , x = :: logweave :: field :: debug (& x) , z = :: logweave :: field :: Value :: to_field_value (& f (x))");
 }
 
 }  // namespace

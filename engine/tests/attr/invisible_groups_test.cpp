@@ -75,7 +75,7 @@ TEST(InvisibleGroups, FragmentsAsArgumentValues) {
       {"parent = «a + b»", "parent: a + b"},
       {"level = «Level::WARN»", "level: Level :: WARN"},
       {"«skip(a)», «level = \"debug\"», fields(«x» = «1 + 2»)",
-       "level: :: logweave :: Level :: DEBUG | skip: a | fields: x = 1 + 2"},
+       "level: :: logweave :: Level :: DEBUG | skip: a | fields: x = :: logweave :: field :: Value :: to_field_value (& (1 + 2))"},
       {"ret(«level = \"warn\"», «Display»)", "ret(:: logweave :: Level :: WARN, Display)"},
       {"«a b»", "warnings: call site call site"},
   };

@@ -374,8 +374,8 @@ TEST(Instrument, FragmentsKeepTheirGroupingWhereTheExpansionMovesThem) {
     const char* expected;  // must occur in the canonical text of the answer
   };
   const Case cases[] = {
-      {"fields(v = $(1 + 2) * 2)", "fn f() {}", "v = (1 + 2) * 2"},
-      {"parent = $(a).or($(b + c))", "fn f() {}", "parent: a.or(b + c),"},
+      {"fields(v = $(1 + 2) * 2)", "fn f() {}", "v = ::logweave::field::Value::to_field_value(&((1 + 2) * 2))"},
+      {"parent = $(a).or($(b + c))", "fn f() {}", "parent: ::logweave::span::AsId::as_id(&a.or(b + c)),"},
       {"", "fn f() -> &'static $(dyn Debug + Sync) { x }",
        "let __logweave_attr_fake_return: &'static (dyn Debug + Sync) = loop {};"},
       {"", "fn f() -> &'static $(dyn Debug + Sync) { x }", "fn f() -> &'static (dyn Debug + Sync)"},

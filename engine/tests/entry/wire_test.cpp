@@ -9,8 +9,8 @@
 namespace lw::wire {
 namespace {
 
-// A stream with every kind of token, both spacings, every delimiter, joined spans and span
-// indices whose varints take one to five bytes.
+// A stream with every kind of token, both spacings, every delimiter, joined and located spans
+// and span indices whose varints take one to five bytes.
 TokenStream sample_item() {
   TokenStream s;
   s.push(Token::punct('#', Spacing::Alone, Span::input(1)));
@@ -37,6 +37,10 @@ TokenStream sample_item() {
   s.push(Token::literal("c\"z\"", Span::input(15)));
   s.close(Span{12, 11});
   s.close(Span::input(16));
+  s.push(Token::ident("located", Span::located_at(Span::input(17))));
+  s.open(Delimiter::Parenthesis, Span::located_at(Span{18, 300}));
+  s.push(Token::punct('&', Spacing::Alone, Span::located_at(Span::input(4000000000u))));
+  s.close(Span::located_at(Span{18, 300}));
   return s;
 }
 
@@ -73,8 +77,10 @@ TEST(Wire, InputRoundTrip) {
   EXPECT_EQ(in->span_count, kSpans);
   expect_identical(in->args, args);
   expect_identical(in->item, item);
-  EXPECT_EQ(in->item.tree_count(), 13u);
+  EXPECT_EQ(in->item.tree_count(), 15u);
   EXPECT_TRUE(in->item.tokens()[7].raw);
+  EXPECT_TRUE(in->item.tokens()[24].span.located);
+  EXPECT_EQ(in->item.tokens()[25].span, Span::located_at(Span{18, 300}));
 }
 
 TEST(Wire, EmptyStreams) {
@@ -159,6 +165,11 @@ TEST(Wire, MalformedInputRejected) {
       {"unknown tag", input_with(1, 0, 1, {10, 0}), "unknown record tag"},
       {"unknown tag, joined", input_with(1, 0, 1, {0x8a, 0, 0}), "unknown record tag"},
       {"span out of table", input_with(2, 0, 1, {kPunctAlone, 2, '+'}), "span index"},
+      {"located span at the call site", input_with(2, 0, 1, {kPunctAlone | kLocatedSpan, 0, '+'}),
+       "located span at the call site"},
+      {"located span out of table",
+       input_with(2, 0, 1, {kPunctAlone | kLocatedSpan | kJoinedSpan, 1, 2, '+'}), "span index"},
+      {"unknown tag, located", input_with(2, 0, 1, {0x4a, 1}), "unknown record tag"},
       {"joined span out of table",
        input_with(2, 0, 1, {kPunctAlone | kJoinedSpan, 1, 2, '+'}), "span index"},
       {"varint too long", input_with(1, 0, 1, {kPunctAlone, 0x80, 0x80, 0x80, 0x80, 0x80, 0}),
@@ -223,6 +234,14 @@ TEST(Wire, EngineAnswerChecked) {
   bad_span.push(Token::ident("x", Span{1, 9}));
   EXPECT_FALSE(encode_output(bad_span, 9).ok());
   EXPECT_TRUE(encode_output(bad_span, 10).ok());
+
+  TokenStream located_call_site;
+  located_call_site.push(Token::ident("x", Span{0, 0, true}));
+  EXPECT_FALSE(encode_output(located_call_site, 1).ok());
+  TokenStream located;
+  located.push(Token::ident("x", Span::located_at(Span::input(3))));
+  EXPECT_TRUE(encode_output(located, 4).ok());
+  EXPECT_EQ(Span::located_at(Span::call_site()), Span::call_site());
 
   TokenStream unbalanced;
   unbalanced.tokens_mut().push_back(Token::open(Delimiter::Brace, Span()));

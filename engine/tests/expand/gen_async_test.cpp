@@ -107,7 +107,7 @@ TEST(GenAsync, ArgumentsApplyToTheInnerFuture) {
                     "skip(x), fields(v = self.0, t = type_name::<Self>()), name = \"n\""),
             canon(kSigBoxed + " { ::std::boxed::Box::pin(async move { " +
                   async_body("\"n\", self = ::logweave::field::debug(&self), "
-                             "v = self.0, t = type_name::<Self>()",
+                             "v = ::logweave::field::Value::to_field_value(&(self.0)), t = ::logweave::field::Value::to_field_value(&type_name::<Self>())",
                              "async move { g(x) }") +
                   " }) }"));
   // The events take the asynchronous shapes.
@@ -175,8 +175,9 @@ TEST(GenAsync, InnerFunctionIsRebuiltInstrumented) {
       "fn f(&self, x: u8) -> F { let y = 1; async fn inner(_self: &Foo, x: u8) -> u8 "
       "{ _self.0 + x } Box::pin(inner(self, x)) }";
   const std::string span_args =
-      "\"f\", self = ::logweave::field::debug(&_self), x = x, v = _self.0, "
-      "t = type_name::<Foo>(), w = Self::C";
+      "\"f\", self = ::logweave::field::debug(&_self), x = x, "
+      "v = ::logweave::field::Value::to_field_value(&(_self.0)), t = ::logweave::field::Value::to_field_value(&type_name::<Foo>()), "
+      "w = ::logweave::field::Value::to_field_value(&Self::C)";
   EXPECT_EQ(
       rewrite(source, "fields(v = self.0, t = type_name::<Self>(), w = Self::C)"),
       canon("fn f(&self, x: u8) -> F { let y = 1; async fn inner(_self: &Foo, x: u8) -> u8 { {} " +
@@ -186,7 +187,7 @@ TEST(GenAsync, InnerFunctionIsRebuiltInstrumented) {
   EXPECT_EQ(rewrite("fn f() -> F { async fn inner(_self: (A, B)) {} Box::pin(inner(t)) }",
                     "fields(v = self.0)"),
             canon("fn f() -> F { async fn inner(_self: (A, B)) { {} " +
-                  async_body("\"f\", _self = ::logweave::field::debug(&_self), v = self.0",
+                  async_body("\"f\", _self = ::logweave::field::debug(&_self), v = ::logweave::field::Value::to_field_value(&self.0)",
                              "async move { " + guard("()") + " {} }") +
                   " } Box::pin(inner(t)) }"));
 }
@@ -213,7 +214,7 @@ TEST(GenAsync, OutputOfTheAsyncTraitLibrary) {
       "#[allow(unreachable_code)] __ret }";
   EXPECT_EQ(rewrite(head + " { Box::pin(async move " + block + ") }", "fields(v = self.0)"),
             canon(head + " { ::std::boxed::Box::pin(async move { " +
-                  async_body("\"f\", self = ::logweave::field::debug(&self), x = x, v = self.0",
+                  async_body("\"f\", self = ::logweave::field::debug(&self), x = x, v = ::logweave::field::Value::to_field_value(&(self.0))",
                              "async move " + block) +
                   " }) }"));
 }

@@ -254,6 +254,45 @@ TEST(GenBlock, BodyTemplatesCarryTheBodySpan) {
   }
 }
 
+TEST(GenBlock, EventsAndResultArmsAreLocatedAtTheResultSpan) {
+  // With a result span (the declared return type), the events and the arms that match the
+  // result have its position, so that a value without `Debug` or a function returning no
+  // `Result` is reported there; the match, the helper, the span statements and the target keep
+  // theirs. Without one, the events carry the call site and the arms the body span.
+  auto ty = lex_source("Option<u32>");
+  const Span at = Span::located_at(Span::join(ty->tokens.tokens().front().span,
+                                              ty->tokens.tokens().back().span));
+  SyncEvaluation located;
+  located.result_span = at;
+  for (bool async_context : {false, true}) {
+    Expanded e = expand("ret, err", async_context, "{ body }", located);
+    Expanded plain = expand("ret, err", async_context, "{ body }");
+    EXPECT_EQ(text_of(e.out), text_of(plain.out));
+    const auto& t = e.out.tokens();
+    size_t ok_arms = 0, events = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i].is_ident("Ok") || t[i].is_ident("Err") || t[i].is_ident("event") ||
+          t[i].is_ident("return") || t[i].is_ident("error")) {
+        EXPECT_EQ(t[i].span, at) << t[i].text << " at " << i << ", async " << async_context;
+      }
+      if (t[i].is_ident("Ok")) ++ok_arms;
+      if (t[i].is_ident("event")) ++events;
+      if (t[i].is_ident("match") || t[i].is_ident("__logweave_attr_guard") ||
+          t[i].is_ident("module_path") || t[i].is_ident("__logweave_attr_call_once")) {
+        EXPECT_FALSE(t[i].span.located) << t[i].text << ", async " << async_context;
+      }
+    }
+    EXPECT_EQ(ok_arms, 2u);
+    EXPECT_EQ(events, 2u);
+    const auto& bt = plain.block->tokens.tokens();
+    const Span body = Span::join(bt.front().span, bt.back().span);
+    for (const Token& tok : plain.out.tokens()) {
+      if (tok.is_ident("Ok")) EXPECT_EQ(tok.span, body);
+      if (tok.is_ident("event")) EXPECT_EQ(tok.span, Span::call_site());
+    }
+  }
+}
+
 TEST(GenBlock, ParsedBlockGivesTheSameAsItsTokens) {
   auto src = lex_source("{ let y = 1; y }");
   syn::NodePtr block = testing::parse_or_fail(

@@ -153,19 +153,22 @@ TEST(RecordedParams, SpansOfNamesAndGeneratedTokens) {
   const auto& t = src->tokens.tokens();
   EXPECT_EQ(recorded[0].exposed_name.span, Span::join(t[3].span, src->ident_span("self")));
   EXPECT_EQ(src->pos(recorded[0].exposed_name.span), "1:6");
-  // A value: both identifiers keep the parameter's span, the `=` is generated.
+  // A value: both identifiers keep the parameter's span, the generated `=` is located at it.
   TokenStream value = field_tokens(recorded[1]);
   ASSERT_EQ(value.size(), 3u);
   EXPECT_EQ(value.tokens()[0].span, src->ident_span("count"));
-  EXPECT_EQ(value.tokens()[1].span, Span::call_site());
+  EXPECT_EQ(value.tokens()[1].span, Span::located_at(src->ident_span("count")));
   EXPECT_EQ(value.tokens()[2].span, src->ident_span("count"));
-  // Through the debug wrapper: the generated path, group and `&` carry the call site.
+  // Through the debug wrapper: the generated path and group are located at the name (a type
+  // without `Debug` is reported there), the `&` has the name's own span (`&v` is then one
+  // expression of the input's), and the names keep theirs.
   TokenStream debug = field_tokens(recorded[2]);
+  ASSERT_EQ(text_of(debug), "v = :: logweave :: field :: debug (& v)");
   for (const Token& tok : debug.tokens()) {
-    if (tok.is_ident("v")) {
-      EXPECT_EQ(tok.span, src->ident_span("v"));
+    if (tok.is_ident("v") || tok.is_punct('&')) {
+      EXPECT_EQ(tok.span, src->ident_span("v")) << tok.text << tok.ch;
     } else {
-      EXPECT_EQ(tok.span, Span::call_site()) << text_of(debug);
+      EXPECT_EQ(tok.span, Span::located_at(src->ident_span("v"))) << tok.text << tok.ch;
     }
   }
   // `::` is joint then alone.

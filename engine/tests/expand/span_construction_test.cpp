@@ -54,10 +54,10 @@ TEST(SpanExpression, FieldsNameTargetLevelAndParent) {
        "::logweave::span!(target: \"app::db\", ::logweave::Level::INFO, \"f\", a = a,)"},
       {"target = DB", "", "::logweave::span!(target: DB, ::logweave::Level::INFO, \"f\",)"},
       {"parent = None", "a: u8",
-       "::logweave::span!(target: module_path!(), parent: None, ::logweave::Level::INFO, \"f\", "
+       "::logweave::span!(target: module_path!(), parent: ::logweave::span::AsId::as_id(&None), ::logweave::Level::INFO, \"f\", "
        "a = a,)"},
       {"parent = Some(&p), level = 5", "",
-       "::logweave::span!(target: module_path!(), parent: Some(&p), ::logweave::Level::ERROR, "
+       "::logweave::span!(target: module_path!(), parent: ::logweave::span::AsId::as_id(&Some(&p)), ::logweave::Level::ERROR, "
        "\"f\",)"},
       {"level = \"debug\"", "",
        "::logweave::span!(target: module_path!(), ::logweave::Level::DEBUG, \"f\",)"},
@@ -81,27 +81,27 @@ TEST(SpanExpression, SkipsAndCustomFields) {
       {"skip(b)", "a: u8, b: Vec<u8>", "a = a,)"},
       {"skip(a, b)", "a: u8, b: Vec<u8>", ")"},
       {"skip_all", "a: u8, b: Vec<u8>", ")"},
-      {"skip_all, fields(x = 1)", "a: u8", "x = 1)"},
+      {"skip_all, fields(x = 1)", "a: u8", "x = ::logweave::field::Value::to_field_value(&1))"},
       {"skip(self)", "&self, a: u8", "a = a,)"},
       {"skip(a)", "(a, b): (u8, u8)", "b = ::logweave::field::debug(&b),)"},
-      {"fields(a = 1)", "a: u8, b: u8", "b = b, a = 1)"},
-      {"fields(a.b = 1)", "a: u8", "a = a, a.b = 1)"},
-      {"fields(a.a = 1)", "a: u8", "a.a = 1)"},
-      {"fields({ a } = 1)", "a: u8", "a = a, { a } = 1)"},
-      {"fields(?a)", "a: Vec<u8>", "?a)"},
+      {"fields(a = 1)", "a: u8, b: u8", "b = b, a = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields(a.b = 1)", "a: u8", "a = a, a.b = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields(a.a = 1)", "a: u8", "a.a = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields({ a } = 1)", "a: u8", "a = a, { a } = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields(?a)", "a: Vec<u8>", "a = ::logweave::field::debug(&a))"},
       {"fields(a)", "a: u8", "a = ::logweave::field::Empty)"},
-      {"fields(x = 1,)", "a: u8", "a = a, x = 1,)"},
+      {"fields(x = 1,)", "a: u8", "a = a, x = ::logweave::field::Value::to_field_value(&1),)"},
       {"fields(x = 1, y = %a, z)", "a: u8",
-       "a = a, x = 1, y = %a, z = ::logweave::field::Empty)"},
-      {"fields(r#type = 1)", "r#type: u8", "r#type = 1)"},
-      {"fields(type = 1)", "r#type: u8", "r#type = r#type, type = 1)"},
+       "a = a, x = ::logweave::field::Value::to_field_value(&1), y = ::logweave::field::display(&(a)), z = ::logweave::field::Empty)"},
+      {"fields(r#type = 1)", "r#type: u8", "r#type = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields(type = 1)", "r#type: u8", "r#type = r#type, type = ::logweave::field::Value::to_field_value(&1))"},
       // A parameter that may be compiled out is never recorded, and may still be skipped.
       {"", "#[cfg(feature = \"x\")] a: u8, b: u8", "b = b,)"},
       {"", "#[cfg_attr(test, allow(unused))] a: u8, #[allow(unused)] b: u8", "b = b,)"},
       {"", "#[cfg(x)] (a, b): (u8, u8), c: u8", "c = c,)"},
       {"skip(a)", "#[cfg(x)] a: u8, b: u8", "b = b,)"},
       {"skip(a, self)", "#[cfg(x)] &self, #[cfg(x)] a: u8", ")"},
-      {"fields(d = a + 1)", "#[cfg(x)] a: u8", "d = a + 1)"},
+      {"fields(d = a + 1)", "#[cfg(x)] a: u8", "d = ::logweave::field::Value::to_field_value(&(a + 1)))"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(span_expr(c.args, c.params), canon(head + c.rest)) << c.args << " / " << c.params;
@@ -138,12 +138,13 @@ TEST(SpanExpression, SelfTypeAliasesUnderscoreSelf) {
       std::string("::logweave::span!(target: module_path!(), ") + kInfo + ", \"f\", ";
   EXPECT_EQ(span_expr("fields(x = self.x, ?self, t = std::any::type_name::<Self>())",
                       "_self: &Foo, a: u8", self_type.get()),
-            canon(head + "a = a, x = _self.x, ?self, t = std::any::type_name::<Foo>())"));
+            canon(head + "a = a, x = ::logweave::field::Value::to_field_value(&(_self.x)), self = ::logweave::field::debug(&self), "
+                  "t = ::logweave::field::Value::to_field_value(&std::any::type_name::<Foo>()))"));
   EXPECT_EQ(span_expr("skip(self)", "_self: &Foo, a: u8", self_type.get()), canon(head + "a = a,)"));
   EXPECT_EQ(span_expr("", "_self: &Foo", self_type.get()),
             canon(head + "self = ::logweave::field::debug(&_self),)"));
   // A field named `self` replaces the aliased parameter.
-  EXPECT_EQ(span_expr("fields(self = 1)", "_self: &Foo", self_type.get()), canon(head + "self = 1)"));
+  EXPECT_EQ(span_expr("fields(self = 1)", "_self: &Foo", self_type.get()), canon(head + "self = ::logweave::field::Value::to_field_value(&1))"));
 }
 
 TEST(SpanExpression, CustomFieldValuesTakeTheParameterSpans) {
@@ -191,6 +192,29 @@ TEST(SpanPieces, FollowsFromAndSpanStatements) {
   EXPECT_TRUE(build_span_pieces(p.list, none, "f", nullptr, nullptr).follows_from.empty());
 }
 
+TEST(SpanPieces, CustomValueNamingAParameterIsBorrowedWhereItIsWritten) {
+  // `a` in the value becomes the parameter's own token (its span), so the borrow is put in
+  // parentheses that, like the `&`, have the value's spans as written: an error about the value
+  // points at `a + 1` in the attribute, not at the parameter.
+  Params p = params_of("a: u8");
+  auto args_src = lex_source("fields(d = a + 1)");
+  attr::InstrumentArgs args = testing::args_of(*args_src);
+  SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, nullptr);
+  const auto& t = pieces.span_expr.tokens();
+  const Span written_a = args_src->ident_span("a");
+  size_t amp = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].is_punct('&')) amp = i;
+  }
+  ASSERT_GT(amp, 0u);
+  EXPECT_EQ(t[amp].span, written_a);
+  ASSERT_TRUE(t[amp + 1].is_open(Delimiter::Parenthesis));
+  EXPECT_EQ(t[amp + 1].span, written_a);
+  EXPECT_EQ(t[amp + 2].span, p.src->ident_span("a"));  // the parameter's token
+  EXPECT_EQ(args_src->pos(t[amp - 1].span), "1:12");   // `(` of the call, located at the value
+  EXPECT_TRUE(t[amp - 1].span.located);
+}
+
 TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
   Params p = params_of("a: u8");
   auto args_src = lex_source("name = \"n\", parent = None");
@@ -200,6 +224,17 @@ TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
     bool from_input = t.is_ident("a") || t.is_ident("None") || (t.is_literal() && t.text == "\"n\"");
     if (from_input) {
       EXPECT_NE(t.span, Span::call_site()) << t.text;
+    } else if (t.span.located) {
+      // The `=` of the recorded parameter `a = a`, located at the parameter's name, and
+      // `::logweave::span::AsId::as_id(` .. `)` around the parent, located at it.
+      const Span none = args_src->ident_span("None");
+      if (t.is_punct('=')) {
+        EXPECT_EQ(t.span, Span::located_at(p.src->ident_span("a")));
+      } else {
+        EXPECT_EQ(t.span, Span::located_at(none)) << t.text << t.ch;
+      }
+    } else if (t.is_punct('&')) {
+      EXPECT_EQ(t.span, args_src->ident_span("None"));  // `&None` is one expression of the input
     } else {
       EXPECT_EQ(t.span, Span::call_site()) << t.text << t.ch;
     }

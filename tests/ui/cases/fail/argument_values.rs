@@ -1,0 +1,29 @@
+// Expressions of the arguments whose type does not fit: the error is at the expression.
+use logweave_attributes::instrument;
+
+struct Opaque;
+
+#[instrument(parent = 5)]
+fn parent_not_a_span() {}
+
+#[instrument(follows_from = 5)]
+fn causes_not_iterable() {}
+
+#[instrument(fields(v = vec![1, 2]))]
+fn field_not_a_plain_value() {}
+
+#[instrument(fields(v = ?Opaque, w = %Opaque))]
+fn field_without_debug_or_display() {}
+
+// A value of several tokens, borrowed whole: at the value (its first token on stable).
+#[instrument(fields(range = 0..10))]
+fn field_of_several_tokens() {}
+
+struct Holder {
+    inner: Opaque,
+}
+
+#[instrument(skip(h), fields(?h.inner))]
+fn field_shorthand_without_debug(h: Holder) {}
+
+fn main() {}
