@@ -260,24 +260,25 @@ TEST(ImplBlock, SelfInTheInnerFunctionIsTheImplsSelfType) {
   struct Case {
     const char* head;
     std::string method;
-    const char* expected;  // the field as emitted
+    const char* type;  // what `Self` became in the field
   } cases[] = {
       // Told by the inner function's `_self` parameter, whatever the impl says.
-      {"impl Tr for Outer", "fn a" + shape, "t = std::any::type_name::<Inner>()"},
+      {"impl Tr for Outer", "fn a" + shape, "Inner"},
       // Told by nothing but the impl.
-      {"impl Tr for Outer", "fn b" + no_self, "t = std::any::type_name::<Outer>()"},
-      {"impl<T> Tr for Wrap<T> where T: Send", "fn b" + no_self,
-       "t = std::any::type_name::<Wrap<T> >()"},
-      {"impl Outer", "fn b" + no_self, "t = std::any::type_name::<Outer>()"},
+      {"impl Tr for Outer", "fn b" + no_self, "Outer"},
+      {"impl<T> Tr for Wrap<T> where T: Send", "fn b" + no_self, "Wrap<T> "},
+      {"impl Outer", "fn b" + no_self, "Outer"},
       // Not a path type: nothing to put in place of `Self`.
-      {"impl Tr for [u8]", "fn b" + no_self, "t = std::any::type_name::<Self>()"},
+      {"impl Tr for [u8]", "fn b" + no_self, "Self"},
       // Elsewhere `Self` can be named and stays.
-      {"impl Tr for Outer", "fn c(&self) {}", "t = std::any::type_name::<Self>()"},
+      {"impl Tr for Outer", "fn c(&self) {}", "Self"},
   };
   for (const auto& c : cases) {
     Expanded e = expand(call("fields(t = std::any::type_name::<Self>())",
                              std::string(c.head) + " { " + c.method + "}"));
-    EXPECT_NE(e.text.find(canon(c.expected)), std::string::npos)
+    std::string expected = "t = ::logweave::field::Value::to_field_value(&std::any::type_name::<" +
+                           std::string(c.type) + ">())";
+    EXPECT_NE(e.text.find(canon(expected)), std::string::npos)
         << c.head << " " << c.method << "\n"
         << e.text;
   }
