@@ -1,1 +1,0 @@
-\xef\xbb\xbffn f() {\n    let s = "abc;\n}\n
