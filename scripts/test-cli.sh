@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The command line of `logweave-expand`: modes, options, exit status, the compiler-style
 # diagnostics, files printed unchanged or with the expansions in place, `--only`, standard
-# input, rustfmt on PATH, missing or failing, files with a byte order mark, and
-# `--annotate`.
+# input, rustfmt on PATH, missing or failing, files with a byte order mark, `--annotate`,
+# and that logweave/tests/expanded/expansion.rs is the expansion of the annotated file beside
+# it (LW_UPDATE_GOLDEN=1 rewrites it).
 #
 # The cases run against both builds of the tool: the engine's CMake build, and the one that
 # `cargo install --path logweave-expand` puts, freshly, into a temporary root (found there on
@@ -14,6 +15,7 @@
 #   JOBS              cargo install's parallel jobs (default: cargo's)
 #   LW_INSTALL_TARGET cargo install's build directory (default target/cli-install; kept, so
 #                     that a second run only links)
+#   LW_UPDATE_GOLDEN  1: rewrite logweave/tests/expanded/expansion.rs from the expansion made
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -392,7 +394,7 @@ t '--only, two attributes'         0 fmt  '' '--only double only.rs' 'out~"twice
 # The byte order mark against the compiler: rustc's own report of the lexing error (position
 # and the line shown), and the compiler's tokens of the file (which the reference tool reads
 # without the mark; the compiler drops it) against ours of the file with it.
-against_compiler() {
+against_compiler() {  # also a plain named check: NAME COMMAND...
   local name=$1
   shift
   cases=$((cases + 1))
@@ -444,6 +446,34 @@ t '--annotate --edition 2015'     0 bare '' '--annotate x --edition 2015 e2015.r
 t '--annotate, 2015 read as 2021'  0 bare '' '--annotate x --edition=2021 e2015.rs' 'out=e2015.want' 'err-empty'
 t '--edition, an unknown year'     2 bare '' '--annotate x --edition 2016 e2015.rs' 'err~--edition 2016: expected 2015, 2018, 2021 or 2024'
 t '--edition without --annotate'   2 bare '' '--edition 2015 e2015.rs' 'err~--edition is for --annotate'
+
+# The expansion that logweave/tests/expanded.rs runs against the test collector is the tool's
+# expansion of the annotated source beside it (`--raw`), formatted by rustfmt: the same tokens
+# as rustfmt's formatting of the expansion made now (rustfmt drops and adds commas, so the
+# raw tokens are not compared). LW_UPDATE_GOLDEN=1 rewrites it.
+golden_is_the_expansion() {
+  local annotated=$root/logweave/tests/expanded/annotated.rs golden=$root/logweave/tests/expanded/expansion.rs
+  "$expand" --raw "$annotated" >golden-raw.rs 2>golden.err || { echo "  logweave-expand failed:"; head -10 golden.err | sed 's/^/    /'; return 1; }
+  [ ! -s golden.err ] || { echo "  logweave-expand reported:"; head -10 golden.err | sed 's/^/    /'; return 1; }
+  rustfmt --edition 2021 <golden-raw.rs >golden-fmt.rs 2>golden.err || { echo "  rustfmt failed:"; head -10 golden.err | sed 's/^/    /'; return 1; }
+  if [ "${LW_UPDATE_GOLDEN:-}" = 1 ]; then
+    { echo '// Made by `LW_UPDATE_GOLDEN=1 scripts/test-cli.sh` from annotated.rs: its expansion'
+      echo '// (`logweave-expand --raw`), formatted by rustfmt. Do not edit; `expanded.rs` includes it.'
+      cat golden-fmt.rs; } >"$golden"
+    echo "  rewrote $golden"
+  fi
+  [ -f "$golden" ] || { echo "  no $golden (LW_UPDATE_GOLDEN=1 makes it)"; return 1; }
+  cmp -s <(lexed "$golden") <(lexed golden-fmt.rs) || {
+    echo "  $golden is not the expansion of $annotated (LW_UPDATE_GOLDEN=1 rewrites it):"
+    diff <(lexed "$golden") <(lexed golden-fmt.rs) | head -20 | sed 's/^/    /'
+    return 1
+  }
+}
+if [ "$have_rustfmt" -eq 1 ]; then
+  against_compiler 'the golden expansion of logweave/tests/expanded is current' golden_is_the_expansion
+else
+  skipped=$((skipped + 1)); echo "skip: the golden expansion of logweave/tests/expanded (no rustfmt)"
+fi
 
 echo
 echo "$cases cases, $failed failed, $skipped skipped"
