@@ -18,16 +18,9 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 #include <variant>
 
-#include "expand/diagnostics.h"
 #include "syntax/node.h"
-#include "tokens/token.h"
-
-namespace lw::attr {
-struct InstrumentArgs;
-}
 
 namespace lw::expand {
 
@@ -68,10 +61,6 @@ struct AsyncInfo {
   // The shape of a completely parsed function item (ItemFn with a block body), or nothing for
   // an `async fn` and for every function that has none of the shapes.
   static std::optional<AsyncInfo> from_fn(const syn::Node& item_fn);
-
-  // The rewritten function; see `gen_async` (gen_async.h), which this calls.
-  TokenStream gen_async(attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                        Diagnostics* diagnostics = nullptr) &&;
 };
 
 }  // namespace lw::expand

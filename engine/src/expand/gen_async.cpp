@@ -130,11 +130,4 @@ TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args,
   return out;
 }
 
-TokenStream AsyncInfo::gen_async(attr::InstrumentArgs args,
-                                 std::string_view instrumented_function_name,
-                                 Diagnostics* diagnostics) && {
-  return expand::gen_async(std::move(*this), std::move(args), instrumented_function_name,
-                           diagnostics);
-}
-
 }  // namespace lw::expand
