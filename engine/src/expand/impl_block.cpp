@@ -227,13 +227,8 @@ TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
   }
   // The first name of `skip(...)` that no method has (in the order in which a function's skip
   // error chooses it).
-  const Token* unmatched = nullptr;
-  for (const auto& [text, ident] : args.skips.idents()) {
-    if (!recorded.contains(text)) {
-      unmatched = &ident;
-      break;
-    }
-  }
+  const Token* unmatched = args.skips.first_unmatched(
+      [&recorded](const std::string& text) { return recorded.contains(text); });
 
   TokenStream out;
   for (const auto& e : block.head->children) {
