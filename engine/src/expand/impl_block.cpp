@@ -4,8 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "expand/async_info.h"
-#include "expand/gen_async.h"
+#include "expand/async_trait_rewrite.h"
+#include "expand/async_trait_shape.h"
 #include "expand/gen_function.h"
 #include "expand/params.h"
 #include "expand/span_construction.h"

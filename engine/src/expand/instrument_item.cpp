@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "attr/crate_path.h"
-#include "expand/async_info.h"
+#include "expand/async_trait_rewrite.h"
+#include "expand/async_trait_shape.h"
 #include "expand/compile_error.h"
-#include "expand/gen_async.h"
 #include "expand/gen_function.h"
 #include "expand/impl_block.h"
 #include "expand/maybe_item_fn.h"

@@ -2,7 +2,8 @@
 //
 //   1. The precise path, on copies of the arguments and the item: the item parsed as a
 //      complete function item. A `const fn` is rejected; an async-trait style function gets the
-//      span on its inner future (async_info.h, gen_async.h); otherwise the function is rebuilt.
+//      span on its inner future (async_trait_shape.h, async_trait_rewrite.h); otherwise the
+//      function is rebuilt.
 //   2. If the item does not parse completely, the precise path's error is dropped and the
 //      speculative path runs: the item parsed with its body left as unparsed tokens, so that a
 //      function whose body the grammar does not accept is still emitted instrumented, its body

@@ -3,10 +3,10 @@
 // (`parse_item_fn`) or with its body unparsed (`MaybeItemFn::parse`), both from one reader of
 // the head.
 //
-// Two ways to build a MaybeItemFn: parsing item tokens with the body left unparsed (the fallback for a
-// function whose body the grammar does not accept), and converting a completely parsed
-// function item (its inner attributes move out of the body, the body's statements are printed
-// back). The expansion reads it through `MaybeItemFnView`.
+// Two ways to build a MaybeItemFn: parsing item tokens with the body left unparsed (the
+// fallback for a function whose body the grammar does not accept), and converting a completely
+// parsed function item (its inner attributes move out of the body, the body's statements are
+// printed back). The expansion reads it through `MaybeItemFnView`.
 #pragma once
 
 #include <vector>

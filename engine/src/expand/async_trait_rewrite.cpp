@@ -1,4 +1,4 @@
-#include "expand/gen_async.h"
+#include "expand/async_trait_rewrite.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // Functions that are not `async` but build and return a future in their last expression: what
 // an `async fn` in a trait becomes under the async-trait macro library, or hand-written code of
 // the same shape. Instrumenting such a function as it stands would time only the construction
-// of the future, so the span goes on the inner future instead (gen_async.h).
+// of the future, so the span goes on the inner future instead (async_trait_rewrite.h).
 //
 // Recognised shapes, by the body's last expression statement (`;` or not):
 //
