@@ -72,13 +72,9 @@ Status read_args(syn::Parser& p, InstrumentArgs& args) {
       LW_TRY(Level lv, Level::parse(p));
       args.level = std::move(lv);
     } else if (kw::skip::lookahead(la)) {
-      // Whether `skip` was seen is the emptiness of the set: `skip()` does not count.
-      if (!args.skips.empty()) return p.error("expected only a single `skip` argument");
-      if (args.skip_all) return p.error("expected either `skip` or `skip_all` argument");
-      LW_TRY(args.skips, Skips::parse(p));
+      LW_TRY(args.skips, Skips::parse_option(p, args.skips, args.skip_all));
     } else if (kw::skip_all::lookahead(la)) {
-      if (args.skip_all) return p.error("expected only a single `skip_all` argument");
-      if (!args.skips.empty()) return p.error("expected either `skip` or `skip_all` argument");
+      LW_TRY_STATUS(Skips::check_skip_all(p, args.skips, args.skip_all));
       LW_TRY_STATUS(kw::skip_all::read(p));
       args.skip_all = true;
     } else if (kw::fields::lookahead(la)) {

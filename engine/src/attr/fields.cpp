@@ -127,13 +127,6 @@ Expected<Field> Field::parse(syn::Parser& p) {
   return f;
 }
 
-bool Field::replaces_param(std::string_view exposed_name) const {
-  const Token* first = name.first_ident();
-  const Token* last = name.last_ident();
-  if (!first || !last) return false;
-  return first->ident_text() == exposed_name && last->ident_text() == exposed_name;
-}
-
 namespace {
 
 // Whether `&E` borrows all of E: E binds at least as tightly as a unary `&`.
@@ -238,13 +231,6 @@ Expected<Fields> Fields::parse(syn::Parser& p) {
     return ok_status();
   }));
   return fields;
-}
-
-bool Fields::replaces_param(std::string_view exposed_name) const {
-  for (const Item& item : items) {
-    if (item.field.replaces_param(exposed_name)) return true;
-  }
-  return false;
 }
 
 void Fields::to_tokens(TokenStream& out) const {

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "syntax/node.h"
@@ -82,11 +81,6 @@ struct Field {
   // expression are reported as "unexpected token, expected `}`" when the parse finishes.
   static Expected<Field> parse(syn::Parser& p);
 
-  // Whether this field replaces the recorded parameter `exposed_name` (compared by text,
-  // `r#` included): its name is Dotted and its first and last identifiers both spell
-  // `exposed_name` (`a`, `a.a`, not `a.b`, never a braced expression name).
-  bool replaces_param(std::string_view exposed_name) const;
-
   // Emit, in the framework's field syntax, with the value recorded by the expansion itself (so
   // that a value of the wrong type is reported at the value, see fields.cpp):
   //   with a value            name = ::logweave::field::Value::to_field_value(&value)
@@ -132,8 +126,6 @@ struct Fields {
 
   bool empty() const { return items.empty(); }
   size_t size() const { return items.size(); }
-  // Whether any field replaces the parameter `exposed_name` (Field::replaces_param).
-  bool replaces_param(std::string_view exposed_name) const;
 
   // Emit: every field followed by its stored comma.
   void to_tokens(TokenStream& out) const;

@@ -39,4 +39,16 @@ Expected<Skips> Skips::parse(syn::Parser& p) {
   return skips;
 }
 
+Expected<Skips> Skips::parse_option(syn::Parser& p, const Skips& before, bool skip_all_before) {
+  if (!before.empty()) return p.error("expected only a single `skip` argument");
+  if (skip_all_before) return p.error("expected either `skip` or `skip_all` argument");
+  return parse(p);
+}
+
+Status Skips::check_skip_all(const syn::Parser& p, const Skips& before, bool skip_all_before) {
+  if (skip_all_before) return p.error("expected only a single `skip_all` argument");
+  if (!before.empty()) return p.error("expected either `skip` or `skip_all` argument");
+  return ok_status();
+}
+
 }  // namespace lw::attr

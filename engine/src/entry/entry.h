@@ -1,5 +1,5 @@
 // The macro's entry: the attribute's argument tokens and the item's tokens in, the tokens
-// that replace the item out.
+// that replace the item out (defined with the entry logic, instrument.cpp).
 #pragma once
 
 #include "tokens/token.h"

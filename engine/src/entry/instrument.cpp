@@ -1,173 +1,19 @@
 #include "entry/instrument.h"
 
-#include <optional>
-#include <string>
 #include <utility>
 
-#include "attr/crate_path.h"
-#include "entry/compile_error.h"
-#include "expand/async_info.h"
-#include "expand/gen_async.h"
-#include "expand/gen_function.h"
-#include "expand/impl_block.h"
-#include "expand/maybe_item_fn.h"
-#include "expand/syntax_access.h"
-#include "syntax/grammar.h"
-#include "tokens/quote.h"
+#include "attr/instrument_args.h"
+#include "entry/entry.h"
 
 namespace lw::entry {
 
 namespace {
 
-using expand::Diagnostic;
-using syn::Node;
-using syn::NodeKind;
-
-// The error's tokens, each message also reported as an error.
-TokenStream error_output(const Error& error, expand::Diagnostics* diagnostics) {
-  for (const Message& m : error.messages) {
-    expand::report(diagnostics, Diagnostic::Severity::Error, m.text, m.start);
-  }
-  return compile_error_tokens(error);
-}
-
-// A complete function item: outer attributes, visibility, signature and a block of parsed
-// statements (inner attributes at its start), as an ItemFn node; the whole stream consumed.
-Expected<syn::NodePtr> parse_item_fn(const TokenStream& item) {
-  return syn::parse_all(item, [](syn::Parser& p) -> Expected<syn::NodePtr> {
-    syn::NodePtr f = syn::make_node(NodeKind::ItemFn);
-    LW_TRY_STATUS(syn::parse_outer_attrs(p, *f));
-    LW_TRY(syn::NodePtr vis, syn::parse_visibility(p));
-    f->add(std::move(vis));
-    LW_TRY(syn::NodePtr sig, syn::parse_signature(p));
-    f->add(std::move(sig));
-    LW_TRY(syn::NodePtr block, syn::parse_block(p));
-    f->add(std::move(block));
-    return f;
-  });
-}
-
-std::string function_name(const Node& signature) {
-  const Token* ident = expand::sig_ident(signature);
-  return ident ? ident->ident_text() : std::string();
-}
-
-// The precise path past its parse, which cannot fail.
-TokenStream expand_item_fn(syn::NodePtr item_fn, attr::InstrumentArgs args,
-                           expand::Diagnostics* diagnostics) {
-  const Node& sig = *item_fn->child(NodeKind::Signature);
-  std::string name = function_name(sig);
-  if (expand::sig_has_qualifier(sig, "const")) {
-    expand::report(diagnostics, Diagnostic::Severity::Error, kConstFnMessage,
-                   Span::call_site());
-    // A brace group, not parentheses: in item position `compile_error!(...)` without a `;`
-    // makes the compiler report a second error.
-    return quote("compile_error! { #message }", {{"message", QArg::str(kConstFnMessage)}});
-  }
-  // Async-trait style functions (a plain fn returning a boxed `async move` block, or calling
-  // an inner `async fn`) get the span on their inner future.
-  if (auto info = expand::AsyncInfo::from_fn(*item_fn)) {
-    return expand::gen_async(std::move(*info), std::move(args), name, diagnostics);
-  }
-  expand::MaybeItemFn f = expand::MaybeItemFn::from_item_fn(std::move(*item_fn));
-  return expand::gen_function(f.as_ref(), std::move(args), name, nullptr, diagnostics);
-}
-
-}  // namespace
-
-Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,
-                                         expand::Diagnostics* diagnostics) {
-  LW_TRY(syn::NodePtr item_fn, parse_item_fn(item));
-  return expand_item_fn(std::move(item_fn), std::move(args), diagnostics);
-}
-
-TokenStream instrument_speculative(attr::InstrumentArgs args, TokenStream item,
-                                   expand::Diagnostics* diagnostics) {
-  Expected<expand::MaybeItemFn> f = expand::MaybeItemFn::parse_tokens(item);
-  if (!f.ok()) return error_output(f.error(), diagnostics);
-  std::string name = function_name(f->signature);
-  return expand::gen_function(f->as_ref(), std::move(args), name, nullptr, diagnostics);
-}
-
-namespace {
-
-// The expansion of a function with parsed arguments, and whether the answer is the function
-// (else it is errors alone: a `const fn`, an item that is no function).
-struct Outcome {
-  TokenStream tokens;
-  bool is_function = true;
-};
-
-// An impl block: its methods instrumented. A block whose items do not read (not even a method
-// with its body unparsed) is kept as written, followed by the error, so that what it defines
-// stays defined; one whose head does not read, or that tokens follow, gives the error alone.
-Outcome expand_impl_block(attr::InstrumentArgs args, const TokenStream& item,
-                          expand::Diagnostics* diagnostics) {
-  bool head_read = false;
-  Expected<expand::ImplBlock> block = expand::ImplBlock::read(item, &head_read);
-  if (block.ok()) return {expand::gen_impl_block(std::move(block).value(), args, diagnostics)};
-  if (!head_read) return {error_output(block.error(), diagnostics), false};
-  TokenStream out = item;
-  out.append(error_output(block.error(), diagnostics));
-  return {std::move(out)};
-}
-
-Outcome expand(attr::InstrumentArgs args, TokenStream item, expand::Diagnostics* diagnostics) {
-  // The precise path (`instrument_precise`) fails only in its parse, before it uses the
-  // arguments or reports anything: after a successful parse the arguments are its own, and
-  // otherwise the arguments and the item go to the fallback as they are.
-  Expected<syn::NodePtr> item_fn = parse_item_fn(item);
-  if (item_fn.ok()) {
-    // The syntax tree holds every token of the item: the stream itself is not needed again.
-    item = TokenStream();
-    bool is_const = expand::sig_has_qualifier(*item_fn.value()->child(NodeKind::Signature),
-                                              "const");
-    return {expand_item_fn(std::move(item_fn).value(), std::move(args), diagnostics),
-            !is_const};
-  }
-  if (expand::ImplBlock::starts(item)) return expand_impl_block(std::move(args), item, diagnostics);
-  Expected<expand::MaybeItemFn> f = expand::MaybeItemFn::parse_tokens(item);
-  if (!f.ok()) return {error_output(f.error(), diagnostics), false};
-  std::string name = function_name(f->signature);
-  return {expand::gen_function(f->as_ref(), std::move(args), name, nullptr, diagnostics)};
-}
-
-// Switched off: the function as written, followed by what the expansion reports (its errors
-// as `compile_error!` items, its warnings in a `const _` item). An answer of errors alone stays
-// as it is.
-TokenStream checked_only(attr::InstrumentArgs args, TokenStream item,
-                         expand::Diagnostics* diagnostics) {
-  expand::Diagnostics local;
-  expand::Diagnostics* reported = diagnostics ? diagnostics : &local;
-  const size_t before = reported->size();
-  TokenStream warnings = args.parse_warnings.empty() ? TokenStream() : args.warnings();
-  TokenStream original = item;
-  Outcome expanded = expand(std::move(args), std::move(item), reported);
-  if (!expanded.is_function) return std::move(expanded.tokens);
-  TokenStream out = std::move(original);
-  for (size_t i = before; i < reported->size(); ++i) {
-    const Diagnostic& d = (*reported)[i];
-    if (d.severity == Diagnostic::Severity::Error) {
-      out.append(compile_error_tokens(Error(d.message, d.span)));
-    }
-  }
-  if (!warnings.empty()) {
-    quote_into(out, Span::call_site(), "const _: () = #warnings;", {{"warnings", warnings}});
-  }
-  return out;
-}
-
 TokenStream run(TokenStream args, TokenStream item, Mode mode,
                 expand::Diagnostics* diagnostics) {
   Expected<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
-  if (!parsed.ok()) return error_output(parsed.error(), diagnostics);
-  if (mode == Mode::CheckOnly) {
-    return checked_only(std::move(parsed).value(), std::move(item), diagnostics);
-  }
-  std::optional<TokenStream> crate_path = std::move(parsed->crate_path);
-  Outcome out = expand(std::move(parsed).value(), std::move(item), diagnostics);
-  if (crate_path) return attr::replace_framework_path(out.tokens, *crate_path);
-  return std::move(out.tokens);
+  if (!parsed.ok()) return expand::error_output(parsed.error(), diagnostics);
+  return expand::instrument_item(std::move(parsed).value(), std::move(item), mode, diagnostics);
 }
 
 }  // namespace
@@ -183,3 +29,15 @@ TokenStream instrument(TokenStream args, TokenStream item, Mode mode) {
 }
 
 }  // namespace lw::entry
+
+namespace lw {
+
+TokenStream instrument(TokenStream args, TokenStream item) {
+  return entry::instrument(std::move(args), std::move(item));
+}
+
+TokenStream instrument_checked_only(TokenStream args, TokenStream item) {
+  return entry::instrument(std::move(args), std::move(item), entry::Mode::CheckOnly);
+}
+
+}  // namespace lw

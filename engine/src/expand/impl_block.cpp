@@ -4,8 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "expand/async_info.h"
-#include "expand/gen_async.h"
+#include "expand/async_trait_rewrite.h"
+#include "expand/async_trait_shape.h"
 #include "expand/gen_function.h"
 #include "expand/params.h"
 #include "expand/span_construction.h"
@@ -227,13 +227,8 @@ TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
   }
   // The first name of `skip(...)` that no method has (in the order in which a function's skip
   // error chooses it).
-  const Token* unmatched = nullptr;
-  for (const auto& [text, ident] : args.skips.idents()) {
-    if (!recorded.contains(text)) {
-      unmatched = &ident;
-      break;
-    }
-  }
+  const Token* unmatched = args.skips.first_unmatched(
+      [&recorded](const std::string& text) { return recorded.contains(text); });
 
   TokenStream out;
   for (const auto& e : block.head->children) {

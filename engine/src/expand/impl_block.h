@@ -17,7 +17,7 @@
 //     block (an impl block can hold no such item, and a method's body would name the method).
 //
 // Each method is dispatched as the attribute on a function would be: a method of async-trait
-// shape (async_info.h) gets the span on its inner future, every other one goes through
+// shape (async_trait_shape.h) gets the span on its inner future, every other one goes through
 // `gen_function`; its span is named after the method (or by `name = ..`). In the inner
 // `async fn` of an async-trait shape, where `Self` cannot be named, `Self` in custom fields
 // means the impl's self type when the inner function's `_self` parameter does not tell it (a

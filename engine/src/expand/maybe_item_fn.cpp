@@ -13,6 +13,17 @@ using syn::NodeKind;
 
 namespace {
 
+// The head of a function item, its outer attributes, visibility and signature, appended to
+// `into`.
+Status parse_head(syn::Parser& p, Node& into) {
+  LW_TRY_STATUS(syn::parse_outer_attrs(p, into));
+  LW_TRY(syn::NodePtr vis, syn::parse_visibility(p));
+  into.add(std::move(vis));
+  LW_TRY(syn::NodePtr sig, syn::parse_signature(p));
+  into.add(std::move(sig));
+  return ok_status();
+}
+
 // Moves the Attribute children of `holder` to the outer or the inner list, by style.
 void split_attributes(Node& holder, MaybeItemFn& f) {
   for (auto& e : holder.children) {
@@ -39,15 +50,23 @@ Status read_body(syn::Parser& p, Node& body) {
 
 }  // namespace
 
+Expected<syn::NodePtr> parse_item_fn(const TokenStream& item) {
+  return syn::parse_all(item, [](syn::Parser& p) -> Expected<syn::NodePtr> {
+    syn::NodePtr f = syn::make_node(NodeKind::ItemFn);
+    LW_TRY_STATUS(parse_head(p, *f));
+    LW_TRY(syn::NodePtr block, syn::parse_block(p));
+    f->add(std::move(block));
+    return f;
+  });
+}
+
 Expected<MaybeItemFn> MaybeItemFn::parse(syn::Parser& p) {
   MaybeItemFn f;
-  Node attrs(NodeKind::File);  // only a holder for the list
-  LW_TRY_STATUS(syn::parse_outer_attrs(p, attrs));
-  split_attributes(attrs, f);
-  LW_TRY(syn::NodePtr vis, syn::parse_visibility(p));
-  f.visibility = std::move(*vis);
-  LW_TRY(syn::NodePtr sig, syn::parse_signature(p));
-  f.signature = std::move(*sig);
+  Node head(NodeKind::ItemFn);  // only a holder for the head's parts
+  LW_TRY_STATUS(parse_head(p, head));
+  split_attributes(head, f);
+  f.visibility = std::move(*head.child(NodeKind::Visibility));
+  f.signature = std::move(*head.child(NodeKind::Signature));
   Node inner(NodeKind::File);
   LW_TRY_STATUS(syn::parse_inner_attrs(p, inner));
   split_attributes(inner, f);

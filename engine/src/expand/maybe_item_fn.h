@@ -1,10 +1,12 @@
 // The function item as the expansion sees it: attributes, visibility and signature as syntax
-// nodes, the body as plain tokens.
+// nodes, the body as plain tokens; and the function item's grammar, read completely
+// (`parse_item_fn`) or with its body unparsed (`MaybeItemFn::parse`), both from one reader of
+// the head.
 //
-// Two ways to build one: parsing item tokens with the body left unparsed (the fallback for a
-// function whose body the grammar does not accept), and converting a completely parsed
-// function item (its inner attributes move out of the body, the body's statements are printed
-// back). The expansion reads it through `MaybeItemFnView`.
+// Two ways to build a MaybeItemFn: parsing item tokens with the body left unparsed (the
+// fallback for a function whose body the grammar does not accept), and converting a completely
+// parsed function item (its inner attributes move out of the body, the body's statements are
+// printed back). The expansion reads it through `MaybeItemFnView`.
 #pragma once
 
 #include <vector>
@@ -23,6 +25,10 @@ struct DelimSpan {
 };
 
 struct MaybeItemFnView;
+
+// A complete function item: outer attributes, visibility, signature and a block of parsed
+// statements (inner attributes at its start), as an ItemFn node; the whole stream consumed.
+Expected<syn::NodePtr> parse_item_fn(const TokenStream& item);
 
 struct MaybeItemFn {
   std::vector<syn::Node> outer_attributes;  // Attribute nodes, `#[...]`, in source order

@@ -33,10 +33,8 @@ const Token* unmatched_skip(const attr::InstrumentArgs& args,
   std::unordered_set<std::string> exposed;
   exposed.reserve(recorded.size());
   for (const RecordedParam& r : recorded) exposed.insert(r.exposed_name.ident_text());
-  for (const auto& [text, ident] : args.skips.idents()) {
-    if (!exposed.contains(text)) return &ident;
-  }
-  return nullptr;
+  return args.skips.first_unmatched(
+      [&exposed](const std::string& text) { return exposed.contains(text); });
 }
 
 // The names of the parameters that a custom field replaces: fields whose dotted name starts

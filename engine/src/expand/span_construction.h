@@ -26,7 +26,7 @@
 namespace lw::expand {
 
 // The message of the skip error.
-inline constexpr std::string_view kSkipErrorMessage = "attempting to skip non-existent parameter";
+using attr::kSkipErrorMessage;
 
 // A function's parameters: Receiver, FnParam and BareParam nodes, borrowed.
 using ParamList = std::vector<const syn::Node*>;

@@ -61,12 +61,8 @@ Expected<NodePtr> parse_closure(Parser& p, unsigned r) {
     p.bump(*n);  // |
   }
 
-  if (p.peek_punct("->")) {
-    NodePtr ret = make_node(NodeKind::ReturnType);
-    p.bump(*ret);
-    p.bump(*ret);
-    LW_TRY(NodePtr ty, parse_type(p));
-    ret->add(std::move(ty));
+  LW_TRY(NodePtr ret, parse_return_type(p, true));
+  if (ret) {
     n->add(std::move(ret));
     LW_TRY(NodePtr body, parse_block_expr(p));
     n->add(std::move(body));

@@ -120,6 +120,11 @@ Expected<NodePtr> parse_angle_args(Parser& p);
 Expected<NodePtr> parse_const_arg(Parser& p);
 // Whether a type can start here.
 bool peek_type_start(const Parser& p);
+// `-> Type`, a ReturnType node, or null when no `->` follows. The type takes bounds
+// (`-> impl A + B`) where `bounds` (a function's signature, a closure); not after the
+// parameters of a fn pointer type or of a `Fn(..)` path, where a `+` continues the enclosing
+// type's bounds.
+Expected<NodePtr> parse_return_type(Parser& p, bool bounds);
 // One bound (a TraitBound, Lifetime or PreciseCapture node) appended to `into`.
 Status parse_bound(Parser& p, Node& into);
 // An Abi node: `extern` with an optional string literal.

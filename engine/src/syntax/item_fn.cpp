@@ -148,14 +148,8 @@ Expected<NodePtr> parse_signature_in(Parser& p, ItemContext ctx) {
     }
     return ok_status();
   }));
-  if (p.peek_punct("->")) {
-    NodePtr ret = make_node(NodeKind::ReturnType);
-    p.bump(*ret);
-    p.bump(*ret);
-    LW_TRY(NodePtr ty, parse_type(p));
-    ret->add(std::move(ty));
-    sig->add(std::move(ret));
-  }
+  LW_TRY(NodePtr ret, parse_return_type(p, true));
+  if (ret) sig->add(std::move(ret));
   LW_TRY(NodePtr wc, parse_where_clause(p));
   if (wc) sig->add(std::move(wc));
   return sig;

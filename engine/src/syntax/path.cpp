@@ -52,14 +52,8 @@ Expected<NodePtr> parse_paren_args(Parser& p) {
     }
     return ok_status();
   }));
-  if (p.peek_punct("->")) {
-    NodePtr ret = make_node(NodeKind::ReturnType);
-    p.bump(*ret);
-    p.bump(*ret);
-    LW_TRY(NodePtr ty, parse_type_no_bounds(p));
-    ret->add(std::move(ty));
-    args->add(std::move(ret));
-  }
+  LW_TRY(NodePtr ret, parse_return_type(p, false));
+  if (ret) args->add(std::move(ret));
   return args;
 }
 

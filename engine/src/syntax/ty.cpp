@@ -133,14 +133,8 @@ Expected<NodePtr> parse_bare_fn(Parser& p) {
     }
     return ok_status();
   }));
-  if (p.peek_punct("->")) {
-    NodePtr ret = make_node(NodeKind::ReturnType);
-    p.bump(*ret);
-    p.bump(*ret);
-    LW_TRY(NodePtr ty, parse_type_no_bounds(p));
-    ret->add(std::move(ty));
-    f->add(std::move(ret));
-  }
+  LW_TRY(NodePtr ret, parse_return_type(p, false));
+  if (ret) f->add(std::move(ret));
   return f;
 }
 
@@ -364,6 +358,16 @@ bool peek_type_start(const Parser& p) {
 
 Expected<NodePtr> parse_type(Parser& p) { return parse_type_impl(p, true); }
 Expected<NodePtr> parse_type_no_bounds(Parser& p) { return parse_type_impl(p, false); }
+
+Expected<NodePtr> parse_return_type(Parser& p, bool bounds) {
+  if (!p.peek_punct("->")) return NodePtr();
+  NodePtr ret = make_node(NodeKind::ReturnType);
+  p.bump(*ret);
+  p.bump(*ret);
+  LW_TRY(NodePtr ty, bounds ? parse_type(p) : parse_type_no_bounds(p));
+  ret->add(std::move(ty));
+  return ret;
+}
 
 Status parse_bound(Parser& p, Node& into) {
   Parser::DepthGuard guard(p);

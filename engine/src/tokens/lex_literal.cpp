@@ -4,7 +4,6 @@
 #include "tokens/lex_unicode.h"
 
 namespace lw {
-namespace {
 
 void append_unicode_escape(std::string& out, uint32_t c) {
   static const char kHex[] = "0123456789abcdef";
@@ -14,6 +13,8 @@ void append_unicode_escape(std::string& out, uint32_t c) {
   for (; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
   out += '}';
 }
+
+namespace {
 
 int hex_value(uint32_t c) {
   if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
@@ -234,9 +235,8 @@ bool check_literal_body(std::string_view body, QuoteMode mode, LiteralProblem* p
   return BodyChecker(body, mode, problem).check();
 }
 
-void append_doc_string_literal(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size() + 2);
-  out += '"';
+void append_escaped_string_body(std::string& out, std::string_view text,
+                                bool escape_single_quote) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* end = p + text.size();
   while (p < end) {
@@ -254,7 +254,7 @@ void append_doc_string_literal(std::string& out, std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
-      case '\'': out += "\\'"; break;
+      case '\'': out += escape_single_quote ? "\\'" : "'"; break;
       default:
         if (is_debug_escaped(c)) {
           append_unicode_escape(out, c);
@@ -265,6 +265,12 @@ void append_doc_string_literal(std::string& out, std::string_view text) {
     }
     p += len;
   }
+}
+
+void append_doc_string_literal(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
+  append_escaped_string_body(out, text, true);
   out += '"';
 }
 

@@ -22,6 +22,14 @@ struct LiteralProblem {
 // break written as "\r\n" counts as one "\n". Returns false with `problem` filled in.
 bool check_literal_body(std::string_view body, QuoteMode mode, LiteralProblem* problem);
 
+// Appends `text`, well-formed UTF-8, as the body of a string literal: \0 \t \r \n \\ \" by
+// name, \' too where `escape_single_quote`, unprintable characters and grapheme extenders as
+// \u{...}, everything else as it is.
+void append_escaped_string_body(std::string& out, std::string_view text, bool escape_single_quote);
+
+// `\u{...}`: the code point in lower-case hexadecimal digits, without leading zeros.
+void append_unicode_escape(std::string& out, uint32_t c);
+
 // Appends a string literal (quotes included) holding `text`, each character escaped as the
 // compiler escapes a doc comment: \0 \t \r \n \\ \" \' by name, unprintable characters and
 // grapheme extenders as \u{...}, everything else as it is.

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "tokens/lex_cursor.h"
-#include "tokens/lex_unicode.h"
+#include "tokens/lex_literal.h"
 #include "tokens/lexer.h"
 
 namespace lw {
@@ -15,43 +15,6 @@ namespace {
 Token make_ident(std::string_view text, Span span) {
   if (text.size() > 2 && text.substr(0, 2) == "r#") return Token::ident(text.substr(2), span, true);
   return Token::ident(text, span);
-}
-
-void append_hex_escape(std::string& out, uint32_t c) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  char buf[8];
-  int n = 0;
-  do {
-    buf[n++] = kDigits[c & 0xF];
-    c >>= 4;
-  } while (c != 0);
-  out += "\\u{";
-  while (n > 0) out += buf[--n];
-  out += '}';
-}
-
-// Appends the escaped form of the well-formed UTF-8 text [p, end).
-void append_escaped(std::string& out, const unsigned char* p, const unsigned char* end) {
-  while (p < end) {
-    int len;
-    uint32_t c = decode_utf8(p, &len);
-    switch (c) {
-      case 0: out += "\\0"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      default:
-        if (is_debug_escaped(c)) {
-          append_hex_escape(out, c);
-        } else {
-          out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(len));
-        }
-        break;
-    }
-    p += len;
-  }
 }
 
 bool is_pair(char a, char b) {
@@ -496,8 +459,7 @@ Token lit_str(std::string_view value, Span span) {
   const char* end = p + value.size();
   while (p < end) {
     size_t ok = find_invalid_utf8(p, static_cast<size_t>(end - p));
-    append_escaped(text, reinterpret_cast<const unsigned char*>(p),
-                   reinterpret_cast<const unsigned char*>(p + ok));
+    append_escaped_string_body(text, std::string_view(p, ok), false);
     p += ok;
     if (p < end) {  // a byte that is no UTF-8: the replacement character
       text += "\\u{fffd}";

@@ -117,15 +117,13 @@ TEST(Fields, BracedNameKeepsItsBraces) {
 struct NameCase {
   std::string input;     // one field
   std::string text;      // FieldName::text
-  bool replaces_a;       // Field::replaces_param("a")
 };
 
 TEST(Fields, NameAccess) {
   const NameCase cases[] = {
-      {"fields(a)", "a", true},       {"fields(?a = 1)", "a", true},
-      {"fields(a.a)", "a.a", true},   {"fields(a.b)", "a.b", false},
-      {"fields(b.a)", "b.a", false},  {"fields(r#a)", "r#a", false},
-      {"fields({ a })", "", false},
+      {"fields(a)", "a"},     {"fields(?a = 1)", "a"}, {"fields(a.a)", "a.a"},
+      {"fields(a.b)", "a.b"}, {"fields(b.a)", "b.a"},  {"fields(r#a)", "r#a"},
+      {"fields({ a })", ""},
   };
   for (const NameCase& c : cases) {
     auto p = parse_args(c.input);
@@ -135,8 +133,6 @@ TEST(Fields, NameAccess) {
     const FieldName& n = f.items[0].field.name;
     EXPECT_EQ(n.text(), c.text) << c.input;
     EXPECT_EQ(n.is_dotted(), !c.text.empty()) << c.input;
-    EXPECT_EQ(f.items[0].field.replaces_param("a"), c.replaces_a) << c.input;
-    EXPECT_EQ(f.replaces_param("a"), c.replaces_a) << c.input;
     if (n.is_dotted()) {
       EXPECT_EQ(p->pos(n.first_ident()->span), "1:" + std::to_string(c.input.find(c.text[0]) + 1));
       EXPECT_EQ(n.last_ident()->ident_text(), c.text.substr(c.text.rfind('.') + 1));
@@ -145,10 +141,6 @@ TEST(Fields, NameAccess) {
       ASSERT_NE(n.expr(), nullptr);
     }
   }
-  auto r = parse_args("fields(r#type)");
-  ASSERT_TRUE(r->ok());
-  EXPECT_TRUE(r->args().fields->replaces_param("r#type"));
-  EXPECT_FALSE(r->args().fields->replaces_param("type"));
 }
 
 // The span construction rewrites values in place; names and value-less fields stay.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "expand/async_info.h"
-#include "expand/gen_async.h"
+#include "expand/async_trait_rewrite.h"
+#include "expand/async_trait_shape.h"
 #include "expand/gen_function.h"
 #include "expand/span_construction.h"
 #include "expand/syntax_access.h"

@@ -1,4 +1,4 @@
-#include "expand/gen_async.h"
+#include "expand/async_trait_rewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ std::string async_body(const std::string& span_args, const std::string& future) 
 const std::string kSigBoxed = "fn f(&self, x: u8) -> Pin<Box<dyn Future<Output = ()> + Send + '_>>";
 const std::string kSelfX = "\"f\", self = ::logweave::field::debug(&self), x = x,";
 
-TEST(GenAsync, AsyncBlockShapes) {
+TEST(AsyncTraitRewrite, AsyncBlockShapes) {
   struct Case {
     std::string source;
     std::string expected;
@@ -100,7 +100,7 @@ TEST(GenAsync, AsyncBlockShapes) {
   }
 }
 
-TEST(GenAsync, ArgumentsApplyToTheInnerFuture) {
+TEST(AsyncTraitRewrite, ArgumentsApplyToTheInnerFuture) {
   // Custom fields keep `self`: inside the `async move` block it is the outer receiver, moved
   // into the block, and the span is created before the inner future takes it over.
   EXPECT_EQ(rewrite(kSigBoxed + " { Box::pin(async move { g(x) }) }",
@@ -121,7 +121,7 @@ TEST(GenAsync, ArgumentsApplyToTheInnerFuture) {
                   " }) }"));
 }
 
-TEST(GenAsync, WarningsStandFirstInTheAsyncBlock) {
+TEST(AsyncTraitRewrite, WarningsStandFirstInTheAsyncBlock) {
   auto args_src = testing::lex_source("foo");
   Parsed p = parse_fn("fn f() -> F { Box::pin(async move { 1 }) }");
   ASSERT_TRUE(p.item);
@@ -144,7 +144,7 @@ TEST(GenAsync, WarningsStandFirstInTheAsyncBlock) {
   EXPECT_EQ(diags[0].span, args_src->ident_span("foo"));
 }
 
-TEST(GenAsync, SkipErrorIsReportedInsideTheRewrittenFunction) {
+TEST(AsyncTraitRewrite, SkipErrorIsReportedInsideTheRewrittenFunction) {
   Diagnostics diags;
   std::string out = rewrite("fn f(a: u8) -> F { async move { a } }", "skip(b)", &diags);
   EXPECT_EQ(out, canon("fn f(a: u8) -> F { async move { let __logweave_attr_span = "
@@ -168,7 +168,7 @@ std::string guard(const std::string& type) {
          " = loop {}; return __logweave_attr_fake_return; }";
 }
 
-TEST(GenAsync, InnerFunctionIsRebuiltInstrumented) {
+TEST(AsyncTraitRewrite, InnerFunctionIsRebuiltInstrumented) {
   // The span is named after the outer function; `self` and `Self` in custom fields mean the
   // inner function's `_self` and self type; the pinning call stays as written.
   const std::string source =
@@ -192,14 +192,14 @@ TEST(GenAsync, InnerFunctionIsRebuiltInstrumented) {
                   " } Box::pin(inner(t)) }"));
 }
 
-TEST(GenAsync, InnerFunctionCarriesTheWarnings) {
+TEST(AsyncTraitRewrite, InnerFunctionCarriesTheWarnings) {
   std::string out =
       rewrite("fn f() -> F { async fn inner() {} Box::pin(inner()) }", "foo");
   EXPECT_NE(out.find("async fn inner () {{# [warn (deprecated)] {"), std::string::npos) << out;
 }
 
 // What the async-trait library makes of `async fn f(&self, x: u8) -> u8`.
-TEST(GenAsync, OutputOfTheAsyncTraitLibrary) {
+TEST(AsyncTraitRewrite, OutputOfTheAsyncTraitLibrary) {
   const std::string head =
       "#[allow(clippy::let_unit_value, clippy::no_effect_underscore_binding, "
       "clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, "
@@ -219,7 +219,7 @@ TEST(GenAsync, OutputOfTheAsyncTraitLibrary) {
                   " }) }"));
 }
 
-TEST(GenAsync, Spans) {
+TEST(AsyncTraitRewrite, Spans) {
   Parsed p = parse_fn("fn f() -> F {\n  #[a] Box::pin(#[b] async move { g() });\n}");
   ASSERT_TRUE(p.item);
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);

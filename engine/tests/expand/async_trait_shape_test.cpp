@@ -1,4 +1,4 @@
-#include "expand/async_info.h"
+#include "expand/async_trait_shape.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ void check(const Case& c) {
   EXPECT_EQ(describe(info), want) << c.source;
 }
 
-TEST(AsyncInfo, AsyncBlockShapes) {
+TEST(AsyncTraitShape, AsyncBlockShapes) {
   const Case cases[] = {
       {"fn f() -> F { async move { 1 } }", "block async move { 1 } @ async move { 1 }"},
       {"fn f() -> F { async { 1 } }", "block async { 1 } @ async { 1 }"},
@@ -118,7 +118,7 @@ constexpr const char* kLibraryOutput =
     "let __self = self; let x = x; let __ret: u8 = { __self.0 + x }; "
     "#[allow(unreachable_code)] __ret }) }";
 
-TEST(AsyncInfo, OutputOfTheAsyncTraitLibrary) {
+TEST(AsyncTraitShape, OutputOfTheAsyncTraitLibrary) {
   Parsed p = parse_fn(kLibraryOutput);
   ASSERT_TRUE(p.item);
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);
@@ -130,7 +130,7 @@ TEST(AsyncInfo, OutputOfTheAsyncTraitLibrary) {
   EXPECT_EQ(text_of(*info->replaced_statement).substr(0, 17), "Box :: pin (async");
 }
 
-TEST(AsyncInfo, InnerFunctionShapes) {
+TEST(AsyncTraitShape, InnerFunctionShapes) {
   const Case cases[] = {
       {"fn f(&self) -> F { async fn inner(_self: &Foo) {} Box::pin(inner(self)) }",
        "inner async fn inner(_self: &Foo) {} self Foo @ async fn inner(_self: &Foo) {}"},
@@ -179,7 +179,7 @@ TEST(AsyncInfo, InnerFunctionShapes) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(AsyncInfo, NearMissesAreNotDetected) {
+TEST(AsyncTraitShape, NearMissesAreNotDetected) {
   const char* cases[] = {
       // An `async fn` is instrumented as one, whatever its body.
       "async fn f() { Box::pin(async move {}) }",

@@ -1,4 +1,4 @@
-#include "expand/async_info.h"
+#include "expand/async_trait_shape.h"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "expand/gen_async.h"
+#include "expand/async_trait_rewrite.h"
 
 #include <utility>
 
@@ -128,13 +128,6 @@ TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args,
   }
   out.close(Span::call_site());
   return out;
-}
-
-TokenStream AsyncInfo::gen_async(attr::InstrumentArgs args,
-                                 std::string_view instrumented_function_name,
-                                 Diagnostics* diagnostics) && {
-  return expand::gen_async(std::move(*this), std::move(args), instrumented_function_name,
-                           diagnostics);
 }
 
 }  // namespace lw::expand

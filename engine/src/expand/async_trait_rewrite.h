@@ -1,4 +1,4 @@
-// The rewriting of a function recognised by `AsyncInfo::from_fn` (async_info.h): the outer
+// The rewriting of a function recognised by `AsyncInfo::from_fn` (async_trait_shape.h): the outer
 // function is emitted as written except for one statement, which is replaced by its
 // instrumented version, so that the span is carried by the future the function returns and is
 // named after the outer function.
@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "attr/instrument_args.h"
-#include "expand/async_info.h"
+#include "expand/async_trait_shape.h"
 #include "expand/diagnostics.h"
 #include "tokens/token.h"
 

@@ -1,4 +1,4 @@
-#include "entry/compile_error.h"
+#include "expand/compile_error.h"
 
 #include "tokens/quote.h"
 

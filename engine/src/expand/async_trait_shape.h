@@ -1,7 +1,7 @@
 // Functions that are not `async` but build and return a future in their last expression: what
 // an `async fn` in a trait becomes under the async-trait macro library, or hand-written code of
 // the same shape. Instrumenting such a function as it stands would time only the construction
-// of the future, so the span goes on the inner future instead (gen_async.h).
+// of the future, so the span goes on the inner future instead (async_trait_rewrite.h).
 //
 // Recognised shapes, by the body's last expression statement (`;` or not):
 //
@@ -18,16 +18,9 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 #include <variant>
 
-#include "expand/diagnostics.h"
 #include "syntax/node.h"
-#include "tokens/token.h"
-
-namespace lw::attr {
-struct InstrumentArgs;
-}
 
 namespace lw::expand {
 
@@ -68,10 +61,6 @@ struct AsyncInfo {
   // The shape of a completely parsed function item (ItemFn with a block body), or nothing for
   // an `async fn` and for every function that has none of the shapes.
   static std::optional<AsyncInfo> from_fn(const syn::Node& item_fn);
-
-  // The rewritten function; see `gen_async` (gen_async.h), which this calls.
-  TokenStream gen_async(attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                        Diagnostics* diagnostics = nullptr) &&;
 };
 
 }  // namespace lw::expand

@@ -1,0 +1,145 @@
+#include "expand/instrument_item.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "attr/crate_path.h"
+#include "expand/async_trait_rewrite.h"
+#include "expand/async_trait_shape.h"
+#include "expand/compile_error.h"
+#include "expand/gen_function.h"
+#include "expand/impl_block.h"
+#include "expand/maybe_item_fn.h"
+#include "expand/syntax_access.h"
+#include "tokens/quote.h"
+
+namespace lw::expand {
+
+namespace {
+
+using syn::Node;
+using syn::NodeKind;
+
+std::string function_name(const Node& signature) {
+  const Token* ident = sig_ident(signature);
+  return ident ? ident->ident_text() : std::string();
+}
+
+// The precise path past its parse, which cannot fail.
+TokenStream expand_item_fn(syn::NodePtr item_fn, attr::InstrumentArgs args,
+                           Diagnostics* diagnostics) {
+  const Node& sig = *item_fn->child(NodeKind::Signature);
+  std::string name = function_name(sig);
+  if (sig_has_qualifier(sig, "const")) {
+    report(diagnostics, Diagnostic::Severity::Error, kConstFnMessage, Span::call_site());
+    // A brace group, not parentheses: in item position `compile_error!(...)` without a `;`
+    // makes the compiler report a second error.
+    return quote("compile_error! { #message }", {{"message", QArg::str(kConstFnMessage)}});
+  }
+  // Async-trait style functions (a plain fn returning a boxed `async move` block, or calling
+  // an inner `async fn`) get the span on their inner future.
+  if (auto info = AsyncInfo::from_fn(*item_fn)) {
+    return gen_async(std::move(*info), std::move(args), name, diagnostics);
+  }
+  MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(*item_fn));
+  return gen_function(f.as_ref(), std::move(args), name, nullptr, diagnostics);
+}
+
+// The expansion of a function with parsed arguments, and whether the answer is the function
+// (else it is errors alone: a `const fn`, an item that is no function).
+struct Outcome {
+  TokenStream tokens;
+  bool is_function = true;
+};
+
+// An impl block: its methods instrumented. A block whose items do not read (not even a method
+// with its body unparsed) is kept as written, followed by the error, so that what it defines
+// stays defined; one whose head does not read, or that tokens follow, gives the error alone.
+Outcome expand_impl_block(attr::InstrumentArgs args, const TokenStream& item,
+                          Diagnostics* diagnostics) {
+  bool head_read = false;
+  Expected<ImplBlock> block = ImplBlock::read(item, &head_read);
+  if (block.ok()) return {gen_impl_block(std::move(block).value(), args, diagnostics)};
+  if (!head_read) return {error_output(block.error(), diagnostics), false};
+  TokenStream out = item;
+  out.append(error_output(block.error(), diagnostics));
+  return {std::move(out)};
+}
+
+Outcome expand(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnostics) {
+  // The precise path (`instrument_precise`) fails only in its parse, before it uses the
+  // arguments or reports anything: after a successful parse the arguments are its own, and
+  // otherwise the arguments and the item go to the fallback as they are.
+  Expected<syn::NodePtr> item_fn = parse_item_fn(item);
+  if (item_fn.ok()) {
+    // The syntax tree holds every token of the item: the stream itself is not needed again.
+    item = TokenStream();
+    bool is_const = sig_has_qualifier(*item_fn.value()->child(NodeKind::Signature), "const");
+    return {expand_item_fn(std::move(item_fn).value(), std::move(args), diagnostics),
+            !is_const};
+  }
+  if (ImplBlock::starts(item)) return expand_impl_block(std::move(args), item, diagnostics);
+  Expected<MaybeItemFn> f = MaybeItemFn::parse_tokens(item);
+  if (!f.ok()) return {error_output(f.error(), diagnostics), false};
+  std::string name = function_name(f->signature);
+  return {gen_function(f->as_ref(), std::move(args), name, nullptr, diagnostics)};
+}
+
+// Switched off: the function as written, followed by what the expansion reports (its errors
+// as `compile_error!` items, its warnings in a `const _` item). An answer of errors alone stays
+// as it is.
+TokenStream checked_only(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnostics) {
+  Diagnostics local;
+  Diagnostics* reported = diagnostics ? diagnostics : &local;
+  const size_t before = reported->size();
+  TokenStream warnings = args.parse_warnings.empty() ? TokenStream() : args.warnings();
+  TokenStream original = item;
+  Outcome expanded = expand(std::move(args), std::move(item), reported);
+  if (!expanded.is_function) return std::move(expanded.tokens);
+  TokenStream out = std::move(original);
+  for (size_t i = before; i < reported->size(); ++i) {
+    const Diagnostic& d = (*reported)[i];
+    if (d.severity == Diagnostic::Severity::Error) {
+      out.append(compile_error_tokens(Error(d.message, d.span)));
+    }
+  }
+  if (!warnings.empty()) {
+    quote_into(out, Span::call_site(), "const _: () = #warnings;", {{"warnings", warnings}});
+  }
+  return out;
+}
+
+}  // namespace
+
+TokenStream error_output(const Error& error, Diagnostics* diagnostics) {
+  for (const Message& m : error.messages) {
+    report(diagnostics, Diagnostic::Severity::Error, m.text, m.start);
+  }
+  return compile_error_tokens(error);
+}
+
+Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,
+                                         Diagnostics* diagnostics) {
+  LW_TRY(syn::NodePtr item_fn, parse_item_fn(item));
+  return expand_item_fn(std::move(item_fn), std::move(args), diagnostics);
+}
+
+TokenStream instrument_speculative(attr::InstrumentArgs args, TokenStream item,
+                                   Diagnostics* diagnostics) {
+  Expected<MaybeItemFn> f = MaybeItemFn::parse_tokens(item);
+  if (!f.ok()) return error_output(f.error(), diagnostics);
+  std::string name = function_name(f->signature);
+  return gen_function(f->as_ref(), std::move(args), name, nullptr, diagnostics);
+}
+
+TokenStream instrument_item(attr::InstrumentArgs args, TokenStream item, Mode mode,
+                            Diagnostics* diagnostics) {
+  if (mode == Mode::CheckOnly) return checked_only(std::move(args), std::move(item), diagnostics);
+  std::optional<TokenStream> crate_path = std::move(args.crate_path);
+  Outcome out = expand(std::move(args), std::move(item), diagnostics);
+  if (crate_path) return attr::replace_framework_path(out.tokens, *crate_path);
+  return std::move(out.tokens);
+}
+
+}  // namespace lw::expand
