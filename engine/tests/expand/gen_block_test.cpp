@@ -287,8 +287,12 @@ TEST(GenBlock, EventsAndResultArmsAreLocatedAtTheResultSpan) {
     const auto& bt = plain.block->tokens.tokens();
     const Span body = Span::join(bt.front().span, bt.back().span);
     for (const Token& tok : plain.out.tokens()) {
-      if (tok.is_ident("Ok")) EXPECT_EQ(tok.span, body);
-      if (tok.is_ident("event")) EXPECT_EQ(tok.span, Span::call_site());
+      if (tok.is_ident("Ok")) {
+        EXPECT_EQ(tok.span, body);
+      }
+      if (tok.is_ident("event")) {
+        EXPECT_EQ(tok.span, Span::call_site());
+      }
     }
   }
 }
