@@ -153,7 +153,7 @@ const MISMATCHED: &str = "error[E0308]: mismatched types";
 /// drawn over the first token of the value (`---^^^^^^^`), and the run counts it.
 type Caret = (&'static str, &'static str, &'static str, &'static str);
 
-/// Each case: its fixture crate's name, its `src/main.rs`, and its errors as
+/// Each case: its name, its `src/main.rs`, and its errors as
 /// `(message, before, whole, first)`.
 const CASES: &[(&str, &str, &[Caret])] = &[
     (
@@ -161,7 +161,12 @@ const CASES: &[(&str, &str, &[Caret])] = &[
         PARAM_WITHOUT_DEBUG,
         &[
             (DEBUG_CONN, "fn query(", "conn", "conn"),
-            (DEBUG_T, "fn generic<T, U: std::fmt::Debug>(", "first", "first"),
+            (
+                DEBUG_T,
+                "fn generic<T, U: std::fmt::Debug>(",
+                "first",
+                "first",
+            ),
             (DEBUG_T, "second: U, ", "third", "third"),
             (DEBUG_CONN, "async fn query_async(id: u8, ", "conn", "conn"),
             (DEBUG_CONN, "fn pair((", "left", "left"),
@@ -177,7 +182,12 @@ const CASES: &[(&str, &str, &[Caret])] = &[
         "result_events",
         RESULT_EVENTS,
         &[
-            (DEBUG_OPAQUE, "fn ret_without_debug() -> ", "Opaque", "Opaque"),
+            (
+                DEBUG_OPAQUE,
+                "fn ret_without_debug() -> ",
+                "Opaque",
+                "Opaque",
+            ),
             (
                 "error[E0277]: `(u8, u8)` doesn't implement `std::fmt::Display`",
                 "fn ret_display_of_a_tuple() -> ",
@@ -216,7 +226,12 @@ const CASES: &[(&str, &str, &[Caret])] = &[
         &[
             (MISMATCHED, "fn option() -> ", "Option<u32>", "Option"),
             (MISMATCHED, "fn plain() -> ", "u32", "u32"),
-            (MISMATCHED, "async fn option_async() -> ", "Option<u32>", "Option"),
+            (
+                MISMATCHED,
+                "async fn option_async() -> ",
+                "Option<u32>",
+                "Option",
+            ),
         ],
     ),
     (
@@ -299,7 +314,11 @@ fn carets(stderr: &str) -> Vec<(String, String, usize)> {
         let mut parts = at.rsplitn(3, ':');
         let column: usize = parts.next().and_then(|c| c.parse().ok()).unwrap_or(0);
         let line: usize = parts.next().and_then(|l| l.parse().ok()).unwrap_or(0);
-        out.push((head.to_string(), at.to_owned(), marks(&body[at_index..], line, column)));
+        out.push((
+            head.to_string(),
+            at.to_owned(),
+            marks(&body[at_index..], line, column),
+        ));
     }
     out.sort();
     out
@@ -350,7 +369,10 @@ fn channel(version: &str) -> (&'static str, bool) {
 
 /// `COMMAND --version` of a rustc, its first line.
 fn version(mut rustc: Command) -> String {
-    let out = rustc.arg("--version").output().expect("run rustc --version");
+    let out = rustc
+        .arg("--version")
+        .output()
+        .expect("run rustc --version");
     assert!(out.status.success(), "{}", stderr(&out));
     String::from_utf8_lossy(&out.stdout).trim().to_owned()
 }
@@ -369,9 +391,9 @@ fn running_rustc() -> Command {
     }
 }
 
-/// Builds every case with `build` (a fixture's directory and its crate's name given), and
-/// checks each error's message, position and the width of its marks, for a compiler that
-/// joins spans or not; the fixtures are named after `channel`.
+/// Builds every case with `build` (given the fixture's directory) and checks each error's
+/// message, position and the width of its marks, for a compiler that joins spans or not; the
+/// fixtures are named after `channel`.
 fn check(channel: &str, joins: bool, build: impl Fn(&Path) -> Output) {
     for (name, source, expected) in CASES {
         let crate_name = format!("{name}_{channel}");
