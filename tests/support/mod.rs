@@ -82,7 +82,40 @@ pub fn cargo(
     target: &str,
     env: &[(&str, &str)],
 ) -> Output {
-    let mut cmd = std::process::Command::new(env!("CARGO"));
+    run_cargo(
+        std::process::Command::new(env!("CARGO")),
+        dir,
+        verb,
+        group,
+        target,
+        env,
+    )
+}
+
+/// [`cargo`] of another toolchain: `launcher` (a command and its arguments, for example
+/// `["rustup", "run", "nightly"]`) runs `cargo`, so that it is that toolchain's cargo.
+pub fn cargo_through(
+    launcher: &[&str],
+    dir: &std::path::Path,
+    verb: &str,
+    group: &str,
+    target: &str,
+    env: &[(&str, &str)],
+) -> Output {
+    let mut cmd = std::process::Command::new(launcher[0]);
+    cmd.args(&launcher[1..]).arg("cargo");
+    run_cargo(cmd, dir, verb, group, target, env)
+}
+
+/// `cmd VERB --offline --quiet` in a fixture, as [`cargo`] tells.
+fn run_cargo(
+    mut cmd: std::process::Command,
+    dir: &std::path::Path,
+    verb: &str,
+    group: &str,
+    target: &str,
+    env: &[(&str, &str)],
+) -> Output {
     cmd.current_dir(dir)
         .args([verb, "--offline", "--quiet", "--target-dir"])
         .arg(
