@@ -1,7 +1,8 @@
-//! Builds the C++ engine (every `.cpp` under `engine/src`) into a static library that the
-//! macro links, and probes whether the compiler lets the macro join spans. How the engine is
-//! compiled (unity units, `CXX`, `AR`, `NUM_JOBS`, what is rebuilt) is told in
-//! `engine/cargo_build.rs`, which the command-line tool's build script shares.
+//! Builds the C++ engine (every `.cpp` under `engine/src` but those only the command-line tool
+//! calls) into a static library that the macro links, and probes whether the compiler lets the
+//! macro join spans. How the engine is compiled (unity units, `CXX`, `AR`, `NUM_JOBS`, what is
+//! rebuilt) is told in `engine/cargo_build.rs`, which the command-line tool's build script
+//! shares.
 
 #[path = "engine/cargo_build.rs"]
 mod engine_build;
@@ -14,6 +15,18 @@ use std::process::{Command, Stdio};
 use std::thread;
 
 const LIB_NAME: &str = "logweave_engine";
+
+/// Engine sources that the macro never calls (`lw_expand` reaches none of their functions):
+/// whole-file parsing and expansion, and the token and tree printers of the tool and the
+/// tests. Left out of the macro's build; `logweave-expand` compiles them.
+const TOOL_ONLY: &[&str] = &[
+    "expand/file_expansion.cpp",
+    "syntax/debug.cpp",
+    "syntax/file.cpp",
+    "syntax/parse_tokens.cpp",
+    "tokens/dump.cpp",
+    "tokens/print.cpp",
+];
 
 fn main() {
     println!("cargo::rustc-check-cfg=cfg(lw_span_join)");
@@ -35,7 +48,10 @@ fn main() {
 
     let src_root = manifest_dir.join("engine").join("src");
     let mut watched = engine_build::files_under(&src_root);
-    let sources = engine_build::cpp_files(watched.clone());
+    let sources: Vec<PathBuf> = engine_build::cpp_files(watched.clone())
+        .into_iter()
+        .filter(|f| !TOOL_ONLY.iter().any(|t| f == &src_root.join(Path::new(t))))
+        .collect();
     watched.push(src_root.clone());
     engine_build::build_static_library(LIB_NAME, &src_root, &sources, &[], &watched);
 

@@ -299,13 +299,16 @@ fn job_count() -> usize {
         .max(1)
 }
 
-/// `-Og` for dev builds, `-O1` for release builds. Measured with g++ 12 on the unity units:
-/// `-Og` compiles in less time than `-O0` (it emits less code) and expands about six times
-/// faster; `-O1` costs about 40% more compile time than `-Og` for about 1.5 times its speed,
-/// `-O2` another 25% for 6% more. Compared with a user crate's own compile, even `-Og` makes
-/// the expansion a small share (about 0.13 ms per function).
+/// `-Og` when cargo builds the crate without optimisation (`OPT_LEVEL` 0: dev builds, and
+/// release builds of a crate that uses the macro, since cargo builds procedural macros with
+/// the profile's `build-override`, unoptimised by default), `-O1` otherwise. Measured with g++
+/// 12 on the four unity units of a `-j 4` build (CPU time, expand_bench's functions/s): `-O0`
+/// 6.9 s and 3.3k/s, `-Og` 7.5 s and 22k/s, `-O1` 10.0 s and 36k/s, `-O2` 14.4 s and 38k/s.
+/// What `-O1` saves over `-Og`, about 17 µs a function, pays for its 2.5 s of compile time
+/// only past some 35,000 instrumented functions in wall time (that time spread over four
+/// jobs), 150,000 in CPU time.
 fn compile_flags(src_root: &Path) -> Vec<OsString> {
-    let release = env::var("PROFILE").is_ok_and(|p| p == "release");
+    let optimised = env::var("OPT_LEVEL").is_ok_and(|l| l != "0");
     let mut flags: Vec<OsString> = [
         "-std=c++20",
         "-Wall",
@@ -315,7 +318,7 @@ fn compile_flags(src_root: &Path) -> Vec<OsString> {
         // every such check has a defined fallback, and anything thrown is caught at the C
         // interface and reported as an internal error with the item kept.
         "-DNDEBUG",
-        if release { "-O1" } else { "-Og" },
+        if optimised { "-O1" } else { "-Og" },
     ]
     .iter()
     .map(OsString::from)

@@ -6,6 +6,8 @@
 //   BM_InstrumentCApi      through the C interface as the bridge calls it: the input encoded
 //                          (`wire::encode_input`), `lw_expand`, the answer decoded; the
 //                          difference to BM_Instrument is the cost of the wire form
+//   BM_Quote               one template of the expansion's size with its arguments, per call
+//                          (the template is lexed on its first call only)
 //
 // Each iteration hands the entry copies of the lexed streams (it takes them by value), as the
 // bridge's decoder hands it fresh streams: the copy is part of the measured time.
@@ -21,6 +23,7 @@
 #include "entry/entry.h"
 #include "entry/wire.h"
 #include "tokens/lexer.h"
+#include "tokens/quote.h"
 
 namespace {
 
@@ -216,6 +219,30 @@ void BM_WireOnly(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * all.size()));
 }
 BENCHMARK(BM_WireOnly);
+
+void BM_Quote(benchmark::State& state) {
+  lw::SpanTable spans;
+  auto level = lw::lex("::logweave::Level::INFO", spans);
+  auto span = lw::lex("::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\")",
+                      spans);
+  if (!level || !span) {
+    state.SkipWithError("the arguments do not lex");
+    return;
+  }
+  for (auto _ : state) {
+    lw::TokenStream out = lw::quote(
+        lw::Span::input(1),
+        "let __logweave_attr_span; let __logweave_attr_guard; "
+        "if ::logweave::level_enabled!(#level) "
+        "|| ::logweave::if_log_enabled!(#level, { true } else { false }) { "
+        "__logweave_attr_span = #span; "
+        "__logweave_attr_guard = __logweave_attr_span.enter(); }",
+        {{"level", *level}, {"span", *span}});
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_Quote);
 
 }  // namespace
 

@@ -29,11 +29,11 @@ bool is_expr_kind(NodeKind k) { return cat_of(k) == Cat::E; }
 bool is_stmt_kind(NodeKind k) { return cat_of(k) == Cat::S; }
 
 Element::Element(const Element& o)
-    : node(o.node ? std::make_unique<Node>(*o.node) : nullptr), token(o.token) {}
+    : node(o.node ? NodePtr(new Node(*o.node)) : nullptr), token(o.token) {}
 
 Element& Element::operator=(const Element& o) {
   if (this != &o) {
-    node = o.node ? std::make_unique<Node>(*o.node) : nullptr;
+    node = o.node ? NodePtr(new Node(*o.node)) : nullptr;
     token = o.token;
   }
   return *this;

@@ -12,8 +12,8 @@
 // opaque, never parsed, never visited.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -186,7 +186,30 @@ bool is_expr_kind(NodeKind k);
 bool is_stmt_kind(NodeKind k);
 
 struct Node;
-using NodePtr = std::unique_ptr<Node>;
+
+// The owner of a node, as `std::unique_ptr<Node>` would be: `<memory>` brings the stream
+// library into every unit that includes this header, and nearly every unit does.
+class NodePtr {
+ public:
+  NodePtr() = default;
+  NodePtr(std::nullptr_t) {}  // NOLINT: implicit, as for unique_ptr
+  explicit NodePtr(Node* owned) : p_(owned) {}
+  NodePtr(NodePtr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  NodePtr(const NodePtr&) = delete;
+  NodePtr& operator=(const NodePtr&) = delete;
+  // These two delete a node: after Node, below.
+  NodePtr& operator=(NodePtr&& o) noexcept;
+  ~NodePtr();
+
+  Node* get() const { return p_; }
+  Node* operator->() const { return p_; }
+  Node& operator*() const { return *p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  friend bool operator==(const NodePtr& a, std::nullptr_t) { return a.p_ == nullptr; }
+
+ private:
+  Node* p_ = nullptr;
+};
 
 // A child: a nested node, or (when `node` is null) one input token.
 struct Element {
@@ -241,7 +264,16 @@ struct Node {
   const Token* last_token() const;
 };
 
-inline NodePtr make_node(NodeKind k) { return std::make_unique<Node>(k); }
+inline NodePtr& NodePtr::operator=(NodePtr&& o) noexcept {
+  Node* old = p_;
+  p_ = o.p_;
+  if (&o != this) o.p_ = nullptr;
+  if (old != p_) delete old;
+  return *this;
+}
+inline NodePtr::~NodePtr() { delete p_; }
+
+inline NodePtr make_node(NodeKind k) { return NodePtr(new Node(k)); }
 
 // Printing: the node's leaves, in order, appended to `out`.
 void print(const Node& n, TokenStream& out);

@@ -6,9 +6,10 @@
 #pragma once
 
 #include <cassert>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "tokens/span.h"
@@ -37,29 +38,84 @@ struct Error {
   const std::string& first_text() const { return messages.front().text; }
 };
 
-// A value or an error value.
+// Thrown by `Expected` when the value of an error or the error of a value is asked for.
+[[noreturn]] void throw_wrong_access(bool wanted_value);
+
+// A value or an error value: a tagged union of the two (`std::variant` would do the same, at
+// several times the compile time for each of the engine's many `Expected` types).
 template <typename T>
 class Expected {
- public:
-  Expected(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit
-  Expected(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: implicit
+  static_assert(std::is_nothrow_move_constructible_v<T>,
+                "a move never fails, so that assigning keeps a value or an error");
 
-  bool ok() const { return v_.index() == 0; }
+ public:
+  Expected(T value) : ok_(true) { ::new (&value_) T(std::move(value)); }  // NOLINT: implicit
+  Expected(Error error) : ok_(false) { ::new (&error_) Error(std::move(error)); }  // NOLINT
+
+  Expected(const Expected& o) : ok_(o.ok_) {
+    if (ok_) {
+      ::new (&value_) T(o.value_);
+    } else {
+      ::new (&error_) Error(o.error_);
+    }
+  }
+  Expected(Expected&& o) noexcept : ok_(o.ok_) { move_from(o); }
+  Expected& operator=(const Expected& o) {
+    if (this != &o) *this = Expected(o);  // a copy that fails leaves this one as it was
+    return *this;
+  }
+  Expected& operator=(Expected&& o) noexcept {
+    if (this != &o) {
+      destroy();
+      ok_ = o.ok_;
+      move_from(o);
+    }
+    return *this;
+  }
+  ~Expected() { destroy(); }
+
+  bool ok() const { return ok_; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { assert(ok()); return std::get<0>(v_); }
-  const T& value() const& { assert(ok()); return std::get<0>(v_); }
-  T&& value() && { assert(ok()); return std::get<0>(std::move(v_)); }
+  // The value of an error, or the error of a value, is a programming error: asserted, and
+  // thrown in builds without asserts (the C interface reports it as an internal error).
+  T& value() & { check(true); return value_; }
+  const T& value() const& { check(true); return value_; }
+  T&& value() && { check(true); return std::move(value_); }
   T& operator*() & { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  Error& error() & { assert(!ok()); return std::get<1>(v_); }
-  Error&& error() && { assert(!ok()); return std::get<1>(std::move(v_)); }
+  Error& error() & { check(false); return error_; }
+  Error&& error() && { check(false); return std::move(error_); }
 
  private:
-  std::variant<T, Error> v_;
+  void check(bool want_value) const {
+    assert(ok_ == want_value);
+    if (ok_ != want_value) throw_wrong_access(want_value);
+  }
+  // Constructs the member `o` holds (as `ok_` says) from it.
+  void move_from(Expected& o) noexcept {
+    if (ok_) {
+      ::new (&value_) T(std::move(o.value_));
+    } else {
+      ::new (&error_) Error(std::move(o.error_));
+    }
+  }
+  void destroy() {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~Error();
+    }
+  }
+
+  union {
+    T value_;
+    Error error_;
+  };
+  bool ok_;
 };
 
 // For operations that give nothing but can fail.

@@ -1,8 +1,11 @@
 #include "tokens/quote.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "tokens/lex_cursor.h"
@@ -21,139 +24,6 @@ bool is_pair(char a, char b) {
   return (a == ':' && b == ':') || (a == '|' && b == '|') || (a == '=' && b == '>');
 }
 
-bool is_ascii_ident_continue(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// The punctuation the lexer reads as one punctuation token whatever follows it (`/` is left
-// out: it may start a comment; `'` starts a lifetime or a character literal).
-bool is_plain_punct(char c) {
-  switch (c) {
-    case ';': case ',': case '.': case '@': case '~': case '?': case ':': case '$': case '=':
-    case '!': case '<': case '>': case '-': case '&': case '|': case '+': case '*': case '^':
-    case '%': case '#':
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Templates are short ASCII code: identifiers, punctuation and delimiters. Those are lexed
-// here, in one pass and with the lexer's own results (the same tokens, spacing and `match`
-// distances); text outside that subset (literals, lifetimes, comments, prefixes, `r#`, any
-// other character, unbalanced delimiters) gives false, and the lexer proper reads it.
-bool lex_plain_template(std::string_view text, Span span, std::vector<Token>& out) {
-  out.reserve(text.size() / 3 + 4);
-  uint32_t opens[64];  // deeper templates go to the lexer
-  size_t depth = 0;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  // The previous token, when it is punctuation written right before this character.
-  size_t last_punct = SIZE_MAX;
-  while (p < end) {
-    char c = *p;
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-      ++p;
-      last_punct = SIZE_MAX;
-      continue;
-    }
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
-      const char* start = p++;
-      while (p < end && is_ascii_ident_continue(*p)) ++p;
-      // `r#x`, `b"x"`, `c"x"`, `br"x"`, `b'x'` and reserved prefixes: the lexer's.
-      if (p < end && (*p == '#' || *p == '"' || *p == '\'')) return false;
-      Token& t = out.emplace_back();
-      t.kind = TokenKind::Ident;
-      t.span = span;
-      t.text.assign(start, static_cast<size_t>(p - start));
-      last_punct = SIZE_MAX;
-      continue;
-    }
-    Delimiter d;
-    switch (c) {
-      case '(': case ')': d = Delimiter::Parenthesis; break;
-      case '[': case ']': d = Delimiter::Bracket; break;
-      case '{': case '}': d = Delimiter::Brace; break;
-      default:
-        // A `#` before `#` or `"` is a guarded string prefix to the lexer.
-        if (!is_plain_punct(c) || (c == '#' && p + 1 < end && (p[1] == '#' || p[1] == '"'))) {
-          return false;
-        }
-        if (last_punct != SIZE_MAX) out[last_punct].spacing = Spacing::Joint;
-        last_punct = out.size();
-        {
-          Token& t = out.emplace_back();
-          t.kind = TokenKind::Punct;
-          t.span = span;
-          t.ch = c;
-        }
-        ++p;
-        continue;
-    }
-    last_punct = SIZE_MAX;
-    ++p;
-    if (c == '(' || c == '[' || c == '{') {
-      if (depth == sizeof opens / sizeof opens[0]) return false;
-      opens[depth++] = static_cast<uint32_t>(out.size());
-      Token& t = out.emplace_back();
-      t.kind = TokenKind::Open;
-      t.delim = d;
-      t.span = span;
-      continue;
-    }
-    if (depth == 0 || out[opens[depth - 1]].delim != d) return false;
-    uint32_t at = opens[--depth];
-    uint32_t distance = static_cast<uint32_t>(out.size()) - at;
-    out[at].match = distance;
-    Token& t = out.emplace_back();
-    t.kind = TokenKind::Close;
-    t.delim = d;
-    t.span = span;
-    t.match = distance;
-  }
-  return depth == 0;
-}
-
-// Unoptimised debug builds (the tests' debug preset) lex every template both ways and compare;
-// optimised ones, the macro's included, trust the fast path.
-#if !defined(NDEBUG) && !defined(__OPTIMIZE__)
-#define LW_QUOTE_CROSS_CHECK 1
-#endif
-
-#ifdef LW_QUOTE_CROSS_CHECK
-bool same_template_token(const Token& a, const Token& b) {
-  return a.kind == b.kind && a.delim == b.delim && a.spacing == b.spacing && a.raw == b.raw &&
-         a.lit == b.lit && a.ch == b.ch && a.match == b.match && a.span == b.span &&
-         a.text == b.text;
-}
-#endif
-
-// The template's tokens, as the lexer gives them; false (with `problems` told) if it does
-// not lex.
-bool lex_template(std::string_view tmpl, Span span, std::vector<Token>& toks,
-                  std::vector<std::string>& problems) {
-  if (lex_plain_template(tmpl, span, toks)) {
-#ifdef LW_QUOTE_CROSS_CHECK
-    Expected<TokenStream> check = lex_with_span(tmpl, span);
-    assert(check.ok() && check->size() == toks.size());
-    for (size_t i = 0; check.ok() && i < toks.size() && i < check->size(); ++i) {
-      assert(same_template_token(toks[i], check->tokens()[i]) && "template lexed differently");
-    }
-#endif
-    return true;
-  }
-  toks.clear();
-  Expected<TokenStream> lexed = lex_with_span(tmpl, span);
-  if (!lexed) {
-    problems.push_back("template does not lex: " + lexed.error().first_text());
-    return false;
-  }
-  toks = std::move(lexed->tokens_mut());
-  return true;
-}
-
-#undef LW_QUOTE_CROSS_CHECK
-
 // The spacing convention of generated code, applied to a lexed template.
 void normalize_spacing(std::vector<Token>& toks) {
   for (size_t i = 0; i < toks.size(); ++i) {
@@ -170,14 +40,117 @@ void normalize_spacing(std::vector<Token>& toks) {
   }
 }
 
+// A template, lexed: its tokens (with the call-site span, the spacing convention applied),
+// the template's own spacing of each token before the convention, and why it does not lex
+// (`problem` not empty).
+struct LexedTemplate {
+  std::string text;
+  std::vector<Token> tokens;
+  std::vector<bool> joint;
+  std::string problem;
+};
+
+LexedTemplate lex_template(std::string_view tmpl) {
+  LexedTemplate t;
+  t.text = tmpl;
+  Expected<TokenStream> lexed = lex_with_span(tmpl, Span::call_site());
+  if (!lexed) {
+    t.problem = "template does not lex: " + lexed.error().first_text();
+    return t;
+  }
+  t.tokens = std::move(lexed->tokens_mut());
+  t.joint.resize(t.tokens.size());
+  for (size_t i = 0; i < t.tokens.size(); ++i) {
+    t.joint[i] = t.tokens[i].is_punct() && t.tokens[i].spacing == Spacing::Joint;
+  }
+  normalize_spacing(t.tokens);
+  return t;
+}
+
+// The templates lexed so far, shared by every thread of the process: each is lexed on its
+// first use only. Entries never change once published, so what a call gets does not depend on
+// the calls before it. The templates are the engine's own text, a few dozen; past `kMaxEntries`
+// (which only text that is not the engine's could reach) a template is lexed for its call
+// alone. Reads take no lock: an open-addressing table of pointers, published with release
+// stores; an insertion holds `insert_`.
+class TemplateCache {
+ public:
+  TemplateCache() = default;
+  TemplateCache(const TemplateCache&) = delete;
+  TemplateCache& operator=(const TemplateCache&) = delete;
+  ~TemplateCache() {
+    for (auto& slot : slots_) delete slot.load(std::memory_order_relaxed);
+  }
+
+  // The lexed `tmpl`: the cache's entry, or `scratch` filled in when the cache is full.
+  const LexedTemplate& get(std::string_view tmpl, LexedTemplate& scratch) {
+    const size_t home = hash(tmpl);
+    if (const LexedTemplate* hit = find(tmpl, home)) return *hit;
+    LexedTemplate lexed = lex_template(tmpl);  // outside the lock: other threads go on
+    std::lock_guard<std::mutex> lock(insert_);
+    for (size_t i = 0; i < kSlots; ++i) {
+      std::atomic<const LexedTemplate*>& slot = slots_[(home + i) & (kSlots - 1)];
+      const LexedTemplate* t = slot.load(std::memory_order_relaxed);
+      if (t && t->text == tmpl) return *t;  // lexed meanwhile by another thread
+      if (t) continue;
+      if (entries_ == kMaxEntries) break;
+      const LexedTemplate* made = new LexedTemplate(std::move(lexed));
+      ++entries_;
+      slot.store(made, std::memory_order_release);
+      return *made;
+    }
+    scratch = std::move(lexed);
+    return scratch;
+  }
+
+ private:
+  // At most half the slots are used, so that every search ends at an empty slot soon.
+  static constexpr size_t kSlots = 512;
+  static constexpr size_t kMaxEntries = kSlots / 2;
+
+  const LexedTemplate* find(std::string_view tmpl, size_t home) const {
+    for (size_t i = 0; i < kSlots; ++i) {
+      const LexedTemplate* t =
+          slots_[(home + i) & (kSlots - 1)].load(std::memory_order_acquire);
+      if (!t) return nullptr;
+      if (t->text == tmpl) return t;
+    }
+    return nullptr;
+  }
+
+  // The length and three words of the text (its start, middle and end): enough to tell the
+  // templates apart, at a fraction of the cost of hashing every byte.
+  static size_t hash(std::string_view s) {
+    uint64_t h = s.size() * 0x9e3779b97f4a7c15u;
+    const size_t n = s.size();
+    const size_t at[3] = {0, n > 8 ? n / 2 - 4 : 0, n > 8 ? n - 8 : 0};
+    for (size_t a : at) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + a, n < 8 ? n : 8);
+      h = (h ^ w) * 0xff51afd7ed558ccdu;
+      h ^= h >> 29;
+    }
+    return static_cast<size_t>(h);
+  }
+
+  std::atomic<const LexedTemplate*> slots_[kSlots] = {};
+  size_t entries_ = 0;  // guarded by `insert_`
+  std::mutex insert_;
+};
+
+TemplateCache& template_cache() {
+  static TemplateCache cache;
+  return cache;
+}
+
 // One level of expansion: the template range being copied, and for a repetition the element
 // being produced and the lists it iterates.
 struct Frame {
-  Frame(Token* b, Token* e) : begin(b), end(e), pos(b) {}
+  Frame(const Token* b, const Token* e) : begin(b), end(e), pos(b) {}
 
-  Token* begin;
-  Token* end;
-  Token* pos;
+  const Token* begin;
+  const Token* end;
+  const Token* pos;
   size_t index = 0;
   size_t count = 1;
   const Token* sep = nullptr;  // the separator, [sep, sep_end)
@@ -190,42 +163,41 @@ class Expander {
   Expander(TokenStream& out, Span span, QArgs args, std::vector<std::string>& problems)
       : out_(out), span_(span), args_(args), problems_(problems) {}
 
-  // `joint` holds the template's own spacing of each token, before the convention applies.
-  // The tokens outside every repetition are written once: they are moved out of `toks`.
-  void run(std::vector<Token>& toks, const std::vector<bool>& joint) {
-    base_ = toks.data();
-    joint_ = &joint;
-    Token* b = toks.data();
-    Token* e = b + toks.size();
-    frames_.emplace_back(b, e);
+  void run(const LexedTemplate& tmpl) {
+    base_ = tmpl.tokens.data();
+    joint_ = &tmpl.joint;
+    frames_.emplace_back(base_, base_ + tmpl.tokens.size());
     while (!frames_.empty()) step();
   }
 
  private:
+  // A token of the template, with the template's span.
+  void emit(const Token& t) {
+    Token copy = t;
+    copy.span = span_;
+    out_.push(std::move(copy));
+  }
+
   void step() {
     Frame& f = frames_.back();
     if (f.pos == f.end) {
       if (++f.index < f.count) {
-        for (const Token* p = f.sep; p != f.sep_end; ++p) out_.push(*p);
+        for (const Token* p = f.sep; p != f.sep_end; ++p) emit(*p);
         f.pos = f.begin;
       } else {
         frames_.pop_back();
       }
       return;
     }
-    Token& t = *f.pos;
+    const Token& t = *f.pos;
     const Token* next = f.pos + 1 < f.end ? f.pos + 1 : nullptr;
     if (!t.is_punct('#') || !next) {
-      if (frames_.size() == 1) {
-        out_.push(std::move(t));
-      } else {
-        out_.push(t);
-      }
+      emit(t);
       ++f.pos;
       return;
     }
     if (next->is_punct('#')) {  // `# #`
-      out_.push(t);
+      emit(t);
       f.pos += 2;
     } else if (next->is_ident()) {
       f.pos += 2;
@@ -233,7 +205,7 @@ class Expander {
     } else if (next->is_open(Delimiter::Parenthesis)) {
       repetition(f, f.pos + 1);
     } else {  // `#[`, `#!` and the like
-      out_.push(t);
+      emit(t);
       ++f.pos;
     }
   }
@@ -250,11 +222,11 @@ class Expander {
   }
 
   // `#( ... ) SEP *` with `open` the parenthesis after `#`.
-  void repetition(Frame& f, Token* open) {
-    Token* close = open + open->match;
-    Token* after = close + 1;
+  void repetition(Frame& f, const Token* open) {
+    const Token* close = open + open->match;
+    const Token* after = close + 1;
     // The separator: nothing, one token, or an operator the template writes joint (`=>`).
-    Token* star = after;
+    const Token* star = after;
     while (star < f.end && !star->is_punct('*')) {
       bool part = !star->is_open() && !star->is_close() &&
                   (star == after || (star[-1].is_punct() && joint_in_template(star - 1)));
@@ -333,20 +305,19 @@ class Expander {
 
 void expand_into(TokenStream& out, Span span, std::string_view tmpl, QArgs args,
                  std::vector<std::string>& problems) {
-  std::vector<Token> toks;
-  if (!lex_template(tmpl, span, toks, problems)) return;
+  LexedTemplate scratch;
+  const LexedTemplate& lexed = template_cache().get(tmpl, scratch);
+  if (!lexed.problem.empty()) {
+    problems.push_back(lexed.problem);
+    return;
+  }
   if (out.empty()) {
     // Room for the template and one use of each argument.
-    size_t n = toks.size();
+    size_t n = lexed.tokens.size();
     for (const QBinding& b : args) n += b.value.size_hint();
     out.tokens_mut().reserve(n);
   }
-  std::vector<bool> joint(toks.size());
-  for (size_t i = 0; i < toks.size(); ++i) {
-    joint[i] = toks[i].is_punct() && toks[i].spacing == Spacing::Joint;
-  }
-  normalize_spacing(toks);
-  Expander(out, span, args, problems).run(toks, joint);
+  Expander(out, span, args, problems).run(lexed);
 }
 
 void check(const std::vector<std::string>& problems, std::string_view tmpl) {

@@ -6,6 +6,8 @@
 //
 // The template is Rust source text, lexed with one explicit span (the call site unless the
 // caller gives another): every token the template writes, delimiters included, carries it.
+// Each template text is lexed once per process, on its first use; the lexed templates are
+// shared by every thread and never change.
 // Inside the template:
 //   #name        the argument `name`, as it is: its tokens keep their own spans and spacing
 //   #( ... )*    the content once per element of the lists used inside it (at any depth), with

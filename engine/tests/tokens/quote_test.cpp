@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tokens/lexer.h"
@@ -281,6 +282,68 @@ TEST(Quote, MisuseIsReportedAndDeterministic) {
   std::vector<std::string> none;
   quote_checked(kTemplate, "#(#two #two)*", {{"two", rep(two)}}, none);
   EXPECT_TRUE(none.empty());
+}
+
+// Templates are lexed once per process and shared: what one call gets must not depend on the
+// calls before it, nor on where the template's text is stored.
+TEST(Quote, LexedTemplatesAreSharedAndNeverChange) {
+  const char* tmpl = "fn #name() { let x = [1, 2]; x }";
+  for (Span span : {kTemplate, Span::input(9), Span::call_site(), kTemplate}) {
+    TokenStream s = quote(span, tmpl, {{"name", Token::ident("f", kInput)}});
+    ASSERT_EQ(canonical_text(s), "fn f () {let x = [1 , 2] ; x}");
+    for (const Token& t : s.tokens()) {
+      EXPECT_EQ(t.span, t.is_ident("f") ? kInput : span) << t.text;
+    }
+  }
+  // The same text at another address (built anew for each call), and texts of one length that
+  // differ in one token only: each gets its own tokens.
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < 24; ++k) {
+      std::string text;
+      for (int i = 0; i < 24; ++i) text += i == k ? "y " : "x ";
+      TokenStream s = quote(kTemplate, text);
+      ASSERT_EQ(s.size(), 24u);
+      for (int i = 0; i < 24; ++i) EXPECT_EQ(s.tokens()[i].text, i == k ? "y" : "x");
+    }
+  }
+  // A template that does not lex says so on every call.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> problems;
+    EXPECT_TRUE(quote_checked(kTemplate, "g(]", {}, problems).empty());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("template does not lex: ", 0), 0u) << problems[0];
+  }
+}
+
+// Threads that lex the same new templates at once, more of them than the process keeps, each
+// thread with its own span and in its own order: every answer is the template's own tokens.
+TEST(Quote, ThreadsQuotingNewTemplatesAtOnce) {
+  constexpr int kTemplates = 600;
+  constexpr int kThreads = 8;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kTemplates; ++i) {
+    texts.push_back("pub fn t" + std::to_string(i) + "(a: u8) { a + " + std::to_string(i) +
+                    "; (#x) }");
+  }
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int n = 0; n < kThreads; ++n) {
+    threads.emplace_back([&, n] {
+      const Span span = Span::input(100 + static_cast<uint32_t>(n));
+      for (int j = 0; j < kTemplates; ++j) {
+        const std::string& text = texts[(j * (n + 1) * 7 + n * 31) % kTemplates];
+        TokenStream got = quote(span, text, {{"x", Token::ident("v", kInput)}});
+        std::string plain = text;
+        plain.replace(plain.find("#x"), 2, "v");
+        Expected<TokenStream> want = lex_with_span(plain, span);
+        bool same = want.ok() && got.same_as(*want);
+        for (const Token& t : got.tokens()) same = same && t.span == (t.is_ident("v") ? kInput : span);
+        if (!same) ++wrong[static_cast<size_t>(n)];
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int n = 0; n < kThreads; ++n) EXPECT_EQ(wrong[static_cast<size_t>(n)], 0) << "thread " << n;
 }
 
 TEST(QuoteDeathTest, MisuseAssertsInDebugBuilds) {
