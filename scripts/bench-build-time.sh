@@ -148,7 +148,7 @@ run() {
   printf '  %-10s %-8s wall %7.2fs  cpu %7.2fs' "$label" "$profile" "$real" "$c"
   if [ "$label" = macro ]; then
     printf '  (engine: %s unity translation units)' \
-      "$(find "$target" -path '*/engine-unity/unit*.cpp' | wc -l)"
+      "$(find "$target" -path '*-unity/unit*.cpp' | wc -l)"
   fi
   echo
 }
