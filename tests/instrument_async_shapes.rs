@@ -5,22 +5,12 @@
 //! future is being built. Shapes that only look similar stay ordinary functions.
 
 use std::future::Future;
-use std::pin::{pin, Pin};
-use std::task::{Context, Poll, Waker};
+use std::pin::Pin;
+use std::task::{Context, Poll};
 
-use logweave::testing::capture;
+use logweave::testing::{block_on, capture};
 use logweave::{event, Level};
 use logweave_attributes::instrument;
-
-fn block_on<F: Future>(future: F) -> F::Output {
-    let mut future = pin!(future);
-    let mut cx = Context::from_waker(Waker::noop());
-    loop {
-        if let Poll::Ready(value) = future.as_mut().poll(&mut cx) {
-            return value;
-        }
-    }
-}
 
 /// Pending once, then ready.
 async fn yield_once() {

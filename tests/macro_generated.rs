@@ -6,22 +6,11 @@
 
 use std::fmt::Debug;
 use std::future::Future;
-use std::pin::{pin, Pin};
-use std::task::{Context, Poll, Waker};
+use std::pin::Pin;
 
-use logweave::testing::{capture, capture_value, Log};
+use logweave::testing::{block_on, capture, capture_value, Log};
 use logweave::{Level, Span};
 use logweave_attributes::instrument;
-
-fn block_on<F: Future>(f: F) -> F::Output {
-    let mut f = pin!(f);
-    let mut cx = Context::from_waker(Waker::noop());
-    loop {
-        if let Poll::Ready(v) = f.as_mut().poll(&mut cx) {
-            return v;
-        }
-    }
-}
 
 // --- the function's own parts ----------------------------------------------------------------
 

@@ -5,21 +5,11 @@ use std::ffi::CStr;
 use std::fmt::Debug;
 use std::future::Future;
 use std::panic::Location;
-use std::pin::{pin, Pin};
-use std::task::{Context, Poll, Waker};
+use std::pin::Pin;
+use std::task::{Context, Poll};
 
+use logweave::testing::block_on;
 use logweave_attributes::instrument;
-
-/// Polls a future to completion on the current thread.
-fn block_on<F: Future>(f: F) -> F::Output {
-    let mut f = pin!(f);
-    let mut cx = Context::from_waker(Waker::noop());
-    loop {
-        if let Poll::Ready(v) = f.as_mut().poll(&mut cx) {
-            return v;
-        }
-    }
-}
 
 /// A future that is pending once, so that an `async fn` really suspends.
 struct YieldOnce(bool);

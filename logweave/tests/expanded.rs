@@ -7,21 +7,11 @@
 //! expansion itself; this file holds the types and helpers they use.
 
 use std::future::Future;
-use std::pin::{pin, Pin};
-use std::task::{Context, Poll, Waker};
+use std::pin::Pin;
+use std::task::Poll;
 
-use logweave::testing::{capture, capture_value};
+use logweave::testing::{block_on, capture, capture_value};
 use logweave::{Level, Span};
-
-fn block_on<F: Future>(future: F) -> F::Output {
-    let mut future = pin!(future);
-    let mut cx = Context::from_waker(Waker::noop());
-    loop {
-        if let Poll::Ready(value) = future.as_mut().poll(&mut cx) {
-            return value;
-        }
-    }
-}
 
 /// Pending once, so that instrumented futures are polled twice.
 async fn yield_once() {

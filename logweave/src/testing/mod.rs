@@ -35,6 +35,23 @@ pub fn capture(f: impl FnOnce()) -> Log {
     capture_value(f).1
 }
 
+/// Runs `future` to completion on this thread, polling it with a waker that
+/// does nothing (a future that waits on something else would spin). For tests
+/// of instrumented `async` functions, which need no executor.
+///
+/// ```
+/// assert_eq!(logweave::testing::block_on(async { 1 + 2 }), 3);
+/// ```
+pub fn block_on<F: std::future::Future>(future: F) -> F::Output {
+    let mut future = std::pin::pin!(future);
+    let mut cx = std::task::Context::from_waker(std::task::Waker::noop());
+    loop {
+        if let std::task::Poll::Ready(value) = future.as_mut().poll(&mut cx) {
+            return value;
+        }
+    }
+}
+
 /// Like [`capture`], and also returns what `f` returned.
 pub fn capture_value<R>(f: impl FnOnce() -> R) -> (R, Log) {
     let collector = TestCollector::new();

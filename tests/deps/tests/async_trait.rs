@@ -6,24 +6,13 @@
 
 use std::collections::BTreeMap;
 use std::fmt::Debug;
-use std::future::Future;
-use std::pin::pin;
-use std::task::{Context, Poll, Waker};
+use std::task::Poll;
 
 use async_trait::async_trait;
-use logweave::testing::capture;
+use logweave::testing::{block_on, capture};
 use logweave::{event, Level};
 use logweave_attributes::instrument;
 
-fn block_on<F: Future>(future: F) -> F::Output {
-    let mut future = pin!(future);
-    let mut cx = Context::from_waker(Waker::noop());
-    loop {
-        if let Poll::Ready(value) = future.as_mut().poll(&mut cx) {
-            return value;
-        }
-    }
-}
 
 /// Pending once, then ready.
 async fn yield_once() {
