@@ -10,24 +10,15 @@ namespace lw::expand {
 namespace {
 
 using testing::canon;
+using testing::parse_item_source;
+using testing::ParsedItem;
 using testing::text_of;
 
-struct Parsed {
-  std::unique_ptr<testing::Source> src;
-  syn::NodePtr item;
-};
-
-Parsed parse_fn(const std::string& source) {
-  Parsed p;
-  p.src = testing::lex_source(source);
-  p.item = testing::parse_item_node(p.src->tokens);
-  return p;
-}
 
 // The rewritten function, or "<not detected>".
 std::string rewrite(const std::string& source, const char* args,
                     Diagnostics* diagnostics = nullptr) {
-  Parsed p = parse_fn(source);
+  ParsedItem p = parse_item_source(source);
   if (!p.item) return "<does not parse>";
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);
   if (!info) return "<not detected>";
@@ -123,7 +114,7 @@ TEST(AsyncTraitRewrite, ArgumentsApplyToTheInnerFuture) {
 
 TEST(AsyncTraitRewrite, WarningsStandFirstInTheAsyncBlock) {
   auto args_src = testing::lex_source("foo");
-  Parsed p = parse_fn("fn f() -> F { Box::pin(async move { 1 }) }");
+  ParsedItem p = parse_item_source("fn f() -> F { Box::pin(async move { 1 }) }");
   ASSERT_TRUE(p.item);
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);
   ASSERT_TRUE(info);
@@ -220,7 +211,7 @@ TEST(AsyncTraitRewrite, OutputOfTheAsyncTraitLibrary) {
 }
 
 TEST(AsyncTraitRewrite, Spans) {
-  Parsed p = parse_fn("fn f() -> F {\n  #[a] Box::pin(#[b] async move { g() });\n}");
+  ParsedItem p = parse_item_source("fn f() -> F {\n  #[a] Box::pin(#[b] async move { g() });\n}");
   ASSERT_TRUE(p.item);
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);
   ASSERT_TRUE(info);

@@ -10,19 +10,10 @@ namespace lw::expand {
 namespace {
 
 using testing::canon;
+using testing::parse_item_source;
+using testing::ParsedItem;
 using testing::text_of;
 
-struct Parsed {
-  std::unique_ptr<testing::Source> src;
-  syn::NodePtr item;
-};
-
-Parsed parse_fn(const std::string& source) {
-  Parsed p;
-  p.src = testing::lex_source(source);
-  p.item = testing::parse_item_node(p.src->tokens);
-  return p;
-}
 
 // What detection found, as text: "none", "block <expr>", "boxed <expr>" or
 // "inner <item> self <type>|-", each with the replaced statement after " @ ".
@@ -47,7 +38,7 @@ struct Case {
 };
 
 void check(const Case& c) {
-  Parsed p = parse_fn(c.source);
+  ParsedItem p = parse_item_source(c.source);
   ASSERT_TRUE(p.item) << c.source;
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);
   if (info) {
@@ -119,7 +110,7 @@ constexpr const char* kLibraryOutput =
     "#[allow(unreachable_code)] __ret }) }";
 
 TEST(AsyncTraitShape, OutputOfTheAsyncTraitLibrary) {
-  Parsed p = parse_fn(kLibraryOutput);
+  ParsedItem p = parse_item_source(kLibraryOutput);
   ASSERT_TRUE(p.item);
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);
   ASSERT_TRUE(info);

@@ -99,6 +99,19 @@ inline syn::NodePtr parse_item_node(const TokenStream& toks) {
       toks, [](syn::Parser& p) { return syn::parse_item(p, syn::ItemContext::Module); });
 }
 
+// An item lexed and parsed, with the source its spans point into.
+struct ParsedItem {
+  std::unique_ptr<Source> src;
+  syn::NodePtr item;
+};
+
+inline ParsedItem parse_item_source(const std::string& source) {
+  ParsedItem p;
+  p.src = lex_source(source);
+  p.item = parse_item_node(p.src->tokens);
+  return p;
+}
+
 // The attribute's arguments from text; fails the test on an error.
 inline attr::InstrumentArgs args_of(std::string_view text) {
   Expected<TokenStream> toks = lex_with_span(text, Span::input(1));
