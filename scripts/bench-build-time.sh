@@ -66,17 +66,9 @@ export CARGO_TERM_COLOR=never
 
 # --- the packaged crates ---------------------------------------------------------------
 packages=(librust-syn-dev librust-quote-dev librust-proc-macro2-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=lib/debian.sh
+. "$root/scripts/lib/debian.sh"
+ensure_packages "${packages[@]}"
 syn_dir=$(find "$registry" -maxdepth 1 -name 'syn-1.*' -type d | sort -V | tail -1)
 [ -n "$syn_dir" ] || { echo "no syn 1.x under $registry" >&2; exit 2; }
 

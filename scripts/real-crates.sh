@@ -38,6 +38,8 @@
 set -u -o pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root" || exit 2
+# shellcheck source=lib/debian.sh
+. scripts/lib/debian.sh
 helper=(python3 "$root/scripts/lib/real_crates.py")
 
 all_crates=(either-1.6.1 fnv-1.0.7 strsim-0.10.0 heck-0.4.0 smallvec-1.9.0 memchr-2.5.0
@@ -90,19 +92,11 @@ say() { printf '==> %s\n' "$*"; }
 
 # 1. The packaged crates.
 package_of() { local n=${1%-*}; echo "librust-${n//_/-}-dev"; }
-missing=()
+wanted=("${dev_packages[@]}")
 for c in "${crates[@]}"; do
-  [ -f "$registry/$c/Cargo.toml" ] || missing+=("$(package_of "$c")")
+  [ -f "$registry/$c/Cargo.toml" ] || wanted+=("$(package_of "$c")")
 done
-for p in "${dev_packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q || exit 2
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q \
-    --no-install-recommends "${missing[@]}" || exit 2
-fi
+ensure_packages "${wanted[@]}" || exit 2
 for c in "${crates[@]}"; do
   [ -f "$registry/$c/Cargo.toml" ] || { echo "no $c under $registry" >&2; exit 2; }
 done
@@ -119,18 +113,8 @@ fi
 [ -x "$expand" ] || { echo "no logweave-expand at $expand" >&2; exit 2; }
 
 # 3. A CARGO_HOME whose only configuration is the directory source, offline.
-export CARGO_HOME=$out/cargo-home
-mkdir -p "$CARGO_HOME"
-cat >"$CARGO_HOME/config.toml" <<EOF
-[source.crates-io]
-replace-with = "system-packages"
-
-[source.system-packages]
-directory = "$registry"
-
-[net]
-offline = true
-EOF
+CARGO_HOME=$(packaged_cargo_home "$out/cargo-home" "$registry")
+export CARGO_HOME
 if command -v rustup >/dev/null && [ -z "${RUSTUP_TOOLCHAIN:-}" ]; then
   export RUSTUP_TOOLCHAIN=stable
 fi

@@ -26,6 +26,8 @@ set -u -o pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
+# shellcheck source=lib/debian.sh
+. scripts/lib/debian.sh
 
 parts=("$@")
 if [ "${#parts[@]}" -eq 0 ]; then
@@ -60,16 +62,7 @@ have_crate() {
 
 # 1. The packaged crates.
 if ! have_crate trybuild || ! have_crate async-trait; then
-    say "installing librust-trybuild-dev and librust-async-trait-dev"
-    sudo=""
-    if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then
-        sudo="sudo"
-    fi
-    echo "+ $sudo apt-get update"
-    $sudo apt-get update || exit 1
-    echo "+ $sudo apt-get install -y librust-trybuild-dev librust-async-trait-dev"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y \
-        librust-trybuild-dev librust-async-trait-dev || exit 1
+    ensure_packages librust-trybuild-dev librust-async-trait-dev || exit 1
 fi
 for crate in trybuild async-trait; do
     if ! have_crate "$crate"; then
@@ -79,19 +72,8 @@ for crate in trybuild async-trait; do
 done
 
 # 2. A CARGO_HOME whose only configuration is the directory source, offline.
-cargo_home="$target_dir/cargo-home"
-mkdir -p "$cargo_home"
-cat >"$cargo_home/config.toml" <<EOF
-[source.crates-io]
-replace-with = "system-packages"
-
-[source.system-packages]
-directory = "$registry"
-
-[net]
-offline = true
-EOF
-export CARGO_HOME="$cargo_home"
+CARGO_HOME=$(packaged_cargo_home "$target_dir/cargo-home" "$registry")
+export CARGO_HOME
 export CARGO_TARGET_DIR="$target_dir"
 export CARGO_TERM_COLOR="${CARGO_TERM_COLOR:-never}"
 # trybuild colours its report unless NO_COLOR is set (it does not follow CARGO_TERM_COLOR).

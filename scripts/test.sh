@@ -33,6 +33,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# shellcheck source=lib/debian.sh
+. scripts/lib/debian.sh
 jobs=${JOBS:-$(nproc)}
 engine_build=$(mkdir -p "${LW_ENGINE_BUILD:-target/engine}" && cd "${LW_ENGINE_BUILD:-target/engine}" && pwd)
 logs=$(mkdir -p "${LW_TEST_LOGS:-target/test-logs}" && cd "${LW_TEST_LOGS:-target/test-logs}" && pwd)
@@ -78,19 +80,8 @@ stage() {
 # The Debian packages the build and tests need, installed when missing.
 ensure_tools() {
   local packages=(cmake ninja-build g++ clang libgtest-dev libbenchmark-dev libclang-rt-14-dev valgrind)
-  local missing=()
-  for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-  else
-    echo "all present: ${packages[*]}"
-  fi
+  ensure_packages "${packages[@]}" 2>&1
+  echo "present: ${packages[*]}"
   local tool
   for tool in cmake ninja g++ clang++ cargo; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; return 1; }

@@ -11,34 +11,15 @@
 #                                 the cargo commands that need the syn stack
 #   syn_stack_build ROOT DIR JOBS builds the yardsticks of engine/bench/rust in the release
 #                                 profile into DIR/target and prints the path of `syn-parse`
+# shellcheck source=debian.sh
+. "$(dirname "${BASH_SOURCE[0]}")/debian.sh"
+
 syn_stack_packages() {
-  local p missing=()
-  for p in librust-syn-dev librust-quote-dev librust-proc-macro2-dev; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "installing: ${missing[*]}" >&2
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q >&2
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q \
-    --no-install-recommends "${missing[@]}" >&2
+  ensure_packages librust-syn-dev librust-quote-dev librust-proc-macro2-dev
 }
 
 syn_stack_home() {
-  local home=$1/cargo-home
-  mkdir -p "$home"
-  cat >"$home/config.toml" <<TOML
-[source.crates-io]
-replace-with = "system-packages"
-
-[source.system-packages]
-directory = "${LW_REGISTRY:-/usr/share/cargo/registry}"
-
-[net]
-offline = true
-TOML
-  printf '%s\n' "$home"
+  packaged_cargo_home "$1/cargo-home" "${LW_REGISTRY:-/usr/share/cargo/registry}"
 }
 
 syn_stack_build() {
