@@ -26,32 +26,43 @@ std::string function_name(const Node& signature) {
   return ident ? ident->ident_text() : std::string();
 }
 
-// The precise path past its parse, which cannot fail.
-TokenStream expand_item_fn(syn::NodePtr item_fn, attr::InstrumentArgs args,
-                           Diagnostics* diagnostics) {
-  const Node& sig = *item_fn->child(NodeKind::Signature);
-  std::string name = function_name(sig);
-  if (sig_has_qualifier(sig, "const")) {
-    report(diagnostics, Diagnostic::Severity::Error, kConstFnMessage, Span::call_site());
-    // A brace group, not parentheses: in item position `compile_error!(...)` without a `;`
-    // makes the compiler report a second error.
-    return quote("compile_error! { #message }", {{"message", QArg::str(kConstFnMessage)}});
-  }
-  // Async-trait style functions (a plain fn returning a boxed `async move` block, or calling
-  // an inner `async fn`) get the span on their inner future.
-  if (auto info = AsyncInfo::from_fn(*item_fn)) {
-    return gen_async(std::move(*info), std::move(args), name, diagnostics);
-  }
-  MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(*item_fn));
-  return gen_function(f.as_ref(), std::move(args), name, nullptr, diagnostics);
-}
-
 // The expansion of a function with parsed arguments, and whether the answer is the function
 // (else it is errors alone: a `const fn`, an item that is no function).
 struct Outcome {
   TokenStream tokens;
   bool is_function = true;
 };
+
+// The precise path past its parse, which cannot fail.
+Outcome expand_item_fn(syn::NodePtr item_fn, attr::InstrumentArgs args,
+                       Diagnostics* diagnostics) {
+  const Node& sig = *item_fn->child(NodeKind::Signature);
+  std::string name = function_name(sig);
+  if (sig_has_qualifier(sig, "const")) {
+    report(diagnostics, Diagnostic::Severity::Error, kConstFnMessage, Span::call_site());
+    // A brace group, not parentheses: in item position `compile_error!(...)` without a `;`
+    // makes the compiler report a second error.
+    return {quote("compile_error! { #message }", {{"message", QArg::str(kConstFnMessage)}}),
+            false};
+  }
+  // Async-trait style functions (a plain fn returning a boxed `async move` block, or calling
+  // an inner `async fn`) get the span on their inner future.
+  if (auto info = AsyncInfo::from_fn(*item_fn)) {
+    return {gen_async(std::move(*info), std::move(args), name, diagnostics)};
+  }
+  MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(*item_fn));
+  return {gen_function(f.as_ref(), std::move(args), name, nullptr, diagnostics)};
+}
+
+// The speculative path: the item read with its body left as tokens; never fails (a parse
+// error is the answer, as its compile-error tokens).
+Outcome expand_speculative(attr::InstrumentArgs args, const TokenStream& item,
+                           Diagnostics* diagnostics) {
+  Expected<MaybeItemFn> f = MaybeItemFn::parse_tokens(item);
+  if (!f.ok()) return {error_output(f.error(), diagnostics), false};
+  std::string name = function_name(f->signature);
+  return {gen_function(f->as_ref(), std::move(args), name, nullptr, diagnostics)};
+}
 
 // An impl block: its methods instrumented. A block whose items do not read (not even a method
 // with its body unparsed) is kept as written, followed by the error, so that what it defines
@@ -75,15 +86,10 @@ Outcome expand(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnos
   if (item_fn.ok()) {
     // The syntax tree holds every token of the item: the stream itself is not needed again.
     item = TokenStream();
-    bool is_const = sig_has_qualifier(*item_fn.value()->child(NodeKind::Signature), "const");
-    return {expand_item_fn(std::move(item_fn).value(), std::move(args), diagnostics),
-            !is_const};
+    return expand_item_fn(std::move(item_fn).value(), std::move(args), diagnostics);
   }
   if (ImplBlock::starts(item)) return expand_impl_block(std::move(args), item, diagnostics);
-  Expected<MaybeItemFn> f = MaybeItemFn::parse_tokens(item);
-  if (!f.ok()) return {error_output(f.error(), diagnostics), false};
-  std::string name = function_name(f->signature);
-  return {gen_function(f->as_ref(), std::move(args), name, nullptr, diagnostics)};
+  return expand_speculative(std::move(args), item, diagnostics);
 }
 
 // Switched off: the function as written, followed by what the expansion reports (its errors
@@ -122,15 +128,12 @@ TokenStream error_output(const Error& error, Diagnostics* diagnostics) {
 Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,
                                          Diagnostics* diagnostics) {
   LW_TRY(syn::NodePtr item_fn, parse_item_fn(item));
-  return expand_item_fn(std::move(item_fn), std::move(args), diagnostics);
+  return expand_item_fn(std::move(item_fn), std::move(args), diagnostics).tokens;
 }
 
 TokenStream instrument_speculative(attr::InstrumentArgs args, TokenStream item,
                                    Diagnostics* diagnostics) {
-  Expected<MaybeItemFn> f = MaybeItemFn::parse_tokens(item);
-  if (!f.ok()) return error_output(f.error(), diagnostics);
-  std::string name = function_name(f->signature);
-  return gen_function(f->as_ref(), std::move(args), name, nullptr, diagnostics);
+  return expand_speculative(std::move(args), item, diagnostics).tokens;
 }
 
 TokenStream instrument_item(attr::InstrumentArgs args, TokenStream item, Mode mode,
