@@ -37,7 +37,7 @@ constexpr int kNotFound = 3;    // --only NAME: no instrumented function of that
 constexpr int kInternal = 4;    // a failure of the tool itself (reported)
 
 constexpr const char* kSynopsis =
-    "usage: logweave-expand [--raw] [--only NAME]... FILE\n"
+    "usage: logweave-expand [--raw [--spans]] [--only NAME]... FILE\n"
     "       logweave-expand --dump-tokens [--spans] FILE\n"
     "       logweave-expand --reprint [--spans] FILE\n"
     "       logweave-expand --annotate ATTR [--edition YEAR] FILE\n"
@@ -67,7 +67,10 @@ constexpr const char* kHelp =
     "  --dump-tokens  print the tokens of FILE, one token tree per line, and nothing else\n"
     "  --reprint      parse FILE as a source file and print the syntax tree's tokens in the\n"
     "                 --dump-tokens format\n"
-    "  --spans        with --dump-tokens or --reprint: end each line with @LINE:COLUMN\n"
+    "  --spans        with --dump-tokens or --reprint: end each line with @LINE:COLUMN;\n"
+    "                 with --raw: print every token of the result on its own line with\n"
+    "                 its spacing and its span as the engine holds it (FIRST-LAST, L when\n"
+    "                 located at the call site), delimiters and invisible groups included\n"
     "  --annotate ATTR  print FILE with `#[ATTR] ` inserted before every function item that\n"
     "                 has a body, at any depth (impls, traits, nested in bodies), after the\n"
     "                 attributes written on it; `const fn`s and functions inside macro\n"
@@ -199,6 +202,33 @@ lw::TokenStream slice(const lw::TokenStream& s, size_t begin, size_t end) {
   return lw::TokenStream(std::vector<lw::Token>(t + begin, t + end));
 }
 
+// Every token of `s` on its own line, exactly as the engine holds it: kind, text, spacing,
+// delimiter, and the span's two indices (with `L` for a span located at the call site).
+std::string token_records(const lw::TokenStream& s) {
+  std::string out;
+  for (const lw::Token& t : s.tokens()) {
+    switch (t.kind) {
+      case lw::TokenKind::Ident: out += "I "; out += t.ident_text(); break;
+      case lw::TokenKind::Literal: out += "L "; out += t.text; break;
+      case lw::TokenKind::Punct:
+        out += "P ";
+        out += t.ch;
+        out += t.spacing == lw::Spacing::Joint ? " j" : " a";
+        break;
+      case lw::TokenKind::Open:
+      case lw::TokenKind::Close:
+        out += t.is_open() ? "O " : "C ";
+        out += t.delim == lw::Delimiter::None ? '~' : (t.is_open() ? lw::open_char(t.delim)
+                                                                  : lw::close_char(t.delim));
+        break;
+    }
+    out += " @" + std::to_string(t.span.first) + "-" + std::to_string(t.span.last);
+    if (t.span.located) out += " L";
+    out += '\n';
+  }
+  return out;
+}
+
 // Whether NAME (`f`, `Type::f`, `m::Type::f`) names the item: its name and, for each
 // qualifier, the owners just around it. `r#` may be left out of a raw identifier.
 bool names_item(std::string_view name, const ExpandedItem& item) {
@@ -311,7 +341,8 @@ int run_only(const Options& o, const Input& in, const FileExpansion& result) {
   std::string text;
   if (o.raw) {
     for (const ExpandedItem* item : shown) {
-      text += lw::canonical_text(slice(result.tokens, item->begin, item->end)) + "\n";
+      const lw::TokenStream tokens = slice(result.tokens, item->begin, item->end);
+      text += o.spans ? token_records(tokens) : lw::canonical_text(tokens) + "\n";
     }
   } else {
     std::vector<lw::tools::Snippet> snippets;
@@ -395,7 +426,7 @@ int run_expand(const Options& o) {
   const bool error = show_diagnostics(in, diagnostics);
   std::string text;
   if (o.raw) {
-    text = lw::canonical_text(result.tokens) + "\n";
+    text = o.spans ? token_records(result.tokens) : lw::canonical_text(result.tokens) + "\n";
   } else if (!spliced_text(in, result, &text)) {
     // Where the expansions go in the text is not known: the whole file from its tokens.
     std::vector<lw::tools::Snippet> whole{{std::move(result.tokens), ""}};
@@ -486,12 +517,12 @@ int run_command_line(int argc, char** argv) {
     return usage_error("--edition is for --annotate");
   }
   if (o.mode.empty()) {
-    if (o.spans) return usage_error("--spans needs --dump-tokens or --reprint");
+    if (o.spans && !o.raw) return usage_error("--spans needs --dump-tokens, --reprint or --raw");
     return run_expand(o);
   }
   if (o.raw) return usage_error("--raw is for expanding, without a mode");
   if (o.spans && o.mode == "--annotate") {
-    return usage_error("--spans needs --dump-tokens or --reprint");
+    return usage_error("--spans needs --dump-tokens, --reprint or --raw");
   }
   if (!o.only.empty()) return usage_error("--only is for expanding, without a mode");
   for (const Mode& m : kModes) {
