@@ -307,7 +307,7 @@ t() {
 # --- Cases ---------------------------------------------------------------------------------
 
 # Help and usage.
-t 'help'                           0 bare '' '--help' 'err-empty' 'out~--annotate ATTR' 'out~usage: logweave-expand [--raw] [--only NAME]... FILE' 'out~--dump-tokens' 'out~--reprint' 'out~--spans' 'out~--raw' 'out~--only NAME' 'out~FILE `-` reads standard input' 'out~Exit status:' 'out~  3  --only'
+t 'help'                           0 bare '' '--help' 'err-empty' 'out~--annotate ATTR' 'out~usage: logweave-expand [--raw [--spans]] [--only NAME]... FILE' 'out~--dump-tokens' 'out~--reprint' 'out~--spans' 'out~--raw' 'out~--only NAME' 'out~FILE `-` reads standard input' 'out~Exit status:' 'out~  3  --only'
 t 'help, short'                    0 bare '' '-h plain.rs' 'out~Exit status:'
 t 'no FILE'                        2 bare '' '' 'out-empty' 'err~no FILE given' 'err~usage:'
 t 'two FILEs'                      2 bare '' 'plain.rs plain.rs' 'out-empty' 'err~more than one FILE'
@@ -316,6 +316,7 @@ t '--only without NAME'            2 bare '' 'plain.rs --only' 'err~--only needs
 t '--only with a mode'             2 bare '' '--reprint --only f plain.rs' 'err~--only is for expanding'
 t '--raw with a mode'              2 bare '' '--dump-tokens --raw plain.rs' 'err~--raw is for expanding'
 t '--spans without a mode'         2 bare '' '--spans plain.rs' 'err~--spans needs'
+t '--raw --spans: token records'   0 bare '' '--raw --spans plain.rs' 'err-empty' 'out~ @'
 t 'two modes'                      2 bare '' '--dump-tokens --reprint plain.rs' 'err~more than one mode'
 t 'unreadable FILE'                2 bare '' 'missing.rs' 'out-empty' 'err~cannot read missing.rs'
 t 'a directory as FILE'            2 bare '' 'empty' 'out-empty' 'err~cannot read empty: Is a directory'
