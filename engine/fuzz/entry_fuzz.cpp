@@ -172,6 +172,8 @@ struct Pools {
 
 const Pools& pools() {
   static const Pools p = [] {
+    // Kept for the process, across the inputs: their words are interned for good.
+    lw::PermanentInterning permanent;
     Pools p;
     for (const char* f : kFragments) {
       auto t = lw::lex_with_span(f, Span::call_site());
@@ -437,7 +439,7 @@ std::string assemble(const TokenStream& args, const TokenStream& item) {
       switch (t.kind) {
         case TokenKind::Ident: {
           auto at = std::find_if(kIdents, kIdents + kIdentCount,
-                                 [&](const char* n) { return t.text == n; });
+                                 [&](const char* n) { return t.text.view() == n; });
           if (at != kIdents + kIdentCount) {
             out.push_back(static_cast<char>(t.raw ? 0x01 : 0x00));
             out.push_back(static_cast<char>(at - kIdents));
@@ -768,6 +770,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  lw::InternScope words;  // each input's words are forgotten after it
   const uint8_t mode = data[0] % 4;
   const uint8_t* rest = data + 1;
   const size_t n = size - 1;

@@ -42,6 +42,7 @@ void check(const lw::TokenStream& input, lw::Expected<lw::syn::NodePtr> parsed,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  lw::InternScope words;  // each input's words are forgotten after it
   std::string_view source(reinterpret_cast<const char*>(data), size);
   lw::SpanTable spans;
   lw::Expected<lw::TokenStream> tokens = lw::lex(source, spans);

@@ -128,7 +128,7 @@ bool split_batch(const std::string& formatted, const std::vector<Snippet>& snipp
       const std::string expected =
           std::string(kMarker) +
           (markers.size() == which.size() ? std::string("End") : std::to_string(markers.size()));
-      if (p[1].text != expected) return false;
+      if (p[1].text.view() != expected) return false;
       markers.push_back(p);
     }
   }

@@ -4,7 +4,7 @@
 
 namespace lw::attr::kw {
 
-bool peek(const syn::Parser& p, std::string_view text) { return p.peek_keyword(text); }
+bool peek(const syn::Parser& p, Kw word) { return p.peek_keyword(word); }
 
 std::string display(std::string_view text) {
   std::string r = "`";
@@ -13,10 +13,10 @@ std::string display(std::string_view text) {
   return r;
 }
 
-Expected<Span> read(syn::Parser& p, std::string_view text) {
+Expected<Span> read(syn::Parser& p, Kw word) {
   const Token* t = p.peek();
   Sink sink;
-  LW_TRY_STATUS(p.expect_keyword(text, sink.node));
+  LW_TRY_STATUS(p.expect_keyword(word, sink.node));
   return t->span;
 }
 

@@ -25,22 +25,23 @@
 namespace lw::attr::kw {
 
 // The operations shared by every keyword, by the keyword's text.
-bool peek(const syn::Parser& p, std::string_view text);
+bool peek(const syn::Parser& p, Kw word);
 std::string display(std::string_view text);
-Expected<Span> read(syn::Parser& p, std::string_view text);
+Expected<Span> read(syn::Parser& p, Kw word);
 
 // A keyword type: `Tag::text` is the keyword.
 template <typename Tag>
 struct Keyword {
   static constexpr std::string_view text = Tag::text;
+  static constexpr Kw word = Kw(Tag::text);
 
   Span span;  // of the identifier the keyword was read from
 
-  static bool peek(const syn::Parser& p) { return kw::peek(p, text); }
+  static bool peek(const syn::Parser& p) { return kw::peek(p, word); }
   static std::string display() { return kw::display(text); }
-  static bool lookahead(syn::Lookahead& la) { return la.custom_keyword(text, display()); }
+  static bool lookahead(syn::Lookahead& la) { return la.custom_keyword(word, display()); }
   static Expected<Keyword> read(syn::Parser& p) {
-    LW_TRY(Span s, kw::read(p, text));
+    LW_TRY(Span s, kw::read(p, word));
     return Keyword{s};
   }
 };

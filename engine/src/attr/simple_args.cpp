@@ -7,7 +7,7 @@ namespace lw::attr {
 
 namespace {
 
-Status read_keyword_and_eq(syn::Parser& p, std::string_view keyword) {
+Status read_keyword_and_eq(syn::Parser& p, Kw keyword) {
   LW_TRY_STATUS(kw::read(p, keyword));
   Sink sink;
   return p.expect_punct("=", sink.node);
@@ -15,12 +15,12 @@ Status read_keyword_and_eq(syn::Parser& p, std::string_view keyword) {
 
 }  // namespace
 
-Expected<LitStrOrIdent> parse_str_arg(syn::Parser& p, std::string_view keyword) {
+Expected<LitStrOrIdent> parse_str_arg(syn::Parser& p, Kw keyword) {
   LW_TRY_STATUS(read_keyword_and_eq(p, keyword));
   return LitStrOrIdent::parse(p);
 }
 
-Expected<syn::Node> parse_expr_arg(syn::Parser& p, std::string_view keyword) {
+Expected<syn::Node> parse_expr_arg(syn::Parser& p, Kw keyword) {
   LW_TRY_STATUS(read_keyword_and_eq(p, keyword));
   LW_TRY(syn::NodePtr e, syn::parse_expr(p));
   return std::move(*e);

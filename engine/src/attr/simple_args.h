@@ -17,18 +17,18 @@
 namespace lw::attr {
 
 // `keyword = value` with the value read by LitStrOrIdent::parse.
-Expected<LitStrOrIdent> parse_str_arg(syn::Parser& p, std::string_view keyword);
+Expected<LitStrOrIdent> parse_str_arg(syn::Parser& p, Kw keyword);
 // `keyword = expression`: the expression grammar reads the value, so it ends before a `,` at
 // its own level (`parent = None, name = "f"` reads `None`), and its error comes back as it is
 // ("expected an expression" for `parent = ,`).
-Expected<syn::Node> parse_expr_arg(syn::Parser& p, std::string_view keyword);
+Expected<syn::Node> parse_expr_arg(syn::Parser& p, Kw keyword);
 
 template <typename K>
 struct StrArg {
   LitStrOrIdent value;
 
   static Expected<StrArg> parse(syn::Parser& p) {
-    LW_TRY(LitStrOrIdent v, parse_str_arg(p, K::text));
+    LW_TRY(LitStrOrIdent v, parse_str_arg(p, K::word));
     return StrArg{std::move(v)};
   }
 };
@@ -38,7 +38,7 @@ struct ExprArg {
   syn::Node value;  // an expression node, with the tokens and spans the user wrote
 
   static Expected<ExprArg> parse(syn::Parser& p) {
-    LW_TRY(syn::Node v, parse_expr_arg(p, K::text));
+    LW_TRY(syn::Node v, parse_expr_arg(p, K::word));
     return ExprArg{std::move(v)};
   }
 };

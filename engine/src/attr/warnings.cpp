@@ -30,7 +30,7 @@ TokenStream InstrumentArgs::warnings() const {
     size_t note_at = block.size();
     for (size_t i = 0; i < block.size(); ++i) {
       const Token& t = block.tokens()[i];
-      if (t.is_literal() && t.text == "\"\"") note_at = i;
+      if (t.is_literal() && t.text.view() == "\"\"") note_at = i;
     }
     for (const Error& w : parse_warnings) {
       for (const Message& m : w.messages) {

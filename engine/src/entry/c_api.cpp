@@ -34,6 +34,8 @@ extern "C" int32_t lw_expand(const uint8_t* in, size_t len, lw_output* out) {
   if (out == nullptr) return LW_STATUS_INTERNAL_ERROR;
   out->data = nullptr;
   out->len = 0;
+  // The words of this call are interned for this call only.
+  lw::InternScope words;
   try {
     auto input = lw::wire::decode_input(in, len);
     if (!input.ok()) {

@@ -149,16 +149,17 @@ Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t tag;
     if (!r.u8(tag)) return malformed(r, "truncated record");
-    Span span;
-    if (!r.varint(span.first)) return malformed(r, "bad span");
+    uint32_t first = 0, last = 0;
+    if (!r.varint(first)) return malformed(r, "bad span");
     if (tag & kJoinedSpan) {
-      if (!r.varint(span.last)) return malformed(r, "bad span");
+      if (!r.varint(last)) return malformed(r, "bad span");
     } else {
-      span.last = span.first;
+      last = first;
     }
-    if (span.first >= span_count || span.last >= span_count) {
+    if (first >= span_count || last >= span_count || last > kMaxSpanIndex) {
       return malformed(r, "span index outside the span table");
     }
+    Span span{first, last};
     if (tag & kLocatedSpan) {
       if (span.is_call_site()) return malformed(r, "located span at the call site");
       span.located = true;

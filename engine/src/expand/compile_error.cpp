@@ -4,7 +4,7 @@
 
 namespace lw {
 
-std::string string_literal(std::string_view text) { return lit_str(text, Span()).text; }
+std::string string_literal(std::string_view text) { return lit_str(text, Span()).text.str(); }
 
 TokenStream compile_error_tokens(const Error& error) {
   TokenStream out;

@@ -46,7 +46,7 @@ const Token* sig_ident(const Node& sig) {
   return nullptr;
 }
 
-bool sig_has_qualifier(const Node& sig, std::string_view kw) {
+bool sig_has_qualifier(const Node& sig, Kw kw) {
   for (const auto& e : sig.children) {
     if (e.node) continue;  // the Abi node
     if (e.token.is_ident("fn")) return false;

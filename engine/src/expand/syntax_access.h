@@ -23,7 +23,7 @@ std::vector<const syn::Node*> attributes(const syn::Node& n);
 // The function's identifier (the token after `fn`), or null.
 const Token* sig_ident(const syn::Node& sig);
 // Whether the qualifier `kw` (`const`, `async`, `unsafe`) stands before `fn`.
-bool sig_has_qualifier(const syn::Node& sig, std::string_view kw);
+bool sig_has_qualifier(const syn::Node& sig, Kw kw);
 // The parameters inside the parentheses (Receiver, FnParam and BareParam nodes), in order;
 // the variadic parameter is not among them.
 std::vector<const syn::Node*> sig_params(const syn::Node& sig);

@@ -161,7 +161,7 @@ bool peek_keyword_block(const Parser& p, unsigned r, size_t n) {
 }
 
 // The keywords that start an expression, by their text.
-Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, const std::string& kw) {
+Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, Symbol kw) {
   if (kw == "true" || kw == "false") return single_token(p, NodeKind::ExprLit);
   if (kw == "_") return single_token(p, NodeKind::ExprInfer);
   if (kw == "if") return parse_if(p);

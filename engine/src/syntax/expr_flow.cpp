@@ -175,7 +175,7 @@ Expected<NodePtr> parse_for(Parser& p, NodePtr label) {
 }
 
 Expected<NodePtr> parse_jump(Parser& p, unsigned r) {
-  const std::string& kw = p.peek()->text;
+  const Symbol kw = p.peek()->text;
   if (kw == "return") {
     LW_TRY(NodePtr n, start_node(p, NodeKind::ExprReturn, nullptr));
     LW_TRY_STATUS(add_jump_value(p, kNone, *n));

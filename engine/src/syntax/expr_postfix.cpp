@@ -25,7 +25,7 @@ namespace {
 // Whether a number literal has a type suffix (`1u8`, `0x1i32`, `1.5f32`), which a tuple
 // index may not have.
 bool has_suffix(const Token& t) {
-  const std::string& s = t.text;
+  const std::string_view s = t.text;
   size_t i = 0;
   bool hex = s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
   bool radix = s.size() > 1 && s[0] == '0' && (hex || s[1] == 'o' || s[1] == 'b');

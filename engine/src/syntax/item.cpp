@@ -25,7 +25,7 @@ bool fn_at(const Parser& p, size_t n) {
   for (;;) {
     const Token* t = p.peek(n);
     if (!t || !t->is_ident() || t->raw) return false;
-    const std::string& s = t->text;
+    const Symbol s = t->text;
     if (s == "fn") return true;
     if (s == "const" || s == "async" || s == "unsafe" || s == "safe" || s == "gen") {
       ++n;
@@ -81,7 +81,7 @@ Form classify(const Parser& p, size_t n, ItemContext ctx) {
   const Token* t = p.peek(n);
   if (!t) return Form::None;
   if (t->is_ident() && !t->raw) {
-    const std::string& s = t->text;
+    const Symbol s = t->text;
     if (s == "struct") return Form::Struct;
     if (s == "enum") return Form::Enum;
     if (s == "trait") return Form::Trait;

@@ -50,7 +50,7 @@ Node* Node::child(NodeKind k, size_t nth) {
   return const_cast<Node*>(static_cast<const Node*>(this)->child(k, nth));
 }
 
-const Token* Node::token_ident(std::string_view text) const {
+const Token* Node::token_ident(Kw text) const {
   for (const auto& e : children) {
     if (!e.node && e.token.is_ident(text)) return &e.token;
   }

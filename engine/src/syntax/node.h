@@ -253,7 +253,7 @@ struct Node {
     return nullptr;
   }
   // The first direct token child that is the identifier (keyword) `text`, or null.
-  const Token* token_ident(std::string_view text) const;
+  const Token* token_ident(Kw text) const;
   // The first direct token child that is the punctuation `c`, or null.
   const Token* token_punct(char c) const;
   // The first direct identifier token child, or null.

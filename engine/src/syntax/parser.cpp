@@ -35,8 +35,14 @@ bool is_edition_keyword(std::string_view text) {
   return text == "async" || text == "await" || text == "dyn" || text == "try";
 }
 
+bool is_keyword(Symbol s) { return s.is_keyword(); }
+
+bool is_edition_keyword(Symbol s) {
+  return s == "async" || s == "await" || s == "dyn" || s == "try";
+}
+
 bool is_name(const Token& t) {
-  return t.is_ident() && (t.raw || !is_keyword(t.text) || is_edition_keyword(t.text));
+  return t.is_ident() && (t.raw || !t.text.is_keyword() || is_edition_keyword(t.text));
 }
 
 std::string_view delimiter_display(Delimiter d) {
@@ -56,11 +62,11 @@ bool Lookahead::test(bool matched, std::string_view display) {
   return matched;
 }
 
-bool Lookahead::keyword(std::string_view kw) {
-  return test(p_.peek_keyword(kw), backticked(kw));
+bool Lookahead::keyword(Kw kw) {
+  return test(p_.peek_keyword(kw), backticked(kw.text()));
 }
 
-bool Lookahead::custom_keyword(std::string_view kw, std::string_view display) {
+bool Lookahead::custom_keyword(Kw kw, std::string_view display) {
   return test(p_.peek_keyword(kw), display);
 }
 
@@ -120,7 +126,7 @@ bool Parser::peek_punct(std::string_view op, size_t n) const {
   return true;
 }
 
-bool Parser::peek_keyword(std::string_view kw, size_t n) const {
+bool Parser::peek_keyword(Kw kw, size_t n) const {
   const Token* t = peek(n);
   return t && t->is_ident(kw);
 }
@@ -192,8 +198,8 @@ Status Parser::expect_punct(std::string_view op, Node& into) {
   return ok_status();
 }
 
-Status Parser::expect_keyword(std::string_view kw, Node& into) {
-  if (!peek_keyword(kw)) return error("expected " + backticked(kw));
+Status Parser::expect_keyword(Kw kw, Node& into) {
+  if (!peek_keyword(kw)) return error("expected " + backticked(kw.text()));
   bump(into);
   return ok_status();
 }
@@ -227,7 +233,7 @@ bool Parser::eat_punct(std::string_view op, Node& into) {
   return true;
 }
 
-bool Parser::eat_keyword(std::string_view kw, Node& into) {
+bool Parser::eat_keyword(Kw kw, Node& into) {
   if (!peek_keyword(kw)) return false;
   bump(into);
   return true;

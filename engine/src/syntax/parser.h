@@ -37,11 +37,13 @@ struct ParseState {
 // Whether `text` is a keyword of the language (strict and reserved, any edition from 2018),
 // which an ordinary identifier may not be, save those of `is_edition_keyword`.
 bool is_keyword(std::string_view text);
+bool is_keyword(Symbol s);
 // Whether `text` is a keyword only from the 2018 edition on (`async`, `await`, `dyn`, `try`):
 // an identifier in a 2015 crate. Tokens carry no edition, so the grammar reads these as
 // keywords where their construct can stand (`async fn`, `async move {`, `x.await`, `try {`,
 // `dyn Trait`) and as identifiers everywhere else: names, bindings, fields, paths.
 bool is_edition_keyword(std::string_view text);
+bool is_edition_keyword(Symbol s);
 // Whether `t` is an identifier that can be a name: raw, no keyword, or a keyword of
 // `is_edition_keyword`.
 bool is_name(const Token& t);
@@ -55,8 +57,8 @@ class Lookahead {
  public:
   explicit Lookahead(const Parser& p) : p_(p) {}
 
-  bool keyword(std::string_view kw);                    // "`kw`"
-  bool custom_keyword(std::string_view kw, std::string_view display);
+  bool keyword(Kw kw);                                  // "`kw`"
+  bool custom_keyword(Kw kw, std::string_view display);
   bool punct(std::string_view op);                      // "`op`"
   bool ident();                                         // "identifier" (not a keyword)
   bool lit_str();                                       // "string literal"
@@ -90,7 +92,7 @@ class Parser {
   // joint (`::`, `..=`, `->`). A single-character test does not look at spacing.
   bool peek_punct(std::string_view op, size_t n = 0) const;
   // The identifier `kw` (not raw).
-  bool peek_keyword(std::string_view kw, size_t n = 0) const;
+  bool peek_keyword(Kw kw, size_t n = 0) const;
   // An identifier that can be a name (`is_name`: raw identifiers always qualify).
   bool peek_ident(size_t n = 0) const;
   // Any identifier, keywords included.
@@ -118,7 +120,7 @@ class Parser {
   void bump(Node& into);
   // Reads `op` or fails with "expected `op`".
   Status expect_punct(std::string_view op, Node& into);
-  Status expect_keyword(std::string_view kw, Node& into);
+  Status expect_keyword(Kw kw, Node& into);
   // An identifier that can be a name: "expected identifier", or "expected identifier,
   // found keyword `fn`".
   Status expect_ident(Node& into);
@@ -128,7 +130,7 @@ class Parser {
   Status expect_lifetime(Node& into);
   // Reads `op` if it is next; returns whether it was.
   bool eat_punct(std::string_view op, Node& into);
-  bool eat_keyword(std::string_view kw, Node& into);
+  bool eat_keyword(Kw kw, Node& into);
 
   // Enters the group at the cursor, which must have delimiter `d` (else fails with "expected
   // parentheses", "expected square brackets" or "expected curly braces"): appends its Open to

@@ -293,7 +293,7 @@ Expected<NodePtr> parse_pat_impl(Parser& p, bool allow_range) {
     return p.error("expected pattern");
   }
   if (t->is_ident() && !t->raw) {
-    const std::string& kw = t->text;
+    const Symbol kw = t->text;
     if (kw == "_") {
       NodePtr n = make_node(NodeKind::PatWild);
       p.bump(*n);

@@ -274,7 +274,7 @@ Expected<NodePtr> parse_type_impl(Parser& p, bool allow_plus) {
   }
 
   if (t->is_ident() && !t->raw) {
-    const std::string& kw = t->text;
+    const Symbol kw = t->text;
     if (kw == "_") {
       NodePtr ty = make_node(NodeKind::TypeInfer);
       p.bump(*ty);
@@ -347,7 +347,7 @@ bool peek_type_start(const Parser& p) {
   }
   if (!t->is_ident()) return false;
   if (!t->raw) {
-    const std::string& kw = t->text;
+    const Symbol kw = t->text;
     if (kw == "_" || kw == "fn" || kw == "unsafe" || kw == "extern" || kw == "for" ||
         kw == "impl" || kw == "dyn") {
       return true;

@@ -137,13 +137,12 @@ class Lexer {
   void add_ident(std::string_view name, Span span, bool raw = false) {
     Token& t = add(TokenKind::Ident, span);
     t.raw = raw;
-    t.text.assign(name);
+    t.text = Symbol::intern(name);
   }
   // An identifier as written, which the compiler puts in Normalization Form C.
   void add_source_ident(std::string_view name, Span span, bool raw = false) {
-    add_ident(name, span, raw);
     std::string normalized;
-    if (to_nfc(name, &normalized)) toks_.back().text = std::move(normalized);
+    add_ident(to_nfc(name, &normalized) ? std::string_view(normalized) : name, span, raw);
   }
   void add_punct(char c, Spacing spacing, Span span) {
     Token& t = add(TokenKind::Punct, span);
@@ -355,7 +354,9 @@ bool Lexer::doc_comment(const RawToken& t, const char* start) {
   add_punct('=', Spacing::Alone, s);
   Token& lit = add(TokenKind::Literal, s);
   lit.lit = LitKind::Str;
-  append_doc_string_literal(lit.text, content);
+  std::string literal;
+  append_doc_string_literal(literal, content);
+  lit.text = Symbol::intern(literal);
   add_delimiter(TokenKind::Close, Delimiter::Bracket, s).match = 4;
   return true;
 }
@@ -372,9 +373,9 @@ bool Lexer::literal(const RawToken& t, const char* start) {
   Span s = span_of(start, end);
   Token& lit = add(TokenKind::Literal, s);
   if (has_cr(text)) {
-    lit.text = without_crlf(text);
+    lit.text = Symbol::intern(without_crlf(text));
   } else {
-    lit.text.assign(text);
+    lit.text = Symbol::intern(text);
   }
   lit.lit = classify_literal(lit.text);
   return true;

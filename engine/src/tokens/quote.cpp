@@ -48,12 +48,15 @@ struct LexedTemplate {
   std::vector<Token> tokens;
   std::vector<bool> joint;
   std::string problem;
+  bool keep = true;  // its words are all in the permanent table: it may be cached
 };
 
 LexedTemplate lex_template(std::string_view tmpl) {
   LexedTemplate t;
   t.text = tmpl;
+  PermanentInterning permanent;
   Expected<TokenStream> lexed = lex_with_span(tmpl, Span::call_site());
+  t.keep = !permanent.spilled();
   if (!lexed) {
     t.problem = "template does not lex: " + lexed.error().first_text();
     return t;
@@ -87,6 +90,10 @@ class TemplateCache {
     const size_t home = hash(tmpl);
     if (const LexedTemplate* hit = find(tmpl, home)) return *hit;
     LexedTemplate lexed = lex_template(tmpl);  // outside the lock: other threads go on
+    if (!lexed.keep) {
+      scratch = std::move(lexed);
+      return scratch;
+    }
     std::lock_guard<std::mutex> lock(insert_);
     for (size_t i = 0; i < kSlots; ++i) {
       std::atomic<const LexedTemplate*>& slot = slots_[(home + i) & (kSlots - 1)];

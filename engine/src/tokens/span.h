@@ -12,10 +12,13 @@
 
 namespace lw {
 
+// The largest index a span can hold.
+inline constexpr uint32_t kMaxSpanIndex = 0x7fffffffu;
+
 struct Span {
   uint32_t first = 0;
-  uint32_t last = 0;
-  bool located = false;  // the position of [first, last], the resolution of the call site
+  uint32_t last : 31 = 0;
+  uint32_t located : 1 = false;  // the position of [first, last], the resolution of the call site
 
   static constexpr Span call_site() { return Span{0, 0}; }
   static constexpr Span input(uint32_t index) { return Span{index, index}; }
@@ -38,7 +41,10 @@ struct Span {
     return Span{a.first, b.last, a.located};
   }
 
-  friend constexpr bool operator==(Span a, Span b) = default;
+  friend constexpr bool operator==(Span a, Span b) {
+    return a.first == b.first && a.last == b.last && a.located == b.located;
+  }
 };
+static_assert(sizeof(Span) == 8);
 
 }  // namespace lw

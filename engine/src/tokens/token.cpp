@@ -57,6 +57,10 @@ char close_char(Delimiter d) {
 }
 
 Token Token::ident(std::string_view name, Span span, bool raw) {
+  return ident(Symbol::intern(name), span, raw);
+}
+
+Token Token::ident(Symbol name, Span span, bool raw) {
   Token t;
   t.kind = TokenKind::Ident;
   t.raw = raw;
@@ -75,6 +79,10 @@ Token Token::punct(char c, Spacing spacing, Span span) {
 }
 
 Token Token::literal(std::string_view text, Span span) {
+  return literal(Symbol::intern(text), span);
+}
+
+Token Token::literal(Symbol text, Span span) {
   Token t;
   t.kind = TokenKind::Literal;
   t.lit = classify_literal(text);

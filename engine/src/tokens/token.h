@@ -8,7 +8,8 @@
 // Token trees, as the compiler hands them over:
 //   group       Open ... Close, delimiter parenthesis, bracket, brace or none, each end with
 //               its own span (the open and the close delimiter)
-//   identifier  `text` is the name without any `r#`; `raw` marks a raw identifier
+//   identifier  `text` is the name without any `r#` (interned: tokens/symbol.h); `raw` marks a
+//               raw identifier
 //   punctuation one ASCII character `ch` with its spacing: joint when the next character is
 //               punctuation that belongs to the same operator, alone otherwise
 //   literal     `text` is the source text (`"a\n"`, `b'x'`, `1.5e3f64`, `r#"x"#`, `-1` never:
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "tokens/span.h"
+#include "tokens/symbol.h"
 
 namespace lw {
 
@@ -47,6 +49,7 @@ LitKind classify_literal(std::string_view text);
 char open_char(Delimiter d);
 char close_char(Delimiter d);
 
+// 24 bytes, trivially copyable.
 struct Token {
   TokenKind kind = TokenKind::Punct;
   Delimiter delim = Delimiter::None;   // Open and Close
@@ -57,11 +60,13 @@ struct Token {
   uint32_t match = 0;                  // Open: index of the Close minus index of the Open;
                                        // Close: the same distance, backwards
   Span span;                           // Open: the open delimiter; Close: the close delimiter
-  std::string text;                    // Ident: name without r#; Literal: source text
+  Symbol text;                         // Ident: name without r#; Literal: source text
 
   static Token ident(std::string_view name, Span span, bool raw = false);
+  static Token ident(Symbol name, Span span, bool raw = false);
   static Token punct(char c, Spacing spacing, Span span);
   static Token literal(std::string_view text, Span span);  // kind classified from the text
+  static Token literal(Symbol text, Span span);
   static Token open(Delimiter d, Span span);
   static Token close(Delimiter d, Span span);
 
@@ -70,18 +75,22 @@ struct Token {
   bool is_literal() const { return kind == TokenKind::Literal; }
   bool is_open() const { return kind == TokenKind::Open; }
   bool is_close() const { return kind == TokenKind::Close; }
-  bool is_ident(std::string_view name) const {
+  // The identifier `word` (not raw): one integer compare.
+  bool is_ident(Kw word) const { return kind == TokenKind::Ident && !raw && text.id() == word.sym.id(); }
+  // The same for a word known only when running.
+  bool is_ident_text(std::string_view name) const {
     return kind == TokenKind::Ident && !raw && text == name;
   }
   bool is_punct(char c) const { return kind == TokenKind::Punct && ch == c; }
   bool is_open(Delimiter d) const { return kind == TokenKind::Open && delim == d; }
 
   // The identifier as the token model renders it: `r#` in front of a raw identifier.
-  std::string ident_text() const { return raw ? "r#" + text : text; }
+  std::string ident_text() const { return raw ? "r#" + text : text.str(); }
 
   // Same token, spans ignored (the `match` distance is ignored too: it is derived).
   bool same_as(const Token& o) const;
 };
+static_assert(sizeof(Token) == 24);
 
 // A sequence of token trees, stored flat; see the top of this file.
 class TokenStream {

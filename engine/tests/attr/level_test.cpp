@@ -83,7 +83,7 @@ TEST(Level, FixedLevelsEmitAnAbsolutePathAtTheCallSite) {
     }
     EXPECT_TRUE(t[2].is_ident("logweave"));
     EXPECT_TRUE(t[5].is_ident("Level"));
-    EXPECT_TRUE(t[8].is_ident(constant));
+    EXPECT_TRUE(t[8].is_ident_text(constant));
     for (const Token& tok : t) EXPECT_TRUE(tok.span.is_call_site());
   }
 }

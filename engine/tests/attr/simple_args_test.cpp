@@ -58,7 +58,7 @@ TEST(SimpleArg, ReadersStopAfterTheValue) {
   syn::Parser p(*toks, st);
   auto n = StrArg<kw::name>::parse(p);
   ASSERT_TRUE(n.ok());
-  EXPECT_EQ(n->value.token().text, "a");
+  EXPECT_EQ(n->value.token().text.view(), "a");
   EXPECT_TRUE(p.peek_punct(","));
   Sink sink;
   p.bump(sink.node);

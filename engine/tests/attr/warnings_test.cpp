@@ -80,10 +80,10 @@ TEST(Warnings, NoteEscapesTheMessage) {
   TokenStream w = a.warnings();
   const Token* note = nullptr;
   for (const Token& t : w.tokens()) {
-    if (t.is_literal() && t.text.find("found") != std::string::npos) note = &t;
+    if (t.is_literal() && t.text.view().find("found") != std::string::npos) note = &t;
   }
   ASSERT_NE(note, nullptr);
-  EXPECT_EQ(note->text, "\"found unrecognized input, say \\\"hi\\\" \\\\ now\\n\"");
+  EXPECT_EQ(note->text.view(), "\"found unrecognized input, say \\\"hi\\\" \\\\ now\\n\"");
   EXPECT_EQ(note->lit, LitKind::Str);
   EXPECT_EQ(note->span, Span::input(3));
 }

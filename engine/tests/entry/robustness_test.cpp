@@ -148,8 +148,8 @@ const char* name(Answer a) { return a == Answer::Instrumented ? "instrumented" :
                      t[2].is_open(Delimiter::Brace) && t[3].is_literal();
   if (error) {
     // At the end of the arguments or of the item, an error is placed on the call site.
-    if (t[0].span.is_call_site() && t[3].text.rfind("\"unexpected end of input, ", 0) != 0 &&
-        t[3].text.rfind("\"the `#[instrument]` attribute may not be used with", 0) != 0) {
+    if (t[0].span.is_call_site() && t[3].text.view().rfind("\"unexpected end of input, ", 0) != 0 &&
+        t[3].text.view().rfind("\"the `#[instrument]` attribute may not be used with", 0) != 0) {
       return ::testing::AssertionFailure() << "the error is not placed on an input token";
     }
     if (t[3].text.size() <= 2) return ::testing::AssertionFailure() << "the error has no message";
@@ -399,7 +399,7 @@ TEST(Robustness, EveryParameterIsRecorded) {
   for (const Token& t : out.tokens()) {
     if (t.is_ident() && t.text.size() > 1 && t.text[0] == 'a' && t.text[1] >= '0' &&
         t.text[1] <= '9') {
-      size_t n = std::stoul(t.text.substr(1));
+      size_t n = std::stoul(std::string(t.text.view().substr(1)));
       if (n < kSize) ++seen[n];
     }
   }
@@ -431,19 +431,28 @@ const std::vector<std::pair<std::string, std::string>>& sample_calls() {
   return calls;
 }
 
-struct Reference {
-  Input input;
-  TokenStream answer;
-};
+// A stream as text that another thread can compare: each token's kind, text and spacing, as
+// `TokenStream::same_as` compares them.
+std::string fingerprint(const TokenStream& s) {
+  std::string out;
+  for (const Token& t : s.tokens()) {
+    out += static_cast<char>('0' + static_cast<int>(t.kind));
+    out += t.is_punct() ? std::string(1, t.ch) : t.text.str();
+    out += t.is_punct() && t.spacing == Spacing::Joint ? "j " : " ";
+  }
+  return out;
+}
 
 // Many threads expand at once, each call by `lw::instrument` and by `lw_expand`, the forced
-// failure interleaved: every answer must be what a lone call answers.
+// failure interleaved: every answer must be what a lone call answers. (Tokens belong to the
+// thread that made them, so each thread makes its own inputs; the lone answers are compared as
+// text.)
 TEST(Robustness, ManyThreadsAtOnce) {
-  std::vector<Reference> expected;
-  for (const auto& [args, item] : sample_calls()) {
+  const auto samples = sample_calls();
+  std::vector<std::string> expected;
+  for (const auto& [args, item] : samples) {
     Input in = make_input(args, item);
-    TokenStream answer = instrument(in.args, in.item);
-    expected.push_back({std::move(in), std::move(answer)});
+    expected.push_back(fingerprint(instrument(in.args, in.item)));
   }
   constexpr int kThreads = 16;
   constexpr int kRounds = 8;
@@ -453,25 +462,30 @@ TEST(Robustness, ManyThreadsAtOnce) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
+      std::vector<Input> inputs;
+      for (const auto& [args, item] : samples) inputs.push_back(make_input(args, item));
       while (!go.load()) std::this_thread::yield();
       for (int r = 0; r < kRounds; ++r) {
-        for (size_t k = 0; k < expected.size(); ++k) {
-          const Reference& e = expected[(k + static_cast<size_t>(t)) % expected.size()];
-          const bool forced = (t + r + static_cast<int>(k)) % 5 == 0;
+        for (size_t j = 0; j < inputs.size(); ++j) {
+          const size_t k = (j + static_cast<size_t>(t)) % inputs.size();
+          const Input& input = inputs[k];
+          const bool forced = (t + r + static_cast<int>(j)) % 5 == 0;
           if ((t + r) % 2 == 0 && !forced) {
-            TokenStream out = instrument(e.input.args, e.input.item);
-            if (!out.same_as(e.answer)) ++mismatches;
+            TokenStream out = instrument(input.args, input.item);
+            if (fingerprint(out) != expected[k]) ++mismatches;
           } else {
             std::vector<uint8_t> in =
-                wire::encode_input(e.input.args, e.input.item, e.input.span_count,
+                wire::encode_input(input.args, input.item, input.span_count,
                                    forced ? wire::kFlagFailForTesting : 0);
             lw_output o{nullptr, 0};
             int32_t status = lw_expand(in.data(), in.size(), &o);
             if (forced) {
               if (status != LW_STATUS_INTERNAL_ERROR) ++mismatches;
             } else {
-              auto back = wire::decode_output(o.data, o.len, e.input.span_count);
-              if (status != LW_STATUS_OK || !back.ok() || !back->same_as(e.answer)) ++mismatches;
+              auto back = wire::decode_output(o.data, o.len, input.span_count);
+              if (status != LW_STATUS_OK || !back.ok() || fingerprint(*back) != expected[k]) {
+                ++mismatches;
+              }
             }
             lw_free_output(&o);
           }
@@ -482,7 +496,7 @@ TEST(Robustness, ManyThreadsAtOnce) {
   }
   go = true;
   for (std::thread& th : threads) th.join();
-  EXPECT_EQ(calls.load(), kThreads * kRounds * static_cast<int>(expected.size()));
+  EXPECT_EQ(calls.load(), kThreads * kRounds * static_cast<int>(samples.size()));
   EXPECT_EQ(mismatches.load(), 0);
 }
 

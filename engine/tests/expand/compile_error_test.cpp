@@ -20,7 +20,7 @@ void expect_message(const TokenStream& s, size_t at, const std::string& literal,
   EXPECT_EQ(t[at + 2].match, 2u);
   EXPECT_TRUE(t[at + 3].is_literal());
   EXPECT_EQ(t[at + 3].lit, LitKind::Str);
-  EXPECT_EQ(t[at + 3].text, literal);
+  EXPECT_EQ(t[at + 3].text.view(), literal);
   EXPECT_TRUE(t[at + 4].is_close());
   for (size_t i = 2; i < 5; ++i) EXPECT_EQ(t[at + i].span, end) << i;
 }
@@ -77,7 +77,7 @@ TEST(CompileError, Escaping) {
   for (const Case& c : cases) {
     EXPECT_EQ(string_literal(c.text), c.literal) << c.text;
     TokenStream s = compile_error_tokens(Error(c.text, Span::input(1)));
-    EXPECT_EQ(s.tokens()[3].text, c.literal);
+    EXPECT_EQ(s.tokens()[3].text.view(), c.literal);
   }
 }
 

@@ -221,7 +221,7 @@ TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
   attr::InstrumentArgs args = testing::args_of(*args_src);
   SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, nullptr);
   for (const Token& t : pieces.span_expr.tokens()) {
-    bool from_input = t.is_ident("a") || t.is_ident("None") || (t.is_literal() && t.text == "\"n\"");
+    bool from_input = t.is_ident("a") || t.is_ident("None") || (t.is_literal() && t.text.view() == "\"n\"");
     if (from_input) {
       EXPECT_NE(t.span, Span::call_site()) << t.text;
     } else if (t.span.located) {
@@ -245,7 +245,7 @@ TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
   bool found = false;
   for (const Token& t : s.tokens()) {
     if (t.is_literal()) {
-      EXPECT_EQ(t.text, "\"r#match\"");
+      EXPECT_EQ(t.text.view(), "\"r#match\"");
       EXPECT_EQ(t.span, Span::call_site());
       found = true;
     }

@@ -161,7 +161,7 @@ TEST(ExprTest, TupleIndexFloatIsOneLeafForTwoIndices) {
   const Token& member = field.children.back().token;
   EXPECT_TRUE(member.is_literal());
   EXPECT_EQ(member.lit, LitKind::Float);
-  EXPECT_EQ(member.text, "1.23");
+  EXPECT_EQ(member.text.view(), "1.23");
   EXPECT_TRUE(round_trips(r));
 }
 

@@ -330,7 +330,7 @@ TEST(LexerNesting, HundredThousandGroupsLexAndDump) {
   ASSERT_EQ(ts->size(), 2 * n + 1);
   EXPECT_EQ(ts->tree_count(), 1u);
   EXPECT_EQ(ts->tokens()[0].match, 2 * n);
-  EXPECT_EQ(ts->tokens()[n].text, "x");
+  EXPECT_EQ(ts->tokens()[n].text.view(), "x");
   const Token& innermost = ts->tokens()[n - 1];
   EXPECT_TRUE(innermost.is_open());
   EXPECT_EQ(innermost.match, 2u);

@@ -213,9 +213,9 @@ TEST(Quote, IdentifierAndLiteralArguments) {
   ASSERT_EQ(s.size(), 5u);
   EXPECT_TRUE(s.tokens()[0].is_ident("plain"));
   EXPECT_TRUE(s.tokens()[1].is_ident() && s.tokens()[1].raw && s.tokens()[1].text == "match");
-  EXPECT_EQ(s.tokens()[2].text, "\"say \\\"hi\\\"\\n\\\\ it's \\u{1} \xC3\xA9\"");
+  EXPECT_EQ(s.tokens()[2].text.view(), "\"say \\\"hi\\\"\\n\\\\ it's \\u{1} \xC3\xA9\"");
   EXPECT_EQ(s.tokens()[2].lit, LitKind::Str);
-  EXPECT_EQ(s.tokens()[3].text, "18446744073709551615");
+  EXPECT_EQ(s.tokens()[3].text.view(), "18446744073709551615");
   EXPECT_EQ(s.tokens()[3].lit, LitKind::Integer);
   EXPECT_TRUE(s.tokens()[4].is_ident("owned"));
   for (const Token& t : s.tokens()) EXPECT_EQ(t.span, kTemplate);
@@ -233,8 +233,8 @@ TEST(Quote, LitStrIsAValidLiteral) {
     ASSERT_EQ(relexed->size(), 1u) << t.text;
     EXPECT_EQ(relexed->tokens()[0].lit, LitKind::Str) << t.text;
   }
-  EXPECT_EQ(lit_str("nul\0x"sv, kTemplate).text, "\"nul\\0x\"");
-  EXPECT_EQ(lit_str("bad \xFF", kTemplate).text, "\"bad \\u{fffd}\"");
+  EXPECT_EQ(lit_str("nul\0x"sv, kTemplate).text.view(), "\"nul\\0x\"");
+  EXPECT_EQ(lit_str("bad \xFF", kTemplate).text.view(), "\"bad \\u{fffd}\"");
 }
 
 TEST(Quote, OwnedArgumentsAndAppending) {
@@ -303,7 +303,7 @@ TEST(Quote, LexedTemplatesAreSharedAndNeverChange) {
       for (int i = 0; i < 24; ++i) text += i == k ? "y " : "x ";
       TokenStream s = quote(kTemplate, text);
       ASSERT_EQ(s.size(), 24u);
-      for (int i = 0; i < 24; ++i) EXPECT_EQ(s.tokens()[i].text, i == k ? "y" : "x");
+      for (int i = 0; i < 24; ++i) EXPECT_EQ(s.tokens()[i].text.view(), i == k ? "y" : "x");
     }
   }
   // A template that does not lex says so on every call.
