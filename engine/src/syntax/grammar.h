@@ -4,20 +4,19 @@
 // leaves are exactly the tokens it consumed, or the first error.
 #pragma once
 
-#include "syntax/node.h"
 #include "syntax/parser.h"
 
 namespace lw::syn {
 
 // --- attributes and visibility (attr.cpp) ----------------------------------------------------
-// Zero or more `#[...]` appended to `into` as Attribute nodes.
-Status parse_outer_attrs(Parser& p, Node& into);
-// Zero or more `#![...]` appended to `into`.
-Status parse_inner_attrs(Parser& p, Node& into);
+// Zero or more `#[...]`, as Attribute nodes (children of the node being read).
+Status parse_outer_attrs(Parser& p);
+// Zero or more `#![...]`, as Attribute nodes.
+Status parse_inner_attrs(Parser& p);
 bool peek_outer_attr(const Parser& p);
 bool peek_inner_attr(const Parser& p);
 // A Visibility node, possibly with no children.
-Expected<NodePtr> parse_visibility(Parser& p);
+Expected<NodeId> parse_visibility(Parser& p);
 
 // --- paths (path.cpp) -------------------------------------------------------------------------
 enum class PathStyle {
@@ -26,86 +25,88 @@ enum class PathStyle {
   Mod,   // no generic arguments: `a::b` in `use`, visibility, attributes
 };
 // A Path node.
-Expected<NodePtr> parse_path(Parser& p, PathStyle style);
+Expected<NodeId> parse_path(Parser& p, PathStyle style);
 // A path that may start with a qualified self `<T as Trait>::`: gives a node of kind `kind`
 // (TypePath or ExprPath or PatPath) holding an optional QSelf and a Path.
-Expected<NodePtr> parse_qpath(Parser& p, PathStyle style, NodeKind kind);
+Expected<NodeId> parse_qpath(Parser& p, PathStyle style, NodeKind kind);
 // Whether a path can start here (`::`, an identifier or path keyword, `<` for a qualified path).
 bool peek_path_start(const Parser& p);
 // A Lifetime node: `'a`, `'static`, `'_`.
-Expected<NodePtr> parse_lifetime(Parser& p);
+Expected<NodeId> parse_lifetime(Parser& p);
 // A macro invocation after its path: `!`, for `macro_rules!` an optional identifier, then the
-// delimited body as TokenTrees; the path node becomes the first child.
-Expected<NodePtr> parse_macro_call_after_path(Parser& p, NodePtr path);
+// delimited body as TokenTrees; the finished path node `path` becomes the first child.
+Expected<NodeId> parse_macro_call_after_path(Parser& p, NodeId path);
 
 // --- types (ty.cpp) ---------------------------------------------------------------------------
 // A type, bounds allowed (`impl A + B`, `dyn A + 'a`, bare `A + B` in type position).
-Expected<NodePtr> parse_type(Parser& p);
+Expected<NodeId> parse_type(Parser& p);
 // A type where a `+` would be ambiguous (after `&`, `*const`, in `as` casts, `->` of fn
 // pointers and closures): `impl A` / `dyn A` take one bound.
-Expected<NodePtr> parse_type_no_bounds(Parser& p);
-// Bounds `A + ?Sized + 'a + use<..> + (B) + for<'a> C + ~const D`, appended to `into`.
-Status parse_bounds(Parser& p, Node& into);
+Expected<NodeId> parse_type_no_bounds(Parser& p);
+// Bounds `A + ?Sized + 'a + use<..> + (B) + for<'a> C + ~const D`, as children of the node
+// being read.
+Status parse_bounds(Parser& p);
 
 // --- generics (generics.cpp) ------------------------------------------------------------------
 // A Generics node (`<...>`), or null when no `<` follows.
-Expected<NodePtr> parse_generics(Parser& p);
+Expected<NodeId> parse_generics(Parser& p);
 // A WhereClause node, or null when no `where` follows.
-Expected<NodePtr> parse_where_clause(Parser& p);
+Expected<NodeId> parse_where_clause(Parser& p);
 // `for<'a, 'b>`: a BoundLifetimes node.
-Expected<NodePtr> parse_bound_lifetimes(Parser& p);
+Expected<NodeId> parse_bound_lifetimes(Parser& p);
 
 // --- patterns (pat.cpp) -----------------------------------------------------------------------
 // A pattern with alternatives and an optional leading `|` (`let`, `match` arms, `for`).
-Expected<NodePtr> parse_pat(Parser& p);
+Expected<NodeId> parse_pat(Parser& p);
 // A pattern without top-level alternatives (function and closure parameters).
-Expected<NodePtr> parse_pat_no_top_alt(Parser& p);
+Expected<NodeId> parse_pat_no_top_alt(Parser& p);
 
 // --- expressions (expr.cpp) -------------------------------------------------------------------
 // A full expression.
-Expected<NodePtr> parse_expr(Parser& p);
+Expected<NodeId> parse_expr(Parser& p);
 // An expression where a struct literal may not stand at the top (conditions of `if` and
 // `while`, the scrutinee of `match`, the iterator of `for`); let chains allowed where
 // `allow_let`.
-Expected<NodePtr> parse_expr_no_struct(Parser& p, bool allow_let = false);
+Expected<NodeId> parse_expr_no_struct(Parser& p, bool allow_let = false);
 // Whether an expression can start at the cursor.
 bool peek_expr_start(const Parser& p);
 
 // --- statements and blocks (stmt.cpp) ---------------------------------------------------------
 // A Block node: `{`, inner attributes, statements, `}`.
-Expected<NodePtr> parse_block(Parser& p);
-// Statements up to the end of the parser's input, appended to `into` (the content of a block).
-Status parse_stmts(Parser& p, Node& into);
+Expected<NodeId> parse_block(Parser& p);
+// Statements up to the end of the parser's input (the content of a block), as children of the
+// node being read.
+Status parse_stmts(Parser& p);
 
 // --- items (item.cpp) -------------------------------------------------------------------------
 enum class ItemContext { Module, Trait, Impl, Foreign, Block };
 // Whether an item (after its attributes and visibility) starts here.
 bool peek_item_start(const Parser& p, ItemContext ctx);
-// An item whose outer attributes are already read into `attrs` (children moved to the front
-// of the item).
-Expected<NodePtr> parse_item_after_attrs(Parser& p, ItemContext ctx, Node attrs);
+// An item whose outer attributes are already read, from the marker `attrs` where they began
+// (they become the item's first children).
+Expected<NodeId> parse_item_after_attrs(Parser& p, ItemContext ctx, Marker attrs);
 // An item with its outer attributes.
-Expected<NodePtr> parse_item(Parser& p, ItemContext ctx);
+Expected<NodeId> parse_item(Parser& p, ItemContext ctx);
 // A Signature node, up to and including its where clause, of a function seen on its own (an
 // attribute's item): it may be a trait's method, so a parameter may be a type alone, as a
 // method of a 2015 trait may write it (`fn f(&self, u8) {}`; a BareParam node).
-Expected<NodePtr> parse_signature(Parser& p);
+Expected<NodeId> parse_signature(Parser& p);
 // The head of an impl block: its outer attributes, visibility and everything up to the brace
 // group of its items (not read), as an ItemImpl node; "expected `impl`" where the item after
 // the attributes and visibility is no impl block.
-Expected<NodePtr> parse_impl_head(Parser& p);
+Expected<NodeId> parse_impl_head(Parser& p);
 // Whether an impl block starts at the cursor (after its attributes and visibility).
 bool peek_impl(const Parser& p);
 
 // --- files (file.cpp) -------------------------------------------------------------------------
 // A File node: inner attributes and items, to the end of the input.
-Expected<NodePtr> parse_file(Parser& p);
+Expected<NodeId> parse_file(Parser& p);
 
-// A whole stream as one node of each kind, everything consumed.
-Expected<NodePtr> parse_file_tokens(const TokenStream& s);
-Expected<NodePtr> parse_expr_tokens(const TokenStream& s);
-Expected<NodePtr> parse_type_tokens(const TokenStream& s);
-Expected<NodePtr> parse_item_tokens(const TokenStream& s);
+// A whole stream as one node of each kind, everything consumed: the tree of that node.
+Expected<Tree> parse_file_tokens(const TokenStream& s);
+Expected<Tree> parse_expr_tokens(const TokenStream& s);
+Expected<Tree> parse_type_tokens(const TokenStream& s);
+Expected<Tree> parse_item_tokens(const TokenStream& s);
 
 }  // namespace lw::syn
 
@@ -114,26 +115,26 @@ namespace lw::syn {
 
 // Generic arguments `<...>`, with a leading `::` when the cursor is at a turbofish `::<`:
 // an AngleArgs node (also for method calls `x.f::<T>()`).
-Expected<NodePtr> parse_angle_args(Parser& p);
+Expected<NodeId> parse_angle_args(Parser& p);
 // A const generic argument or const parameter default: a literal, `-` literal, `true`,
 // `false` or a block (ExprLit, ExprUnary, ExprBlock).
-Expected<NodePtr> parse_const_arg(Parser& p);
+Expected<NodeId> parse_const_arg(Parser& p);
 // Whether a type can start here.
 bool peek_type_start(const Parser& p);
 // `-> Type`, a ReturnType node, or null when no `->` follows. The type takes bounds
 // (`-> impl A + B`) where `bounds` (a function's signature, a closure); not after the
 // parameters of a fn pointer type or of a `Fn(..)` path, where a `+` continues the enclosing
 // type's bounds.
-Expected<NodePtr> parse_return_type(Parser& p, bool bounds);
-// One bound (a TraitBound, Lifetime or PreciseCapture node) appended to `into`.
-Status parse_bound(Parser& p, Node& into);
+Expected<NodeId> parse_return_type(Parser& p, bool bounds);
+// One bound (a TraitBound, Lifetime or PreciseCapture node).
+Status parse_bound(Parser& p);
 // An Abi node: `extern` with an optional string literal.
-Expected<NodePtr> parse_abi(Parser& p);
+Expected<NodeId> parse_abi(Parser& p);
 // Whether the ABI's string literal is at tree `n`: the literal, or an invisible group holding
 // it (a macro's `$abi:literal`).
 bool peek_abi_string(const Parser& p, size_t n = 0);
 // A Meta node: the path of an attribute (any identifiers) and its arguments.
-Expected<NodePtr> parse_meta(Parser& p);
+Expected<NodeId> parse_meta(Parser& p);
 // Whether the tokens at the cursor are a path segment identifier: an identifier, `self`,
 // `super`, `crate` or `Self`.
 bool peek_path_segment(const Parser& p, size_t n = 0);

@@ -185,67 +185,179 @@ bool Parser::peek_group(Delimiter d, size_t n) const {
   return t && t->is_open(d);
 }
 
-void Parser::bump(Node& into) {
+void Parser::bump() {
   if (cur_.eof()) return;
-  const Token* next = cur_.after_tree();
-  for (const Token* t = cur_.pos; t != next; ++t) into.add(*t);
-  cur_.pos = next;
+  cur_.pos = cur_.after_tree();
 }
 
-Status Parser::expect_punct(std::string_view op, Node& into) {
+Status Parser::expect_punct(std::string_view op) {
   if (!peek_punct(op)) return error("expected " + backticked(op));
-  for (size_t i = 0; i < op.size(); ++i) bump(into);
+  for (size_t i = 0; i < op.size(); ++i) bump();
   return ok_status();
 }
 
-Status Parser::expect_keyword(Kw kw, Node& into) {
+Status Parser::expect_keyword(Kw kw) {
   if (!peek_keyword(kw)) return error("expected " + backticked(kw.text()));
-  bump(into);
+  bump();
   return ok_status();
 }
 
-Status Parser::expect_ident(Node& into) {
+Status Parser::expect_ident() {
   const Token* t = peek();
   if (t && t->is_ident() && !is_name(*t)) {
     return error("expected identifier, found keyword " + backticked(t->text));
   }
   if (!peek_ident()) return error("expected identifier");
-  bump(into);
+  bump();
   return ok_status();
 }
 
-Status Parser::expect_any_ident(Node& into) {
+Status Parser::expect_any_ident() {
   if (!peek_any_ident()) return error("expected ident");
-  bump(into);
+  bump();
   return ok_status();
 }
 
-Status Parser::expect_lifetime(Node& into) {
+Status Parser::expect_lifetime() {
   size_t trees = lifetime_trees();
   if (trees == 0) return error("expected lifetime");
-  for (size_t i = 0; i < trees; ++i) bump(into);
+  for (size_t i = 0; i < trees; ++i) bump();
   return ok_status();
 }
 
-bool Parser::eat_punct(std::string_view op, Node& into) {
+bool Parser::eat_punct(std::string_view op) {
   if (!peek_punct(op)) return false;
-  for (size_t i = 0; i < op.size(); ++i) bump(into);
+  for (size_t i = 0; i < op.size(); ++i) bump();
   return true;
 }
 
-bool Parser::eat_keyword(Kw kw, Node& into) {
+bool Parser::eat_keyword(Kw kw) {
   if (!peek_keyword(kw)) return false;
-  bump(into);
+  bump();
   return true;
 }
 
-Status Parser::token_trees(Node& into) {
+Expected<NodeId> Parser::token_trees() {
   const Token* t = peek();
   if (!t || !t->is_open()) return error("expected delimited group");
-  NodePtr n = make_node(NodeKind::TokenTrees);
-  bump(*n);
-  into.add(std::move(n));
-  return ok_status();
+  Marker m = start();
+  bump();
+  return finish(m, NodeKind::TokenTrees);
+}
+
+// --- building --------------------------------------------------------------------------------
+
+NodeId Parser::finish(Marker m, NodeKind k) {
+  std::vector<NodeRec>& post = state_->post;
+  const uint32_t size = static_cast<uint32_t>(post.size()) - m.node + 1;
+  post.push_back(NodeRec{k, m.token, position_index(), size});
+  return static_cast<NodeId>(post.size() - 1);
+}
+
+Marker Parser::start_at(NodeId n) const {
+  const NodeRec& r = state_->post[n];
+  return Marker{n + 1 - r.size, r.first};
+}
+
+NodeId Parser::last_node() const {
+  return state_->post.empty() ? kNoNode : static_cast<NodeId>(state_->post.size() - 1);
+}
+
+void Parser::extend_back(NodeId n, Marker m) {
+  NodeRec& r = state_->post[n];
+  r.first = m.token;
+  r.size = n + 1 - m.node;
+}
+
+void Parser::dissolve(NodeId n) {
+  std::vector<NodeRec>& post = state_->post;
+  if (n + 1 == post.size()) post.pop_back();
+}
+
+// --- looking back ----------------------------------------------------------------------------
+
+std::vector<NodeId> PendingNode::children() const {
+  std::vector<NodeId> out;
+  const NodeRec& r = rec();
+  const uint32_t lo = id_ + 1 - r.size;  // the subtree's first record
+  for (uint32_t c = id_; c > lo;) {
+    const uint32_t child = c - 1;
+    out.push_back(child);
+    c = child + 1 - (*recs_)[child].size;
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::vector<PendingNode::Item> PendingNode::items() const {
+  std::vector<Item> out;
+  const NodeRec& r = rec();
+  uint32_t pos = r.first;
+  for (NodeId c : children()) {
+    const NodeRec& cr = (*recs_)[c];
+    for (; pos < cr.first; ++pos) out.push_back({base_ + pos, kNoNode});
+    out.push_back({nullptr, c});
+    pos = cr.end;
+  }
+  for (; pos < r.end; ++pos) out.push_back({base_ + pos, kNoNode});
+  return out;
+}
+
+const Token* PendingNode::token_ident(Kw word) const {
+  for (const Item& i : items()) {
+    if (i.token && i.token->is_ident(word)) return i.token;
+  }
+  return nullptr;
+}
+
+const Token* PendingNode::token_punct(char c) const {
+  for (const Item& i : items()) {
+    if (i.token && i.token->is_punct(c)) return i.token;
+  }
+  return nullptr;
+}
+
+// --- the tree --------------------------------------------------------------------------------
+
+namespace {
+
+// The subtree of `root` in preorder, its token positions less `shift`.
+std::vector<NodeRec> preorder(const std::vector<NodeRec>& post, NodeId root, uint32_t shift) {
+  std::vector<NodeRec> out;
+  out.reserve(post[root].size);
+  std::vector<NodeId> stack{root};
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    NodeRec r = post[n];
+    r.first -= shift;
+    r.end -= shift;
+    out.push_back(r);
+    // The children from the last to the first: the first is taken next.
+    const uint32_t lo = n + 1 - post[n].size;
+    for (uint32_t c = n; c > lo;) {
+      const uint32_t child = c - 1;
+      stack.push_back(child);
+      c = child + 1 - post[child].size;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Tree ParseState::tree(NodeId root) const {
+  if (root == kNoNode) return Tree();
+  const NodeRec& r = post[root];
+  std::vector<Token> tokens(base + r.first, base + r.end);
+  return Tree(TokenStream(std::move(tokens)), preorder(post, root, r.first));
+}
+
+Tree ParseState::tree(NodeId root, TokenStream&& tokens) const {
+  if (root == kNoNode) return Tree();
+  const NodeRec& r = post[root];
+  if (r.first != 0 || r.end != tokens.size()) return tree(root);
+  return Tree(std::move(tokens), preorder(post, root, 0));
 }
 
 Error Parser::error_at(const Token& t, std::string message) const {

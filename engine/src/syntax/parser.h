@@ -10,8 +10,12 @@
 //   them is remembered and reported as "unexpected token, expected `)`" (or `}`, `]`) by
 //   `finish` once the whole input has been parsed, unless another error came first.
 //
-// Grammar readers append the tokens they consume to the node they build (see node.h): every
-// token read lands in a leaf, and a group's Open and Close land in the same node.
+// Grammar readers build the tree with markers (see tree.h for the tree it becomes): `start()`
+// notes where a node begins, `finish(m, kind)` makes a node of everything read since `m` (the
+// tokens and the nodes finished meanwhile, which become its children). Finished nodes are
+// records in postorder, numbered by `NodeId`; `start_at(id)` begins a node with an already
+// finished one (the left operand of a binary operator, the path of a macro call). When the
+// parse ends, `ParseState::tree` turns the records into a tree.
 #pragma once
 
 #include <optional>
@@ -19,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/node.h"
+#include "syntax/tree.h"
 #include "tokens/error.h"
 #include "tokens/token.h"
 
@@ -28,10 +32,60 @@ namespace lw::syn {
 // Nesting deeper than this is an error value, not a stack overflow.
 inline constexpr int kMaxDepth = 256;
 
+// A finished node of the parse: its record's number.
+using NodeId = uint32_t;
+inline constexpr NodeId kNoNode = 0xffffffffu;
+
+// Where a node begins: the number of records and the token position at that point.
+struct Marker {
+  uint32_t node = 0;
+  uint32_t token = 0;
+};
+
+// A finished node during the parse, read from the postorder records: for the few grammar
+// points that look back at what they read.
+class PendingNode {
+ public:
+  PendingNode(const std::vector<NodeRec>* recs, const Token* base, NodeId id)
+      : recs_(recs), base_(base), id_(id) {}
+  NodeId id() const { return id_; }
+  NodeKind kind() const { return rec().kind; }
+  const Token* begin() const { return base_ + rec().first; }
+  const Token* end() const { return base_ + rec().end; }
+  bool empty() const { return rec().first == rec().end; }
+  // The children, in order.
+  std::vector<NodeId> children() const;
+  PendingNode node(NodeId id) const { return PendingNode(recs_, base_, id); }
+  // One step of the content: a token of its own (`token`) or a child (`node`).
+  struct Item {
+    const Token* token;
+    NodeId node;
+  };
+  std::vector<Item> items() const;
+  const Token* token_ident(Kw word) const;
+  const Token* token_punct(char c) const;
+
+ private:
+  const NodeRec& rec() const { return (*recs_)[id_]; }
+  const std::vector<NodeRec>* recs_;
+  const Token* base_;
+  NodeId id_;
+};
+
 // Shared by a parser and every parser of a group inside it.
 struct ParseState {
+  explicit ParseState(const TokenStream& s) : base(s.tokens().data()), count(s.size()) {}
+
   int depth = 0;
   std::optional<Error> leftover;  // first "unexpected token, expected `)`" seen
+  const Token* base;              // the parse's tokens
+  size_t count;
+  std::vector<NodeRec> post;  // the finished nodes, in postorder
+
+  // The node `root` and its subtree as a tree, with a copy of its tokens.
+  Tree tree(NodeId root) const;
+  // The same, taking the tokens from `tokens` (the parse's own, no longer needed as they are).
+  Tree tree(NodeId root, TokenStream&& tokens) const;
 };
 
 // Whether `text` is a keyword of the language (strict and reserved, any edition from 2018),
@@ -115,31 +169,50 @@ class Parser {
   bool peek_group(Delimiter d, size_t n = 0) const;
   Lookahead lookahead() const { return Lookahead(*this); }
 
-  // --- reading: every read token is appended to `into` -------------------------------------
-  // The next token tree, whatever it is; a group is appended whole, as its raw tokens.
-  void bump(Node& into);
+  // --- building ---------------------------------------------------------------------------
+  Marker start() const { return Marker{static_cast<uint32_t>(state_->post.size()), position_index()}; }
+  // A node of kind `k` of everything read since `m`.
+  NodeId finish(Marker m, NodeKind k);
+  // A marker where the finished node `n` begins: the node finished with it holds `n`.
+  Marker start_at(NodeId n) const;
+  // The finished node `n`, to look at.
+  PendingNode node(NodeId n) const { return PendingNode(&state_->post, state_->base, n); }
+  // The id of the node finished last, or kNoNode.
+  NodeId last_node() const;
+  // Makes the finished node `n` begin at `m` instead (which lies before it): what was read from
+  // `m` to `n`'s start (attributes before an expression) joins `n`, as its first children.
+  void extend_back(NodeId n, Marker m);
+  // Changes the kind of the finished node `n`.
+  void retag(NodeId n, NodeKind k) { state_->post[n].kind = k; }
+  // Removes the finished node `n`, which must be the last one: its content joins the node that
+  // will hold it.
+  void dissolve(NodeId n);
+
+  // --- reading ----------------------------------------------------------------------------
+  // The next token tree, whatever it is; a group is read whole, as its raw tokens.
+  void bump();
   // Reads `op` or fails with "expected `op`".
-  Status expect_punct(std::string_view op, Node& into);
-  Status expect_keyword(Kw kw, Node& into);
+  Status expect_punct(std::string_view op);
+  Status expect_keyword(Kw kw);
   // An identifier that can be a name: "expected identifier", or "expected identifier,
   // found keyword `fn`".
-  Status expect_ident(Node& into);
+  Status expect_ident();
   // Any identifier, keywords included: "expected ident".
-  Status expect_any_ident(Node& into);
+  Status expect_any_ident();
   // A lifetime (also in an invisible group): "expected lifetime".
-  Status expect_lifetime(Node& into);
+  Status expect_lifetime();
   // Reads `op` if it is next; returns whether it was.
-  bool eat_punct(std::string_view op, Node& into);
-  bool eat_keyword(Kw kw, Node& into);
+  bool eat_punct(std::string_view op);
+  bool eat_keyword(Kw kw);
 
   // Enters the group at the cursor, which must have delimiter `d` (else fails with "expected
-  // parentheses", "expected square brackets" or "expected curly braces"): appends its Open to
-  // `into`, runs `inner` on a parser of its content, checks what `inner` left (see the top of
-  // this file), appends its Close and steps past it.
+  // parentheses", "expected square brackets" or "expected curly braces"): reads its Open,
+  // runs `inner` on a parser of its content, checks what `inner` left (see the top of this
+  // file), reads its Close.
   template <typename F>
-  Status group(Delimiter d, Node& into, F&& inner);
-  // The whole group at the cursor as an opaque TokenTrees node appended to `into`.
-  Status token_trees(Node& into);
+  Status group(Delimiter d, F&& inner);
+  // The whole group at the cursor as an opaque TokenTrees node.
+  Expected<NodeId> token_trees();
 
   // --- errors ---------------------------------------------------------------------------
   // An error at the cursor, with the rules at the top of this file.
@@ -163,12 +236,21 @@ class Parser {
   };
   Error too_deep() const { return error("nesting too deep"); }
 
-  // A saved position, for the rare grammar points that must try and back out.
-  TokenCursor position() const { return cur_; }
-  void reset(TokenCursor c) { cur_ = c; }
+  // A saved position, for the rare grammar points that must try and back out: the cursor and
+  // the nodes finished so far.
+  struct Position {
+    TokenCursor cursor;
+    size_t nodes;
+  };
+  Position position() const { return Position{cur_, state_->post.size()}; }
+  void reset(Position at) {
+    cur_ = at.cursor;
+    state_->post.resize(at.nodes);
+  }
 
  private:
   void leave_group(const Parser& inner);
+  uint32_t position_index() const { return static_cast<uint32_t>(cur_.pos - state_->base); }
 
   TokenCursor cur_;
   const Token* close_ = nullptr;  // null at the top level
@@ -188,32 +270,27 @@ bool Parser::peek_grouped(Pred pred, size_t n) const {
 }
 
 template <typename F>
-Status Parser::group(Delimiter d, Node& into, F&& inner) {
+Status Parser::group(Delimiter d, F&& inner) {
   if (!peek_group(d)) return error("expected " + std::string(delimiter_display(d)));
   DepthGuard guard(*this);
   if (!guard.ok()) return too_deep();
-  const Token* open = cur_.pos;
-  into.add(*open);
   Parser sub(cur_.group_content(), cur_.group_close(), *state_);
   Status st = inner(sub);
   if (!st.ok()) return st;
   leave_group(sub);
-  into.add(cur_.group_close());
   cur_.bump_tree();
   return ok_status();
 }
 
-// Parses a whole stream with `parse` (a function `Expected<NodePtr>(Parser&)`), requiring
-// that everything be consumed.
+// Parses a whole stream with `parse` (a function `Expected<NodeId>(Parser&)`), requiring
+// that everything be consumed; the node it gives, as a tree.
 template <typename F>
-Expected<NodePtr> parse_all(const TokenStream& s, F&& parse) {
-  ParseState state;
+Expected<Tree> parse_all(const TokenStream& s, F&& parse) {
+  ParseState state(s);
   Parser p(s, state);
-  Expected<NodePtr> r = parse(p);
-  if (!r.ok()) return r;
-  Status st = p.finish();
-  if (!st.ok()) return std::move(st).error();
-  return r;
+  LW_TRY(NodeId root, parse(p));
+  LW_TRY_STATUS(p.finish());
+  return state.tree(root);
 }
 
 }  // namespace lw::syn

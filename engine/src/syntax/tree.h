@@ -1,0 +1,189 @@
+// Syntax trees, stored flat.
+//
+// A tree is its tokens (a token stream) and one array of node records in preorder: a node's
+// kind, the range [first, end) of its tokens, and the number of records of its subtree (itself
+// included). The first child of record i is record i + 1, the next sibling of a child j is
+// j + size(j), and the children of i end at i + size(i). A node's tokens are its leaves: the
+// tokens of its range that no child covers are its own, in order between its children. Every
+// token of the tree lies in the root's range, so printing a node is copying its range, and
+// comparing two nodes is comparing two ranges and two runs of records. Nothing here recurses:
+// copying, destroying, printing and walking a tree of any depth uses no stack beyond a loop.
+//
+// An empty node (no tokens, such as a Visibility without `pub`) has first == end: it stands
+// before the token at that position.
+//
+// The tokens of a macro invocation's delimited body are one node of kind `TokenTrees`, with no
+// children: opaque, never parsed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "syntax/node_kind.h"
+#include "tokens/token.h"
+
+namespace lw::syn {
+
+struct NodeRec {
+  NodeKind kind;
+  uint32_t first;  // first token
+  uint32_t end;    // one past the last token
+  uint32_t size;   // records of the subtree, this one included
+};
+
+class Tree;
+class NodeRef;
+
+// One step of a node's content: a token of its own, or a child.
+struct Element {
+  const Token* token = nullptr;  // when a token
+  const Tree* tree = nullptr;    // when a child: its tree and record
+  uint32_t index = 0;
+
+  bool is_token() const { return token != nullptr; }
+  bool is_node() const { return token == nullptr; }
+  NodeRef node() const;  // the child (an empty reference for a token)
+};
+
+// A node of a tree, or none (`!ref`): a small value, valid while the tree lives.
+class NodeRef {
+ public:
+  NodeRef() = default;
+  NodeRef(const Tree* tree, uint32_t index) : tree_(tree), index_(index) {}
+
+  explicit operator bool() const { return tree_ != nullptr; }
+  const Tree& tree() const { return *tree_; }
+  uint32_t index() const { return index_; }
+  const NodeRec& rec() const;
+  NodeKind kind() const { return rec().kind; }
+
+  // The node's tokens, [begin, end).
+  const Token* begin() const;
+  const Token* end() const;
+  bool empty() const { return rec().first == rec().end; }
+  size_t token_count() const { return rec().end - rec().first; }
+  // The first and last token, or null for an empty node.
+  const Token* first_token() const { return empty() ? nullptr : begin(); }
+  const Token* last_token() const { return empty() ? nullptr : end() - 1; }
+  // The first token's span joined with the last one's; the call site for an empty node.
+  Span span() const;
+
+  // --- children -----------------------------------------------------------------------------
+  class ChildIter {
+   public:
+    ChildIter(const Tree* t, uint32_t at) : t_(t), at_(at) {}
+    NodeRef operator*() const { return NodeRef(t_, at_); }
+    ChildIter& operator++();
+    bool operator!=(const ChildIter& o) const { return at_ != o.at_; }
+    bool operator==(const ChildIter& o) const { return at_ == o.at_; }
+
+   private:
+    const Tree* t_;
+    uint32_t at_;
+  };
+  struct Children {
+    ChildIter b, e;
+    ChildIter begin() const { return b; }
+    ChildIter end() const { return e; }
+  };
+  // The child nodes, in order.
+  Children children() const;
+  size_t child_count() const;
+  // The n-th child node (of kind `k`, or of any kind matching `pred`), or none.
+  NodeRef child(size_t nth) const;
+  NodeRef child(NodeKind k, size_t nth = 0) const;
+  template <typename Pred>
+  NodeRef child_if(Pred pred, size_t nth = 0) const {
+    for (NodeRef c : children()) {
+      if (pred(c.kind()) && nth-- == 0) return c;
+    }
+    return NodeRef();
+  }
+  NodeRef last_child() const;
+
+  // --- content: tokens of its own and children, in order -------------------------------------
+  class ElementIter {
+   public:
+    ElementIter(const Tree* t, uint32_t pos, uint32_t end, uint32_t child, uint32_t child_end);
+    Element operator*() const;
+    ElementIter& operator++();
+    bool operator!=(const ElementIter& o) const { return !done_at(o); }
+    bool operator==(const ElementIter& o) const { return done_at(o); }
+
+   private:
+    bool at_child() const;
+    bool done_at(const ElementIter& o) const { return pos_ == o.pos_ && child_ == o.child_; }
+
+    const Tree* t_;
+    uint32_t pos_;        // the next token
+    uint32_t end_;        // the node's end
+    uint32_t child_;      // the next child record
+    uint32_t child_end_;  // the node's last record + 1
+  };
+  struct Elements {
+    ElementIter b, e;
+    ElementIter begin() const { return b; }
+    ElementIter end() const { return e; }
+  };
+  Elements elements() const;
+  size_t element_count() const;
+  // The first token of its own that is the identifier `word` / the punctuation `c` / any
+  // identifier, or null.
+  const Token* token_ident(Kw word) const;
+  const Token* token_punct(char c) const;
+  const Token* first_ident() const;
+
+  // --- whole nodes ---------------------------------------------------------------------------
+  // The node's tokens appended to `out`.
+  void print(TokenStream& out) const;
+  TokenStream to_tokens() const;
+  // Same kinds, same shape, same tokens; spans ignored.
+  bool same_as(NodeRef o) const;
+
+ private:
+  const Tree* tree_ = nullptr;
+  uint32_t index_ = 0;
+};
+
+class Tree {
+ public:
+  Tree() = default;
+  // `nodes` in preorder over `tokens`, the root first.
+  Tree(TokenStream tokens, std::vector<NodeRec> nodes)
+      : tokens_(std::move(tokens)), nodes_(std::move(nodes)) {}
+
+  const TokenStream& tokens() const { return tokens_; }
+  const std::vector<NodeRec>& nodes() const { return nodes_; }
+  bool empty() const { return nodes_.empty(); }
+  // The root (record 0), or none for an empty tree.
+  NodeRef root() const { return nodes_.empty() ? NodeRef() : NodeRef(this, 0); }
+  NodeRef node(uint32_t index) const { return NodeRef(this, index); }
+
+  // A tree of its own holding a copy of node `n` (of any tree) and its subtree.
+  static Tree copy_of(NodeRef n);
+
+ private:
+  TokenStream tokens_;
+  std::vector<NodeRec> nodes_;
+};
+
+inline const NodeRec& NodeRef::rec() const { return tree_->nodes()[index_]; }
+inline const Token* NodeRef::begin() const { return tree_->tokens().tokens().data() + rec().first; }
+inline const Token* NodeRef::end() const { return tree_->tokens().tokens().data() + rec().end; }
+inline NodeRef Element::node() const { return token ? NodeRef() : NodeRef(tree, index); }
+
+// A tree as a one-line s-expression, for tests and the command-line tool:
+//
+//   (Kind leaf leaf (Kind ...))
+//
+// Leaves are written as in the source: identifiers (raw ones with `r#`), literals, and
+// punctuation, a joint punctuation glued to the leaf after it in the same node (`::`, `->`,
+// `'a`); delimiters as `(` `)`, `[` `]`, `{` `}`, an invisible group as `<` `>`.
+// Example: `a + b * c` gives
+//   (ExprBinary (ExprPath (Path (PathSegment a))) + (ExprBinary (ExprPath (Path (PathSegment
+//   b))) * (ExprPath (Path (PathSegment c)))))
+std::string debug_tree(NodeRef n);
+inline std::string debug_tree(const Tree& t) { return t.empty() ? "" : debug_tree(t.root()); }
+
+}  // namespace lw::syn
