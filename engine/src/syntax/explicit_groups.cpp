@@ -1,5 +1,7 @@
 #include "syntax/explicit_groups.h"
 
+#include <vector>
+
 namespace lw::syn {
 
 namespace {
@@ -8,35 +10,37 @@ bool is_group_kind(NodeKind k) {
   return k == NodeKind::ExprGroup || k == NodeKind::TypeGroup || k == NodeKind::PatGroup;
 }
 
-// The single node inside a group node (between its invisible delimiters), or null.
-const Node* group_inner(const Node& g) {
-  const auto& ch = g.children;
-  if (!is_group_kind(g.kind) || ch.size() != 3 || ch[0].node ||
-      !ch[0].token.is_open(Delimiter::None) || !ch[1].node || ch[2].node) {
-    return nullptr;
+// The single node inside a group node (between its invisible delimiters), or none.
+NodeRef group_inner(NodeRef g) {
+  if (!is_group_kind(g.kind()) || g.token_count() < 2) return NodeRef();
+  if (!g.begin()->is_open(Delimiter::None) || !(g.end() - 1)->is_close()) return NodeRef();
+  if (g.rec().size < 2) return NodeRef();
+  const NodeRef inner = g.child(0);
+  if (inner.rec().first != g.rec().first + 1 || inner.rec().end != g.rec().end - 1) {
+    return NodeRef();
   }
-  return ch[1].node.get();
+  return inner;
 }
 
 // What a group node holds once nested groups (`$e` passed on through several macros) are
-// looked through, or null when `g` is no group around a single node.
-const Node* group_core(const Node& g) {
-  const Node* core = group_inner(g);
-  while (core && group_inner(*core)) core = group_inner(*core);
+// looked through, or none when `g` is no group around a single node.
+NodeRef group_core(NodeRef g) {
+  NodeRef core = group_inner(g);
+  while (core && group_inner(core)) core = group_inner(core);
   return core;
 }
 
 // Whether the group `c` holding `inner`, a child of `parent` (its first expression child when
 // `first_expr`), is an operand that the surrounding tokens would take apart.
-bool binds_operand(const Node& parent, const Node& c, const Node* inner, bool first_expr) {
+bool binds_operand(NodeRef parent, NodeRef c, NodeRef inner, bool first_expr) {
   if (!inner) return false;
-  switch (parent.kind) {
+  switch (parent.kind()) {
     case NodeKind::ExprBinary:
     case NodeKind::ExprRange:
     case NodeKind::ExprUnary:
     case NodeKind::ExprRef:
     case NodeKind::ExprBox:
-      return c.kind == NodeKind::ExprGroup;
+      return c.kind() == NodeKind::ExprGroup;
     case NodeKind::ExprAssign:
     case NodeKind::ExprCast:
     case NodeKind::ExprField:
@@ -46,53 +50,71 @@ bool binds_operand(const Node& parent, const Node& c, const Node* inner, bool fi
     case NodeKind::ExprTry:
     case NodeKind::ExprAwait:
     case NodeKind::ExprUse:
-      return c.kind == NodeKind::ExprGroup && first_expr;
+      return c.kind() == NodeKind::ExprGroup && first_expr;
     case NodeKind::TypeRef:
     case NodeKind::TypePtr:
-      return c.kind == NodeKind::TypeGroup &&
-             (inner->kind == NodeKind::TypeTraitObject ||
-              inner->kind == NodeKind::TypeImplTrait) &&
-             inner->token_punct('+');
+      return c.kind() == NodeKind::TypeGroup &&
+             (inner.kind() == NodeKind::TypeTraitObject ||
+              inner.kind() == NodeKind::TypeImplTrait) &&
+             inner.token_punct('+');
     case NodeKind::PatRef:
-      return c.kind == NodeKind::PatGroup &&
-             (inner->kind == NodeKind::PatOr || inner->kind == NodeKind::PatRange ||
-              (inner->kind == NodeKind::PatIdent && inner->token_ident("mut")));
+      return c.kind() == NodeKind::PatGroup &&
+             (inner.kind() == NodeKind::PatOr || inner.kind() == NodeKind::PatRange ||
+              (inner.kind() == NodeKind::PatIdent && inner.token_ident("mut")));
     default:
       return false;
   }
 }
 
-// Whether what `inner` prints is more than one token tree.
-bool several_trees(const Node& inner) {
-  TokenStream t;
-  print(inner, t);
-  return t.tree_count() > 1;
+// Whether the tokens of `inner` are more than one token tree.
+bool several_trees(NodeRef inner) {
+  size_t trees = 0;
+  for (const Token* t = inner.begin(); t < inner.end(); t = t->is_open() ? t + t->match + 1 : t + 1) {
+    if (++trees > 1) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-void print_explicit(const Node& n, TokenStream& out) {
-  bool first_expr = true;
-  for (const auto& e : n.children) {
-    if (!e.node) {
-      out.push(e.token);
+void print_explicit(NodeRef n, TokenStream& out) {
+  // A loop over an explicit stack, so that a tree of any depth prints.
+  struct Frame {
+    NodeRef node;
+    NodeRef::ElementIter at;
+    NodeRef::ElementIter end;
+    bool first_expr;
+    const Token* close;  // the group whose span closes the parentheses opened for this frame
+  };
+  std::vector<Frame> stack;
+  stack.push_back({n, n.elements().begin(), n.elements().end(), true, nullptr});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.at == f.end) {
+      if (f.close) out.close(f.close->span);
+      stack.pop_back();
       continue;
     }
-    const Node& c = *e.node;
-    const Node* core = group_core(c);
-    bool operand = binds_operand(n, c, core, first_expr);
-    if (is_expr_kind(c.kind)) first_expr = false;
-    if (operand && several_trees(*core)) {
-      out.open(Delimiter::Parenthesis, c.children.front().token.span);
-      print_explicit(*core, out);
-      out.close(c.children.back().token.span);
+    const Element e = *f.at;
+    ++f.at;
+    if (e.is_token()) {
+      out.push(*e.token);
+      continue;
+    }
+    const NodeRef c = e.node();
+    const NodeRef core = group_core(c);
+    const bool operand = binds_operand(f.node, c, core, f.first_expr);
+    if (is_expr_kind(c.kind())) f.first_expr = false;
+    if (operand && several_trees(core)) {
+      out.open(Delimiter::Parenthesis, c.first_token()->span);
+      stack.push_back({core, core.elements().begin(), core.elements().end(), true, c.last_token()});
     } else {
-      print_explicit(c, out);
+      stack.push_back({c, c.elements().begin(), c.elements().end(), true, nullptr});
     }
   }
 }
 
-TokenStream to_tokens_explicit(const Node& n) {
+TokenStream to_tokens_explicit(NodeRef n) {
   TokenStream out;
   print_explicit(n, out);
   return out;

@@ -18,11 +18,11 @@
 // other token is printed as `print` prints it, invisible groups included.
 #pragma once
 
-#include "syntax/node.h"
+#include "syntax/tree.h"
 
 namespace lw::syn {
 
-void print_explicit(const Node& n, TokenStream& out);
-TokenStream to_tokens_explicit(const Node& n);
+void print_explicit(NodeRef n, TokenStream& out);
+TokenStream to_tokens_explicit(NodeRef n);
 
 }  // namespace lw::syn

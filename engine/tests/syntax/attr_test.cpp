@@ -12,24 +12,20 @@ using testing::parse_with;
 using testing::round_trips;
 
 testing::Parsed parse_attrs_src(std::string_view s, bool inner) {
-  return parse_with(s, [inner](Parser& p) -> Expected<NodePtr> {
-    NodePtr holder = make_node(NodeKind::File);
-    LW_TRY_STATUS(inner ? parse_inner_attrs(p, *holder) : parse_outer_attrs(p, *holder));
-    return holder;
+  return parse_with(s, [inner](Parser& p) -> Expected<NodeId> {
+    Marker holder = p.start();
+    LW_TRY_STATUS(inner ? parse_inner_attrs(p) : parse_outer_attrs(p));
+    return p.finish(holder, NodeKind::File);
   });
 }
 
 testing::Parsed parse_vis_src(std::string_view s) {
   // The visibility, then whatever follows as one type (for `pub (A, B)` in tuple fields).
-  return parse_with(s, [](Parser& p) -> Expected<NodePtr> {
-    NodePtr holder = make_node(NodeKind::FieldDef);
-    LW_TRY(NodePtr vis, parse_visibility(p));
-    holder->add(std::move(vis));
-    if (!p.eof()) {
-      LW_TRY(NodePtr ty, parse_type(p));
-      holder->add(std::move(ty));
-    }
-    return holder;
+  return parse_with(s, [](Parser& p) -> Expected<NodeId> {
+    Marker holder = p.start();
+    LW_TRY_STATUS(parse_visibility(p));
+    if (!p.eof()) LW_TRY_STATUS(parse_type(p));
+    return p.finish(holder, NodeKind::FieldDef);
   });
 }
 
@@ -69,8 +65,8 @@ TEST(AttrTest, OuterAttributeForms) {
 TEST(AttrTest, ValueIsAnExpression) {
   auto r = parse_attrs_src("#[path = concat!(\"a\", \"b\")]", false);
   ASSERT_TRUE(r.ok()) << error_of(r);
-  const Node* meta = r.get().child(NodeKind::Attribute)->child(NodeKind::Meta);
-  EXPECT_NE(meta->child_if(is_expr_kind), nullptr);
+  const NodeRef meta = r.get().child(NodeKind::Attribute).child(NodeKind::Meta);
+  EXPECT_TRUE(meta.child_if(is_expr_kind));
   EXPECT_TRUE(round_trips(r));
 }
 

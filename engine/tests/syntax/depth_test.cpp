@@ -1,11 +1,9 @@
 // Nesting: input nested 100,000 levels deep is an error value ("nesting too deep"), never a
 // stack overflow; long flat input (many elements, statements, arms, alternatives) parses.
 //
-// Operator chains (`a + a + ...`, `x.f().f()...`, `x as T as T ...`) are read by a loop, but
-// each operator nests the tree one level deeper, and printing, comparing, copying, destroying
-// and visiting a tree recurse over its depth: a chain may build a tree of about a thousand
-// levels, so a chain of 100,000 operators is an error as well, while chains of a thousand
-// parse.
+// Operator chains (`a + a + ...`, `x.f().f()...`, `x as T as T ...`) are read by a loop: each
+// operator nests the tree one level deeper, and as no walker of the flat tree recurses, a chain
+// of 100,000 operators parses, prints and compares like any other input.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,10 +53,10 @@ testing::Parsed run(Reader reader, std::string_view source) {
     case Reader::Pat: return parse_with(source, [](Parser& p) { return parse_pat(p); });
     case Reader::Stmts: break;
   }
-  return parse_with(source, [](Parser& p) -> Expected<NodePtr> {
-    NodePtr block = make_node(NodeKind::Block);
-    LW_TRY_STATUS(parse_stmts(p, *block));
-    return block;
+  return parse_with(source, [](Parser& p) -> Expected<NodeId> {
+    Marker block = p.start();
+    LW_TRY_STATUS(parse_stmts(p));
+    return p.finish(block, NodeKind::Block);
   });
 }
 
@@ -98,15 +96,6 @@ TEST(DepthTest, DeepInputIsAnError) {
        Outcome::TooDeep},
       {"assignments", Reader::Expr, [] { return around("", "a = ", kDeep, "a"); },
        Outcome::TooDeep},
-      {"additions", Reader::Expr, [] { return around("", "a + ", kDeep, "a"); },
-       Outcome::TooDeep},
-      {"mixed operators", Reader::Expr, [] { return around("", "a * b + ", kDeep, "a"); },
-       Outcome::TooDeep},
-      {"method calls", Reader::Expr, [] { return around("x", ".f()", kDeep, ""); },
-       Outcome::TooDeep},
-      {"calls", Reader::Expr, [] { return around("f", "()", kDeep, ""); }, Outcome::TooDeep},
-      {"casts", Reader::Expr, [] { return around("x", " as T", kDeep, ""); }, Outcome::TooDeep},
-      {"tries", Reader::Expr, [] { return around("x", "?", kDeep, ""); }, Outcome::TooDeep},
       {"calls in arguments", Reader::Expr, [] { return nest("f(", "x", ")", kDeep); },
        Outcome::TooDeep},
       {"nested ifs", Reader::Expr, [] { return nest("if a { ", "x", " }", kDeep); },
@@ -128,31 +117,6 @@ TEST(DepthTest, DeepInputIsAnError) {
       {"tuple-struct patterns", Reader::Pat, [] { return nest("S(", "x", ")", kDeep); },
        Outcome::TooDeep},
       {"bindings", Reader::Pat, [] { return around("", "x @ ", kDeep, "_"); }, Outcome::TooDeep},
-      // chains whose first operand, or first right operand, holds a long chain in brackets:
-      // the depths add up, which the chain's own count must see
-      {"chains in first operands", Reader::Expr,
-       [] {
-         std::string s = "a";
-         for (int level = 0; level < 62; ++level) s = around("(", s, 1, ")" + repeat(" + a", 125));
-         return s;
-       },
-       Outcome::TooDeep},
-      {"chains in first right operands", Reader::Expr,
-       [] {
-         std::string s = "a";
-         for (int level = 0; level < 62; ++level) {
-           s = around("a + (", s, 1, ")" + repeat(" + a", 125));
-         }
-         return s;
-       },
-       Outcome::TooDeep},
-      {"method chains in receivers", Reader::Expr,
-       [] {
-         std::string s = "x";
-         for (int level = 0; level < 62; ++level) s = around("(", s, 1, ")" + repeat(".f()", 125));
-         return s;
-       },
-       Outcome::TooDeep},
   };
   for (const Case& c : cases) check(c);
 }
@@ -170,6 +134,40 @@ TEST(DepthTest, LongFlatInputParses) {
        Outcome::Parses},
       {"struct fields", Reader::Expr, [] { return around("S { ", "a: 1, ", kDeep, "}"); },
        Outcome::Parses},
+      // chains: as long as the other flat input
+      {"additions", Reader::Expr, [] { return around("", "a + ", kDeep, "a"); },
+       Outcome::Parses},
+      {"mixed operators", Reader::Expr, [] { return around("", "a * b + ", kDeep, "a"); },
+       Outcome::Parses},
+      {"method calls", Reader::Expr, [] { return around("x", ".f()", kDeep, ""); },
+       Outcome::Parses},
+      {"calls", Reader::Expr, [] { return around("f", "()", kDeep, ""); }, Outcome::Parses},
+      {"casts", Reader::Expr, [] { return around("x", " as T", kDeep, ""); }, Outcome::Parses},
+      {"tries", Reader::Expr, [] { return around("x", "?", kDeep, ""); }, Outcome::Parses},
+      {"chains in first operands", Reader::Expr,
+       [] {
+         std::string s = "a";
+         for (int level = 0; level < 62; ++level) s = around("(", s, 1, ")" + repeat(" + a", 125));
+         return s;
+       },
+       Outcome::Parses},
+      {"chains in first right operands", Reader::Expr,
+       [] {
+         std::string s = "a";
+         for (int level = 0; level < 62; ++level) {
+           s = around("a + (", s, 1, ")" + repeat(" + a", 125));
+         }
+         return s;
+       },
+       Outcome::Parses},
+      {"method chains in receivers", Reader::Expr,
+       [] {
+         std::string s = "x";
+         for (int level = 0; level < 62; ++level) s = around("(", s, 1, ")" + repeat(".f()", 125));
+         return s;
+       },
+       Outcome::Parses},
+      // chains whose first operand, or first right operand, holds a long chain in brackets
       {"a chain of 200 additions", Reader::Expr, [] { return around("", "a + ", 200, "a"); },
        Outcome::Parses},
       {"a chain of 200 method calls", Reader::Expr, [] { return around("x", ".f()", 200, ""); },

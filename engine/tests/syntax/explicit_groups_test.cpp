@@ -61,7 +61,7 @@ TEST(ExplicitGroups, OperandGroupsOfSeveralTreesGetParentheses) {
   for (const Case& c : cases) {
     SpanTable spans;
     TokenStream s = testing::with_invisible_groups(c.source, spans);
-    Expected<NodePtr> r = parse_all(s, [&](Parser& p) {
+    Expected<Tree> r = parse_all(s, [&](Parser& p) {
       switch (c.reader) {
         case Reader::Expr: return parse_expr(p);
         case Reader::Type: return parse_type(p);
@@ -70,16 +70,16 @@ TEST(ExplicitGroups, OperandGroupsOfSeveralTreesGetParentheses) {
       return parse_expr(p);
     });
     ASSERT_TRUE(r.ok()) << c.source << ": " << r.error().first_text();
-    EXPECT_EQ(text(to_tokens_explicit(**r)), c.expected) << c.source;
+    EXPECT_EQ(text(to_tokens_explicit(r->root())), c.expected) << c.source;
   }
 }
 
 TEST(ExplicitGroups, ParenthesesTakeTheGroupsSpans) {
   SpanTable spans;
   TokenStream s = testing::with_invisible_groups("$(1 + 2) * 2", spans);
-  Expected<NodePtr> r = parse_expr_tokens(s);
+  Expected<Tree> r = parse_expr_tokens(s);
   ASSERT_TRUE(r.ok());
-  TokenStream out = to_tokens_explicit(**r);
+  TokenStream out = to_tokens_explicit(r->root());
   const Token& open = out.tokens().front();
   const Token& close = out.tokens()[4];
   ASSERT_TRUE(open.is_open(Delimiter::Parenthesis) && close.is_close());

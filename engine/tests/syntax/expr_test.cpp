@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "syntax/debug.h"
+#include "syntax/tree.h"
 #include "syntax_fixture.h"
 
 namespace lw::syn {
@@ -20,7 +20,7 @@ testing::Parsed parse_expr_src(std::string_view s) {
 
 // The s-expression with one-segment paths shortened: `(ExprPath a)` for
 // `(ExprPath (Path (PathSegment a)))`.
-std::string tree(const Node& n) {
+std::string tree(NodeRef n) {
   static const std::regex one_segment(R"(\(Path \(PathSegment ([^ ()]+)\)\))");
   return std::regex_replace(debug_tree(n), one_segment, "$1");
 }
@@ -156,9 +156,9 @@ TEST(ExprTest, PostfixForms) {
 TEST(ExprTest, TupleIndexFloatIsOneLeafForTwoIndices) {
   testing::Parsed r = parse_expr_src("t.1.23");
   ASSERT_TRUE(r.ok()) << error_of(r);
-  const Node& field = r.get();
-  ASSERT_EQ(field.kind, NodeKind::ExprField);
-  const Token& member = field.children.back().token;
+  const NodeRef field = r.get();
+  ASSERT_EQ(field.kind(), NodeKind::ExprField);
+  const Token& member = *field.last_token();
   EXPECT_TRUE(member.is_literal());
   EXPECT_EQ(member.lit, LitKind::Float);
   EXPECT_EQ(member.text.view(), "1.23");
@@ -428,11 +428,11 @@ TEST(ExprTest, InvisibleGroupIsOneOperand) {
   TokenStream s;
   s.append_group(Delimiter::None, Span::call_site(), Span::call_site(), *inner);
   s.append(*rest);
-  Expected<NodePtr> r = parse_expr_tokens(s);
+  Expected<Tree> r = parse_expr_tokens(s);
   ASSERT_TRUE(r.ok()) << r.error().first_text();
-  EXPECT_EQ(tree(**r),
+  EXPECT_EQ(tree(r->root()),
             "(ExprBinary (ExprGroup < (ExprBinary (ExprPath a) + (ExprPath b)) >) * (ExprLit 2))");
-  EXPECT_TRUE(to_tokens(**r).same_as(s));
+  EXPECT_TRUE(r->root().to_tokens().same_as(s));
 }
 
 struct ErrorCase {

@@ -45,22 +45,23 @@ TEST(FileTest, ParsesAndReprintsExactly) {
   auto r = parse_file_src(kSource);
   ASSERT_TRUE(r.ok()) << error_of(r);
   EXPECT_TRUE(round_trips(r));
-  const Node& f = r.get();
-  EXPECT_EQ(f.kind, NodeKind::File);
+  const NodeRef f = r.get();
+  EXPECT_EQ(f.kind(), NodeKind::File);
   // Inner attributes first (the `//!` comment is one), then the items in order.
   std::string kinds;
-  for (const Element& e : f.children) {
+  for (Element e : f.elements()) {
     ASSERT_TRUE(e.is_node());
-    kinds += kind_name(e.node->kind);
+    kinds += kind_name(e.node().kind());
     kinds += ' ';
   }
   EXPECT_EQ(kinds,
             "Attribute Attribute Attribute ItemStruct ItemImpl ItemTrait ItemMacro ItemMacro "
             "ItemMod ");
   // The `///` comment and `#[derive]` are the struct's outer attributes.
-  const Node* s = f.child(NodeKind::ItemStruct);
-  EXPECT_EQ(s->children[0].node->kind, NodeKind::Attribute);
-  EXPECT_EQ(s->children[1].node->kind, NodeKind::Attribute);
+  const NodeRef s = f.child(NodeKind::ItemStruct);
+  EXPECT_EQ(s.child(size_t{0}).kind(), NodeKind::Attribute);
+  EXPECT_EQ(s.child(size_t{1}).kind(), NodeKind::Attribute);
+  EXPECT_EQ(s.first_token(), s.child(size_t{0}).first_token());
 }
 
 TEST(FileTest, EmptyAndAttributeOnlyFiles) {

@@ -12,17 +12,17 @@ using testing::parse_with;
 using testing::round_trips;
 
 testing::Parsed parse_generics_src(std::string_view s) {
-  return parse_with(s, [](Parser& p) -> Expected<NodePtr> {
-    LW_TRY(NodePtr g, parse_generics(p));
-    if (!g) return p.error("no generics");
+  return parse_with(s, [](Parser& p) -> Expected<NodeId> {
+    LW_TRY(NodeId g, parse_generics(p));
+    if (g == kNoNode) return p.error("no generics");
     return g;
   });
 }
 
 testing::Parsed parse_where_src(std::string_view s) {
-  return parse_with(s, [](Parser& p) -> Expected<NodePtr> {
-    LW_TRY(NodePtr w, parse_where_clause(p));
-    if (!w) return p.error("no where clause");
+  return parse_with(s, [](Parser& p) -> Expected<NodeId> {
+    LW_TRY(NodeId w, parse_where_clause(p));
+    if (w == kNoNode) return p.error("no where clause");
     return w;
   });
 }
@@ -72,7 +72,7 @@ TEST(GenericsTest, Parameters) {
 TEST(GenericsTest, ConstDefaultBlock) {
   auto r = parse_generics_src("<const N: usize = { 1 + 2 }>");
   ASSERT_TRUE(r.ok()) << error_of(r);
-  EXPECT_NE(r.get().child(NodeKind::ConstParam)->child(NodeKind::ExprBlock), nullptr);
+  EXPECT_TRUE(r.get().child(NodeKind::ConstParam).child(NodeKind::ExprBlock));
   EXPECT_TRUE(round_trips(r));
 }
 
@@ -112,13 +112,15 @@ TEST(GenericsTest, WhereClauses) {
 }
 
 TEST(GenericsTest, WhereClauseEndsBeforeABody) {
-  auto r = parse_with("where T: A {}", [](Parser& p) -> Expected<NodePtr> {
-    LW_TRY(NodePtr w, parse_where_clause(p));
+  auto r = parse_with("where T: A {}", [](Parser& p) -> Expected<NodeId> {
+    const Marker m = p.start();
+    LW_TRY_STATUS(parse_where_clause(p));
     if (!p.peek_group(Delimiter::Brace)) return p.error("the body was taken");
-    p.bump(*w);
-    return w;
+    p.bump();
+    return p.finish(m, NodeKind::File);
   });
-  EXPECT_TRUE(r.ok()) << error_of(r);
+  ASSERT_TRUE(r.ok()) << error_of(r);
+  EXPECT_EQ(dump(r.get()), "(File (WhereClause where (WherePredicate (TypePath (Path (PathSegment T))) : (TraitBound (Path (PathSegment A))))) { })");
 }
 
 TEST(GenericsTest, BoundLifetimes) {

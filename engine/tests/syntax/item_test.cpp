@@ -26,7 +26,7 @@ void check_all(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     auto r = parse_item_src(c.source);
     ASSERT_TRUE(r.ok()) << c.source << ": " << error_of(r);
-    EXPECT_EQ(kind_name(r.get().kind), kind_name(c.kind)) << c.source;
+    EXPECT_EQ(kind_name(r.get().kind()), kind_name(c.kind)) << c.source;
     std::string d = dump(r.get());
     for (const char* piece : c.pieces) {
       EXPECT_NE(d.find(piece), std::string::npos) << c.source << "\n  lacks: " << piece
@@ -266,12 +266,12 @@ TEST(ItemTest, ContextualKeywordsInBlocks) {
     SpanTable spans;
     auto toks = lex(c.source, spans);
     ASSERT_TRUE(toks.ok()) << c.source;
-    ParseState state;
+    ParseState state(*toks);
     Parser p(*toks, state);
     EXPECT_EQ(peek_item_start(p, ItemContext::Block), c.item) << c.source;
     if (c.item) {
       auto r = parse_with(c.source, [](Parser& q) {
-        return parse_item_after_attrs(q, ItemContext::Block, Node(NodeKind::ItemFn));
+        return parse_item_after_attrs(q, ItemContext::Block, q.start());
       });
       EXPECT_TRUE(round_trips(r)) << c.source << ": " << error_of(r);
     }
@@ -367,20 +367,20 @@ TEST(ItemTest, InvisibleGroupsFromMacros) {
     ASSERT_FALSE(s.empty()) << c.source;
     auto r = parse_file_tokens(s);
     ASSERT_TRUE(r.ok()) << c.source << ": " << r.error().first_text();
-    EXPECT_EQ(dump(**r), c.expected) << c.source;
-    EXPECT_TRUE(to_tokens(**r).same_as(s)) << c.source;
+    EXPECT_EQ(dump(r->root()), c.expected) << c.source;
+    EXPECT_TRUE(r->root().to_tokens().same_as(s)) << c.source;
   }
 }
 
 TEST(ItemTest, AttributesGoFirstInTheItem) {
-  auto r = parse_with("#[inline] pub fn f() {}", [](Parser& p) -> Expected<NodePtr> {
-    Node attrs(NodeKind::File);
-    LW_TRY_STATUS(parse_outer_attrs(p, attrs));
-    return parse_item_after_attrs(p, ItemContext::Module, std::move(attrs));
+  auto r = parse_with("#[inline] pub fn f() {}", [](Parser& p) -> Expected<NodeId> {
+    const Marker attrs = p.start();
+    LW_TRY_STATUS(parse_outer_attrs(p));
+    return parse_item_after_attrs(p, ItemContext::Module, attrs);
   });
   ASSERT_TRUE(r.ok()) << error_of(r);
-  EXPECT_EQ(r.get().children[0].node->kind, NodeKind::Attribute);
-  EXPECT_EQ(r.get().children[1].node->kind, NodeKind::Visibility);
+  EXPECT_EQ(r.get().child(size_t{0}).kind(), NodeKind::Attribute);
+  EXPECT_EQ(r.get().child(size_t{1}).kind(), NodeKind::Visibility);
   EXPECT_TRUE(round_trips(r));
 }
 
@@ -388,10 +388,10 @@ TEST(ItemTest, SignatureAlone) {
   auto r = parse_with("unsafe fn f<'a>(&'a self, x: &'a u8) -> &'a u8 where Self: Sized",
                       [](Parser& p) { return parse_signature(p); });
   ASSERT_TRUE(r.ok()) << error_of(r);
-  EXPECT_EQ(r.get().kind, NodeKind::Signature);
-  EXPECT_NE(r.get().child(NodeKind::Receiver), nullptr);
-  EXPECT_NE(r.get().child(NodeKind::FnParam), nullptr);
-  EXPECT_NE(r.get().child(NodeKind::WhereClause), nullptr);
+  EXPECT_EQ(r.get().kind(), NodeKind::Signature);
+  EXPECT_TRUE(r.get().child(NodeKind::Receiver));
+  EXPECT_TRUE(r.get().child(NodeKind::FnParam));
+  EXPECT_TRUE(r.get().child(NodeKind::WhereClause));
   EXPECT_TRUE(round_trips(r));
 }
 
@@ -401,9 +401,9 @@ TEST(ItemTest, SignatureAloneMayHaveParametersWithoutPatterns) {
                       [](Parser& p) { return parse_signature(p); });
   ASSERT_TRUE(r.ok()) << error_of(r);
   size_t bare = 0, named = 0;
-  for (const Element& e : r.get().children) {
-    if (e.node && e.node->kind == NodeKind::BareParam) ++bare;
-    if (e.node && e.node->kind == NodeKind::FnParam) ++named;
+  for (NodeRef c : r.get().children()) {
+    if (c.kind() == NodeKind::BareParam) ++bare;
+    if (c.kind() == NodeKind::FnParam) ++named;
   }
   EXPECT_EQ(bare, 4u);
   EXPECT_EQ(named, 1u);
@@ -431,18 +431,22 @@ TEST(ItemTest, ImplHeadAlone) {
     std::string source = c.source;
     bool braces = source.back() == '{';
     if (braces) source += "}";
-    auto r = parse_with(source, [braces](Parser& p) -> Expected<NodePtr> {
-      LW_TRY(NodePtr head, parse_impl_head(p));
+    auto r = parse_with(source, [braces](Parser& p) -> Expected<NodeId> {
+      const Marker m = p.start();
+      LW_TRY(NodeId head, parse_impl_head(p));
       if (braces && !p.peek_group(Delimiter::Brace)) return p.error("no braces left");
-      if (braces) p.bump(*head);
-      return head;
+      if (!braces) return head;
+      // The braces join the head's node.
+      p.bump();
+      p.dissolve(head);
+      return p.finish(m, NodeKind::ItemImpl);
     });
     if (c.error[0]) {
       EXPECT_EQ(error_of(r), c.error) << c.source;
       continue;
     }
     ASSERT_TRUE(r.ok()) << c.source << ": " << error_of(r);
-    EXPECT_EQ(r.get().kind, NodeKind::ItemImpl);
+    EXPECT_EQ(r.get().kind(), NodeKind::ItemImpl);
     if (c.dump[0]) {
       EXPECT_EQ(dump(r.get()).rfind(c.dump, 0), 0u) << c.source << ": " << dump(r.get());
     }

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "syntax/debug.h"
+#include "syntax/tree.h"
 #include "syntax_fixture.h"
 
 namespace lw::syn {
@@ -18,7 +18,7 @@ testing::Parsed parse_pat_src(std::string_view s) {
   return parse_with(s, [](Parser& p) { return parse_pat(p); });
 }
 
-std::string tree(const Node& n) {
+std::string tree(NodeRef n) {
   static const std::regex one_segment(R"(\(Path \(PathSegment ([^ ()]+)\)\))");
   return std::regex_replace(debug_tree(n), one_segment, "$1");
 }
@@ -123,14 +123,15 @@ TEST(PatTest, KeywordsOf2018AreBindings) {
 }
 
 TEST(PatTest, NoTopAlternativesStopAtTheBar) {
-  ParseState state;
   SpanTable spans;
   Expected<TokenStream> toks = lex("A | B", spans);
   ASSERT_TRUE(toks.ok());
+  ParseState state(*toks);
   Parser p(*toks, state);
-  Expected<NodePtr> pat = parse_pat_no_top_alt(p);
+  Expected<NodeId> pat = parse_pat_no_top_alt(p);
   ASSERT_TRUE(pat.ok());
-  EXPECT_EQ(tree(**pat), "(PatIdent A)");
+  const Tree t = state.tree(*pat);
+  EXPECT_EQ(tree(t.root()), "(PatIdent A)");
   ASSERT_NE(p.peek(), nullptr);
   EXPECT_TRUE(p.peek()->is_punct('|'));
 }

@@ -80,11 +80,11 @@ TEST(PathTest, FormsParseWithTheirStructure) {
 TEST(PathTest, ConstBlockArgumentIsAnExpressionBlock) {
   auto r = parse_path_src("A<{ N + 1 }>", PathStyle::Type);
   ASSERT_TRUE(r.ok()) << error_of(r);
-  const Node* args = r.get().child(NodeKind::PathSegment)->child(NodeKind::AngleArgs);
-  ASSERT_NE(args, nullptr);
-  const Node* block = args->child(NodeKind::ExprBlock);
-  ASSERT_NE(block, nullptr);
-  EXPECT_NE(block->child(NodeKind::Block), nullptr);
+  const NodeRef args = r.get().child(NodeKind::PathSegment).child(NodeKind::AngleArgs);
+  ASSERT_TRUE(args);
+  const NodeRef block = args.child(NodeKind::ExprBlock);
+  ASSERT_TRUE(block);
+  EXPECT_TRUE(block.child(NodeKind::Block));
   EXPECT_TRUE(round_trips(r));
 }
 
@@ -111,13 +111,12 @@ TEST(PathTest, QualifiedPaths) {
 
 TEST(PathTest, ExpressionStyleLeavesALessThanAlone) {
   // In an expression `a < b` is a comparison: the path is `a` alone.
-  auto r = parse_with("a::b < c", [](Parser& p) -> Expected<NodePtr> {
-    LW_TRY(NodePtr path, parse_path(p, PathStyle::Expr));
+  auto r = parse_with("a::b < c", [](Parser& p) -> Expected<NodeId> {
+    const Marker holder = p.start();
+    LW_TRY_STATUS(parse_path(p, PathStyle::Expr));
     if (!p.peek_punct("<")) return p.error("the `<` was taken");
-    NodePtr holder = make_node(NodeKind::ExprBinary);
-    holder->add(std::move(path));
-    while (!p.eof()) p.bump(*holder);
-    return holder;
+    while (!p.eof()) p.bump();
+    return p.finish(holder, NodeKind::ExprBinary);
   });
   ASSERT_TRUE(r.ok()) << error_of(r);
   EXPECT_EQ(dump(r.get()), "(ExprBinary (Path (PathSegment a) :: (PathSegment b)) < c)");
@@ -126,16 +125,15 @@ TEST(PathTest, ExpressionStyleLeavesALessThanAlone) {
 TEST(PathTest, TypeStyleLeavesLessOrEqualAlone) {
   // `x as u32 <= y` compares: `<=` never opens generic arguments; `<<` does.
   for (const char* s : {"u32 <= y", "u32 <<= y"}) {
-    auto r = parse_with(s, [](Parser& p) -> Expected<NodePtr> {
-      LW_TRY(NodePtr path, parse_path(p, PathStyle::Type));
-      NodePtr holder = make_node(NodeKind::ExprBinary);
-      holder->add(std::move(path));
-      while (!p.eof()) p.bump(*holder);
-      return holder;
+    auto r = parse_with(s, [](Parser& p) -> Expected<NodeId> {
+      const Marker holder = p.start();
+      LW_TRY_STATUS(parse_path(p, PathStyle::Type));
+      while (!p.eof()) p.bump();
+      return p.finish(holder, NodeKind::ExprBinary);
     });
     ASSERT_TRUE(r.ok()) << s << ": " << error_of(r);
-    EXPECT_EQ(r.get().children.size(), 1u + (s[4] == '<' && s[5] == '<' ? 4u : 3u)) << s;
-    EXPECT_EQ(r.get().children[0].node->child(NodeKind::PathSegment)->children.size(), 1u) << s;
+    EXPECT_EQ(r.get().element_count(), 1u + (s[4] == '<' && s[5] == '<' ? 4u : 3u)) << s;
+    EXPECT_EQ(r.get().child(size_t{0}).child(NodeKind::PathSegment).element_count(), 1u) << s;
   }
   auto shl = parse_path_src("Vec<<T as Tr>::A>", PathStyle::Type);
   ASSERT_TRUE(shl.ok()) << error_of(shl);
@@ -151,7 +149,7 @@ TEST(PathTest, Lifetimes) {
   for (const char* s : {"'a", "'static", "'_", "'r#async"}) {
     auto r = parse_with(s, [](Parser& p) { return parse_lifetime(p); });
     ASSERT_TRUE(r.ok()) << s << ": " << error_of(r);
-    EXPECT_EQ(r.get().kind, NodeKind::Lifetime);
+    EXPECT_EQ(r.get().kind(), NodeKind::Lifetime);
     EXPECT_TRUE(round_trips(r)) << s;
   }
 }
@@ -168,9 +166,9 @@ TEST(PathTest, MacroCalls) {
        "(MacroCall (Path (PathSegment macro_rules)) ! m (TokenTrees { ( ) => { } }))"},
   };
   for (const MacroCase& c : cases) {
-    auto r = parse_with(c.source, [](Parser& p) -> Expected<NodePtr> {
-      LW_TRY(NodePtr path, parse_path(p, PathStyle::Mod));
-      return parse_macro_call_after_path(p, std::move(path));
+    auto r = parse_with(c.source, [](Parser& p) -> Expected<NodeId> {
+      LW_TRY(NodeId path, parse_path(p, PathStyle::Mod));
+      return parse_macro_call_after_path(p, path);
     });
     ASSERT_TRUE(r.ok()) << c.source << ": " << error_of(r);
     EXPECT_EQ(dump(r.get()), c.expected);

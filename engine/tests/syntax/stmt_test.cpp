@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "syntax/debug.h"
+#include "syntax/tree.h"
 #include "syntax_fixture.h"
 
 namespace lw::syn {
@@ -17,10 +17,10 @@ using testing::round_trips;
 
 // The statements of a block's content, read into a Block node.
 testing::Parsed parse_stmts_src(std::string_view s) {
-  return parse_with(s, [](Parser& p) -> Expected<NodePtr> {
-    NodePtr block = make_node(NodeKind::Block);
-    LW_TRY_STATUS(parse_stmts(p, *block));
-    return block;
+  return parse_with(s, [](Parser& p) -> Expected<NodeId> {
+    const Marker block = p.start();
+    LW_TRY_STATUS(parse_stmts(p));
+    return p.finish(block, NodeKind::Block);
   });
 }
 
@@ -28,27 +28,26 @@ testing::Parsed parse_block_src(std::string_view s) {
   return parse_with(s, [](Parser& p) { return parse_block(p); });
 }
 
-std::string tree(const Node& n) {
+std::string tree(NodeRef n) {
   static const std::regex one_segment(R"(\(Path \(PathSegment ([^ ()]+)\)\))");
   return std::regex_replace(debug_tree(n), one_segment, "$1");
 }
 
 // One word per statement: its kind, the kind of what it holds, and `;` when it has one:
 // `StmtExpr(ExprMatch) StmtExpr(ExprUnary);`.
-std::string shape(const Node& block) {
+std::string shape(NodeRef block) {
   std::string out;
-  for (const Element& e : block.children) {
-    if (!e.node) continue;
-    const Node& s = *e.node;
+  for (NodeRef s : block.children()) {
     if (!out.empty()) out += ' ';
-    out += kind_name(s.kind);
-    if (s.kind == NodeKind::StmtExpr || s.kind == NodeKind::StmtItem) {
+    out += kind_name(s.kind());
+    if (s.kind() == NodeKind::StmtExpr || s.kind() == NodeKind::StmtItem) {
       out += '(';
-      out += kind_name(s.children.front().node->kind);
+      out += kind_name(s.child(size_t{0}).kind());
       out += ')';
     }
-    if (!s.children.empty() && !s.children.back().node && s.children.back().token.is_punct(';') &&
-        s.kind != NodeKind::StmtEmpty) {
+    const NodeRef last = s.last_child();
+    const bool own_last_token = !s.empty() && (!last || last.rec().end < s.rec().end);
+    if (own_last_token && s.last_token()->is_punct(';') && s.kind() != NodeKind::StmtEmpty) {
       out += ';';
     }
   }
@@ -245,14 +244,14 @@ TEST(StmtTest, InvisibleGroupsInStatementPosition) {
     TokenStream s;
     s.append_group(Delimiter::None, Span::call_site(), Span::call_site(), *inner);
     s.append(*rest);
-    Expected<NodePtr> r = parse_all(s, [](Parser& p) -> Expected<NodePtr> {
-      NodePtr block = make_node(NodeKind::Block);
-      LW_TRY_STATUS(parse_stmts(p, *block));
-      return block;
+    Expected<Tree> r = parse_all(s, [](Parser& p) -> Expected<NodeId> {
+      const Marker block = p.start();
+      LW_TRY_STATUS(parse_stmts(p));
+      return p.finish(block, NodeKind::Block);
     });
     ASSERT_TRUE(r.ok()) << c.group << ": " << r.error().first_text();
-    EXPECT_EQ(tree(**r), c.expected) << c.group;
-    EXPECT_TRUE(to_tokens(**r).same_as(s)) << c.group;
+    EXPECT_EQ(tree(r->root()), c.expected) << c.group;
+    EXPECT_TRUE(r->root().to_tokens().same_as(s)) << c.group;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "syntax/grammar.h"
 #include "tokens/lexer.h"
@@ -13,14 +14,14 @@ namespace lw::syn::testing {
 struct Parsed {
   SpanTable spans;
   TokenStream tokens;
-  Expected<NodePtr> node = Error("not parsed", Span::call_site());
+  Expected<Tree> node = Error("not parsed", Span::call_site());
   bool lexed = false;
 
   bool ok() const { return lexed && node.ok(); }
-  const Node& get() const { return *node.value(); }
+  NodeRef get() const { return node.value().root(); }
 };
 
-// Lexes `source` and parses it with `read` (a function `Expected<NodePtr>(Parser&)`).
+// Lexes `source` and parses it with `read` (a function `Expected<NodeId>(Parser&)`).
 template <typename F>
 Parsed parse_with(std::string_view source, F&& read) {
   Parsed r;
@@ -79,51 +80,67 @@ inline TokenStream with_invisible_groups(std::string_view source, SpanTable& spa
 // group as `<` `>`).
 inline bool glued(const Token& a, const Element* next) {
   if (a.is_punct('\'')) return true;
-  if (a.spacing != Spacing::Joint || !next || next->node || !next->token.is_punct()) return false;
-  char b = next->token.ch;
+  if (a.spacing != Spacing::Joint || !next || next->is_node() || !next->token->is_punct()) {
+    return false;
+  }
+  char b = next->token->ch;
   return (a.ch == ':' && b == ':') || (a.ch == '-' && b == '>') || (a.ch == '.' && b == '.') ||
          (a.ch == '=' && b == '>');
 }
 
-inline void dump_into(const Node& n, std::string& out) {
-  out += '(';
-  out += kind_name(n.kind);
-  bool glue = false;  // the previous leaf joins this one
-  for (size_t i = 0; i < n.children.size(); ++i) {
-    const Element& e = n.children[i];
-    if (e.node) {
-      out += ' ';
-      dump_into(*e.node, out);
-      glue = false;
+inline std::string dump(NodeRef root) {
+  // A loop over an explicit stack, so that a tree of any depth prints.
+  struct Frame {
+    std::vector<Element> elements;
+    size_t next = 0;
+    bool glue = false;  // the previous leaf joins this one
+  };
+  auto frame_of = [](NodeRef n) {
+    Frame f;
+    for (Element e : n.elements()) f.elements.push_back(e);
+    return f;
+  };
+  std::string out = "(";
+  out += kind_name(root.kind());
+  std::vector<Frame> stack;
+  stack.push_back(frame_of(root));
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next == f.elements.size()) {
+      out += ')';
+      stack.pop_back();
       continue;
     }
-    const Token& t = e.token;
-    if (!glue) out += ' ';
-    glue = false;
+    const size_t i = f.next++;
+    const Element e = f.elements[i];
+    if (e.is_node()) {
+      f.glue = false;
+      out += " (";
+      out += kind_name(e.node().kind());
+      stack.push_back(frame_of(e.node()));  // `f` is not used after this
+      continue;
+    }
+    const Token& t = *e.token;
+    if (!f.glue) out += ' ';
+    f.glue = false;
     switch (t.kind) {
       case TokenKind::Ident: out += t.ident_text(); break;
-      case TokenKind::Literal: out += t.text; break;
+      case TokenKind::Literal: out += t.text.view(); break;
       case TokenKind::Punct:
         out += t.ch;
-        glue = glued(t, i + 1 < n.children.size() ? &n.children[i + 1] : nullptr);
+        f.glue = glued(t, i + 1 < f.elements.size() ? &f.elements[i + 1] : nullptr);
         break;
       case TokenKind::Open: out += t.delim == Delimiter::None ? '<' : open_char(t.delim); break;
       case TokenKind::Close: out += t.delim == Delimiter::None ? '>' : close_char(t.delim); break;
     }
   }
-  out += ')';
-}
-
-inline std::string dump(const Node& n) {
-  std::string out;
-  dump_into(n, out);
   return out;
 }
 
 // Whether printing the node gives the input tokens exactly: same tokens, same spans.
 inline bool round_trips(const Parsed& r) {
   if (!r.ok()) return false;
-  TokenStream out = to_tokens(r.get());
+  TokenStream out = r.get().to_tokens();
   if (out.size() != r.tokens.size()) return false;
   for (size_t i = 0; i < out.size(); ++i) {
     const Token& a = out.tokens()[i];

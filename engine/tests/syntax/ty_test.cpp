@@ -58,7 +58,7 @@ TEST(TypeTest, SimpleForms) {
 TEST(TypeTest, ArrayLengthIsAnExpression) {
   auto r = parse_type_src("[u8; N * 2]");
   ASSERT_TRUE(r.ok()) << error_of(r);
-  EXPECT_EQ(r.get().kind, NodeKind::TypeArray);
+  EXPECT_EQ(r.get().kind(), NodeKind::TypeArray);
   const Node* len = r.get().child_if(is_expr_kind);
   ASSERT_NE(len, nullptr);
   EXPECT_TRUE(round_trips(r));
@@ -196,7 +196,7 @@ TEST(TypeTest, InvisibleGroupsAreTransparent) {
   s.close(Span::call_site());
   auto r = parse_type_tokens(s);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(dump(**r), "(TypeGroup < (TypePath (Path (PathSegment u8))) >)");
+  EXPECT_EQ(dump(r->root()), "(TypeGroup < (TypePath (Path (PathSegment u8))) >)");
 }
 
 TEST(TypeTest, ErrorsWithPositions) {
