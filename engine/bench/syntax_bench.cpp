@@ -102,7 +102,7 @@ void BM_LexParsePrint(benchmark::State& state) {
         ++failed;
         continue;
       }
-      lw::TokenStream out = lw::syn::to_tokens(**file);
+      lw::TokenStream out = file->root().to_tokens();
       benchmark::DoNotOptimize(out);
     }
   }

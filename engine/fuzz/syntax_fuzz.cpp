@@ -21,7 +21,7 @@ bool same_tokens(const lw::TokenStream& a, const lw::TokenStream& b) {
   return true;
 }
 
-void check(const lw::TokenStream& input, lw::Expected<lw::syn::NodePtr> parsed,
+void check(const lw::TokenStream& input, lw::Expected<lw::syn::Tree> parsed,
            const char* what) {
   if (!parsed.ok()) {
     // An error must carry at least one message.
@@ -31,7 +31,7 @@ void check(const lw::TokenStream& input, lw::Expected<lw::syn::NodePtr> parsed,
     }
     return;
   }
-  lw::TokenStream printed = lw::syn::to_tokens(**parsed);
+  lw::TokenStream printed = parsed->root().to_tokens();
   if (!same_tokens(input, printed)) {
     std::fprintf(stderr, "%s: printed tokens differ from the input (%zu vs %zu tokens)\n", what,
                  printed.size(), input.size());

@@ -6,39 +6,34 @@ namespace lw::tools {
 
 namespace {
 
-using syn::Node;
 using syn::NodeKind;
+using syn::NodeRef;
 
 // The function's first token after its outer attributes, or null.
-const Token* after_attributes(const Node& fn) {
-  for (const syn::Element& e : fn.children) {
-    if (!e.node) return &e.token;
-    if (e.node->kind == NodeKind::Attribute) continue;
-    if (const Token* t = e.node->first_token()) return t;  // an empty visibility has none
+const Token* after_attributes(NodeRef fn) {
+  for (syn::Element e : fn.elements()) {
+    if (e.is_token()) return e.token;
+    if (e.node().kind() == NodeKind::Attribute) continue;
+    if (const Token* t = e.node().first_token()) return t;  // an empty visibility has none
   }
   return nullptr;
 }
 
-bool wants_attribute(const Node& fn) {
-  const Node* sig = fn.child(NodeKind::Signature);
-  return fn.child(NodeKind::Block) != nullptr && sig != nullptr && !sig->token_ident("const");
+bool wants_attribute(NodeRef fn) {
+  const NodeRef sig = fn.child(NodeKind::Signature);
+  return fn.child(NodeKind::Block) && sig && !sig.token_ident("const");
 }
 
 }  // namespace
 
-std::vector<size_t> annotation_points(const Node& file, const SpanTable& spans) {
+std::vector<size_t> annotation_points(const syn::Tree& file, const SpanTable& spans) {
   std::vector<size_t> points;
-  // An explicit stack: the tree is as deep as the source nests.
-  std::vector<const Node*> todo{&file};
-  while (!todo.empty()) {
-    const Node* n = todo.back();
-    todo.pop_back();
-    if (n->kind == NodeKind::ItemFn && wants_attribute(*n)) {
-      const Token* at = after_attributes(*n);
+  // Every node once, in order: the records of the tree.
+  for (uint32_t i = 0; i < file.nodes().size(); ++i) {
+    const NodeRef n = file.node(i);
+    if (n.kind() == NodeKind::ItemFn && wants_attribute(n)) {
+      const Token* at = after_attributes(n);
       if (at && !at->span.is_call_site()) points.push_back(spans.start(at->span).lo);
-    }
-    for (const syn::Element& e : n->children) {
-      if (e.node && e.node->kind != NodeKind::TokenTrees) todo.push_back(e.node.get());
     }
   }
   std::sort(points.begin(), points.end());

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/node.h"
+#include "syntax/tree.h"
 #include "tokens/lexer.h"
 #include "tokens/token.h"
 
@@ -19,7 +19,7 @@ namespace lw::tools {
 // The byte offsets, ascending, where the attribute goes: the first token after each such
 // function's outer attributes (its visibility, qualifiers or `fn`), so that the attributes
 // written on it (doc comments, `#[cfg]`, `#[test]`) stay before the new one.
-std::vector<size_t> annotation_points(const syn::Node& file, const SpanTable& spans);
+std::vector<size_t> annotation_points(const syn::Tree& file, const SpanTable& spans);
 
 // Edition 2015, where `async`, `await` and `try` are identifiers: they become raw identifiers,
 // which the grammar (that of the later editions) reads as names. Spans stay as they are.
