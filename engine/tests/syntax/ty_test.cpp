@@ -59,8 +59,8 @@ TEST(TypeTest, ArrayLengthIsAnExpression) {
   auto r = parse_type_src("[u8; N * 2]");
   ASSERT_TRUE(r.ok()) << error_of(r);
   EXPECT_EQ(r.get().kind(), NodeKind::TypeArray);
-  const Node* len = r.get().child_if(is_expr_kind);
-  ASSERT_NE(len, nullptr);
+  const NodeRef len = r.get().child_if(is_expr_kind);
+  ASSERT_TRUE(len);
   EXPECT_TRUE(round_trips(r));
 }
 
