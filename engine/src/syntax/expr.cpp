@@ -86,7 +86,7 @@ std::optional<BinOp> peek_binop(const Parser& p) {
   }
 }
 
-// Whether a binary node is a comparison (its operator is its first token of its own).
+// Whether a binary node is a comparison (its operator is the first of its own tokens).
 bool is_comparison(const PendingNode& n) {
   if (n.kind() != NodeKind::ExprBinary) return false;
   const std::vector<PendingNode::Item> items = n.items();

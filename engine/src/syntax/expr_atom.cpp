@@ -12,8 +12,6 @@
 //   ExprGroup    an invisible group around an expression
 //   ExprInfer    `_`
 //   ExprBuiltin  `builtin` `#` ident TokenTrees
-#include <vector>
-
 #include "syntax/expr_readers.h"
 
 namespace lw::syn::exprs {
@@ -116,14 +114,12 @@ bool peek_macro_bang(const Parser& p) {
 // A path, then a macro invocation or a struct literal when they follow.
 Expected<NodeId> parse_path_expr(Parser& p, unsigned r) {
   LW_TRY(NodeId path, parse_qpath(p, PathStyle::Expr, NodeKind::ExprPath));
-  const std::vector<NodeId> parts = p.node(path).children();  // QSelf? Path
-  bool qualified = false;
-  for (NodeId c : parts) {
-    if (p.node(c).kind() == NodeKind::QSelf) qualified = true;
-  }
+  // The ExprPath holds QSelf? Path: the Path is its last child, the record just before it,
+  // and a QSelf stands before the Path's first token.
+  const NodeId inner = path - 1;
+  const bool qualified = p.node(inner).begin() != p.node(path).begin();
   if (!qualified && peek_macro_bang(p)) {
     // The ExprPath holds the Path alone: the Path is the macro's, the ExprPath goes.
-    NodeId inner = parts.back();
     p.dissolve(path);
     LW_TRY(NodeId call, parse_macro_call_after_path(p, inner));
     Marker m = p.start_at(call);

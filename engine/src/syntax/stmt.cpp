@@ -117,8 +117,8 @@ Expected<NodeId> parse_let_stmt(Parser& p, Marker attrs, bool in_group) {
 Expected<NodeId> parse_macro_stmt(Parser& p, Marker attrs) {
   LW_TRY(NodeId path, exprs::parse_macro_path(p));
   LW_TRY(NodeId call, parse_macro_call_after_path(p, path));
-  const std::vector<NodeId> parts = p.node(call).children();  // Path TokenTrees
-  const PendingNode body = p.node(parts.back());
+  // The body, the call's last child: the record just before it.
+  const PendingNode body = p.node(call - 1);
   bool braced = !body.empty() && body.begin()->is_open(Delimiter::Brace);
   bool continues = p.peek_punct("?") || (p.peek_punct(".") && !p.peek_punct(".."));
   if ((braced && !continues) || p.peek_punct(";") || p.eof()) {
