@@ -17,17 +17,16 @@ bool peek_attr(const Parser& p, bool inner) {
   return p.peek_group(Delimiter::Bracket, 1);
 }
 
-Status parse_attrs(Parser& p, Node& into, bool inner) {
+Status parse_attrs(Parser& p, bool inner) {
   while (peek_attr(p, inner)) {
-    NodePtr attr = make_node(NodeKind::Attribute);
-    p.bump(*attr);              // #
-    if (inner) p.bump(*attr);   // !
-    LW_TRY_STATUS(p.group(Delimiter::Bracket, *attr, [&](Parser& sub) -> Status {
-      LW_TRY(NodePtr meta, parse_meta(sub));
-      attr->add(std::move(meta));
+    Marker attr = p.start();
+    p.bump();             // #
+    if (inner) p.bump();  // !
+    LW_TRY_STATUS(p.group(Delimiter::Bracket, [&](Parser& sub) -> Status {
+      LW_TRY_STATUS(parse_meta(sub));
       return ok_status();
     }));
-    into.add(std::move(attr));
+    p.finish(attr, NodeKind::Attribute);
   }
   return ok_status();
 }
@@ -58,80 +57,78 @@ bool is_visibility_group(const Token& g) {
 bool peek_outer_attr(const Parser& p) { return peek_attr(p, false); }
 bool peek_inner_attr(const Parser& p) { return peek_attr(p, true); }
 
-Status parse_outer_attrs(Parser& p, Node& into) { return parse_attrs(p, into, false); }
-Status parse_inner_attrs(Parser& p, Node& into) { return parse_attrs(p, into, true); }
+Status parse_outer_attrs(Parser& p) { return parse_attrs(p, false); }
+Status parse_inner_attrs(Parser& p) { return parse_attrs(p, true); }
 
-Expected<NodePtr> parse_meta(Parser& p) {
-  NodePtr meta = make_node(NodeKind::Meta);
+Expected<NodeId> parse_meta(Parser& p) {
+  Marker meta = p.start();
   if (p.peek_group(Delimiter::None)) {
     // A meta or a path passed through a macro (`#[$m]` for a `$m:meta`, `#[$p(..)]` for a
     // `$p:path`): the group's content in its invisible delimiters, then any arguments.
-    LW_TRY_STATUS(p.group(Delimiter::None, *meta, [&](Parser& sub) -> Status {
-      LW_TRY(NodePtr inner, parse_meta(sub));
-      for (auto& e : inner->children) meta->children.push_back(std::move(e));
+    LW_TRY_STATUS(p.group(Delimiter::None, [&](Parser& sub) -> Status {
+      LW_TRY(NodeId inner, parse_meta(sub));
+      sub.dissolve(inner);  // its children are the outer meta's
       return ok_status();
     }));
   } else {
-    NodePtr path = make_node(NodeKind::Path);
-    p.eat_punct("::", *path);
+    Marker path = p.start();
+    p.eat_punct("::");
     for (;;) {
-      NodePtr seg = make_node(NodeKind::PathSegment);
-      LW_TRY_STATUS(p.expect_any_ident(*seg));
-      path->add(std::move(seg));
+      Marker seg = p.start();
+      LW_TRY_STATUS(p.expect_any_ident());
+      p.finish(seg, NodeKind::PathSegment);
       if (!(p.peek_punct("::") && p.peek_any_ident(2))) break;
-      p.bump(*path);
-      p.bump(*path);
+      p.bump();
+      p.bump();
     }
-    meta->add(std::move(path));
+    p.finish(path, NodeKind::Path);
   }
   const Token* t = p.peek();
   if (t && t->is_open() && t->delim != Delimiter::None) {
-    LW_TRY_STATUS(p.token_trees(*meta));
+    LW_TRY_STATUS(p.token_trees());
   } else if (p.peek_punct("=")) {
-    p.bump(*meta);
+    p.bump();
     // `#[doc = "..."]` is by far the most common form: a lone literal needs no expression
     // parser.
     if (p.peek_literal() && !p.peek(1)) {
-      NodePtr lit = make_node(NodeKind::ExprLit);
-      p.bump(*lit);
-      meta->add(std::move(lit));
+      Marker lit = p.start();
+      p.bump();
+      p.finish(lit, NodeKind::ExprLit);
     } else {
-      LW_TRY(NodePtr value, parse_expr(p));
-      meta->add(std::move(value));
+      LW_TRY_STATUS(parse_expr(p));
     }
   }
-  return meta;
+  return p.finish(meta, NodeKind::Meta);
 }
 
-Expected<NodePtr> parse_visibility(Parser& p) {
-  NodePtr vis = make_node(NodeKind::Visibility);
+Expected<NodeId> parse_visibility(Parser& p) {
+  Marker vis = p.start();
   if (const Token* g = p.peek(); g && g->is_open(Delimiter::None) && is_visibility_group(*g)) {
     // A visibility passed through a macro: `$vis`, possibly empty.
-    LW_TRY_STATUS(p.group(Delimiter::None, *vis, [&](Parser& sub) -> Status {
-      LW_TRY(NodePtr inner, parse_visibility(sub));
-      for (auto& e : inner->children) vis->children.push_back(std::move(e));
+    LW_TRY_STATUS(p.group(Delimiter::None, [&](Parser& sub) -> Status {
+      LW_TRY(NodeId inner, parse_visibility(sub));
+      sub.dissolve(inner);  // its children are the outer visibility's
       return ok_status();
     }));
-    return vis;
+    return p.finish(vis, NodeKind::Visibility);
   }
   if (p.peek_keyword("pub")) {
-    p.bump(*vis);
+    p.bump();
     if (paren_is_visibility(p)) {
-      LW_TRY_STATUS(p.group(Delimiter::Parenthesis, *vis, [&](Parser& sub) -> Status {
-        if (sub.eat_keyword("in", *vis)) {
-          LW_TRY(NodePtr path, parse_path(sub, PathStyle::Mod));
-          vis->add(std::move(path));
+      LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](Parser& sub) -> Status {
+        if (sub.eat_keyword("in")) {
+          LW_TRY_STATUS(parse_path(sub, PathStyle::Mod));
         } else {
-          sub.bump(*vis);
+          sub.bump();
         }
         return ok_status();
       }));
     }
   } else if (p.peek_keyword("crate") && !p.peek_punct("::", 1)) {
     // `crate fn f()`: the crate visibility of older code.
-    p.bump(*vis);
+    p.bump();
   }
-  return vis;
+  return p.finish(vis, NodeKind::Visibility);
 }
 
 }  // namespace lw::syn

@@ -13,8 +13,8 @@
 //
 // Comparisons do not chain (`a < b < c` is an error, as the compiler has it) and neither do
 // ranges (`a..b..c` leaves `..c` unread).
-#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "syntax/expr_readers.h"
 
@@ -86,17 +86,17 @@ std::optional<BinOp> peek_binop(const Parser& p) {
   }
 }
 
-// Whether a binary node is a comparison (its operator is its first token leaf).
-bool is_comparison(const Node& n) {
-  if (n.kind != NodeKind::ExprBinary) return false;
-  for (size_t i = 0; i < n.children.size(); ++i) {
-    const Element& e = n.children[i];
-    if (e.node) continue;
-    char c = e.token.ch;
+// Whether a binary node is a comparison (its operator is the first of its own tokens).
+bool is_comparison(const PendingNode& n) {
+  if (n.kind() != NodeKind::ExprBinary) return false;
+  const std::vector<PendingNode::Item> items = n.items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const PendingNode::Item& e = items[i];
+    if (!e.token) continue;
+    char c = e.token->ch;
     if (c == '=' || c == '!') return true;
     if (c != '<' && c != '>') return false;
-    bool doubled = i + 1 < n.children.size() && !n.children[i + 1].node &&
-                   n.children[i + 1].token.is_punct(c);
+    bool doubled = i + 1 < items.size() && items[i + 1].token && items[i + 1].token->is_punct(c);
     return !doubled;
   }
   return false;
@@ -114,84 +114,69 @@ bool range_end_starts(const Parser& p, unsigned r) {
   return !((r & kNoStruct) && p.peek_group(Delimiter::Brace));
 }
 
-Node no_attrs() { return Node(NodeKind::Attribute); }
-
-
-// The first `let` of a let chain (`let` operands joined by `&&`) at the top of `n`, or null.
-const Node* chained_let(const Node& n) {
-  if (n.kind == NodeKind::ExprLet) return &n;
-  if (lazy_bool_op(n) != '&') return nullptr;
-  for (const Element& e : n.children) {
-    if (!e.node) continue;
-    if (const Node* l = chained_let(*e.node)) return l;
+// The first `let` of a let chain (`let` operands joined by `&&`) at the top of `n`, in
+// preorder, or kNoNode. A loop over a stack of the `&&` nodes still to look into.
+NodeId chained_let(const PendingNode& n) {
+  if (n.kind() == NodeKind::ExprLet) return n.id();
+  if (lazy_bool_op(n) != '&') return kNoNode;  // most operands: no look inside
+  std::vector<NodeId> todo{n.id()};
+  while (!todo.empty()) {
+    const PendingNode at = n.node(todo.back());
+    todo.pop_back();
+    if (at.kind() == NodeKind::ExprLet) return at.id();
+    if (lazy_bool_op(at) != '&') continue;
+    const std::vector<NodeId> children = at.children();
+    todo.insert(todo.end(), children.rbegin(), children.rend());  // the first on top
   }
-  return nullptr;
+  return kNoNode;
 }
 
-// The right end of a range, when one follows; `..=` needs one.
-Status parse_range_end(Parser& p, unsigned r, bool inclusive, Node& range) {
+// The right end of a range, when one follows (a child of the range being read); `..=` needs
+// one.
+Status parse_range_end(Parser& p, unsigned r, bool inclusive) {
   if (!range_end_starts(p, r)) {
     if (inclusive) return p.error("inclusive range with no end");
     return ok_status();
   }
   Parser::DepthGuard guard(p);
   if (!guard.ok()) return p.too_deep();
-  LW_TRY(NodePtr end, parse_assoc(p, r & ~kAllowLet, kRange + 1, no_attrs()));
-  range.add(std::move(end));
+  LW_TRY_STATUS(parse_assoc(p, r & ~kAllowLet, kRange + 1, p.start()));
   return ok_status();
 }
 
 }  // namespace
 
-void prepend_attrs(Node& n, Node&& attrs) {
-  if (attrs.children.empty()) return;
-  n.children.insert(n.children.begin(), std::make_move_iterator(attrs.children.begin()),
-                    std::make_move_iterator(attrs.children.end()));
-  attrs.children.clear();
-}
-
-char lazy_bool_op(const Node& n) {
-  if (n.kind != NodeKind::ExprBinary) return 0;
-  for (size_t i = 0; i + 1 < n.children.size(); ++i) {
-    const Element& e = n.children[i];
-    if (e.node) continue;
-    const Element& next = n.children[i + 1];
-    bool doubled = (e.token.ch == '&' || e.token.ch == '|') && !next.node &&
-                   next.token.is_punct(e.token.ch);
-    return doubled ? e.token.ch : 0;
+char lazy_bool_op(const PendingNode& n) {
+  if (n.kind() != NodeKind::ExprBinary) return 0;
+  const std::vector<PendingNode::Item> items = n.items();
+  for (size_t i = 0; i + 1 < items.size(); ++i) {
+    const PendingNode::Item& e = items[i];
+    if (!e.token) continue;
+    const PendingNode::Item& next = items[i + 1];
+    bool doubled = (e.token->ch == '&' || e.token->ch == '|') && next.token &&
+                   next.token->is_punct(e.token->ch);
+    return doubled ? e.token->ch : 0;
   }
   return 0;
 }
 
-int tree_depth(const Node& n, int limit) {
-  if (limit <= 0) return 1;
-  int deepest = 0;
-  for (const Element& e : n.children) {
-    if (!e.node) continue;
-    int d = tree_depth(*e.node, limit - 1);
-    if (d > deepest) deepest = d;
-    if (deepest >= limit) break;
-  }
-  return deepest + 1;
-}
-
-bool ChainDepth::after_wrap(const Node& wrapped) {
-  int deepest = depth_;
-  for (size_t i = 1; i < wrapped.children.size(); ++i) {
-    const Element& e = wrapped.children[i];
-    if (e.node) deepest = std::max(deepest, tree_depth(*e.node, kMaxTreeDepth));
-  }
-  depth_ = deepest + 1;
-  return depth_ <= kMaxTreeDepth;
-}
-
-bool is_block_like(const Node& e) {
-  switch (e.kind) {
-    case NodeKind::ExprGroup: {
-      // A block passed through a macro (`$b` for a `$b:block`) stands as the block does.
-      const Node* inner = e.child_if([](NodeKind k) { return is_expr_kind(k); });
-      return inner && e.children.size() == 3 && is_block_like(*inner);
+bool is_block_like(const PendingNode& e) {
+  PendingNode at = e;
+  // A block passed through a macro (`$b` for a `$b:block`) stands as the block does: an
+  // ExprGroup of its delimiters and the block, through any number of such groups.
+  while (at.kind() == NodeKind::ExprGroup) {
+    const std::vector<PendingNode::Item> items = at.items();
+    NodeId inner = kNoNode;
+    for (const PendingNode::Item& i : items) {
+      if (i.node != kNoNode && is_expr_kind(at.node(i.node).kind())) {
+        inner = i.node;
+        break;
+      }
     }
+    if (inner == kNoNode || items.size() != 3) return false;
+    at = at.node(inner);
+  }
+  switch (at.kind()) {
     case NodeKind::ExprIf:
     case NodeKind::ExprMatch:
     case NodeKind::ExprBlock:
@@ -207,133 +192,131 @@ bool is_block_like(const Node& e) {
   }
 }
 
-Expected<NodePtr> parse_expr_with(Parser& p, unsigned r) {
-  Node attrs = no_attrs();
-  LW_TRY_STATUS(parse_outer_attrs(p, attrs));
-  return parse_assoc(p, r, kAnyPrec, std::move(attrs));
+Expected<NodeId> parse_expr_with(Parser& p, unsigned r) {
+  Marker attrs = p.start();
+  LW_TRY_STATUS(parse_outer_attrs(p));
+  return parse_assoc(p, r, kAnyPrec, attrs);
 }
 
 namespace {
 
 // `..`, `..x`, `..=x` where an operand starts: the range is the whole operand, whatever the
-// precedence around it (`a + ..b` is `a + (..b)`, `-..x` is `-(..x)`).
-Expected<NodePtr> parse_prefix_range(Parser& p, unsigned r, int len, const Node& attrs) {
-  if (!attrs.children.empty()) {
-    return p.error_at(*attrs.first_token(),
+// precedence around it (`a + ..b` is `a + (..b)`, `-..x` is `-(..x)`). The attributes read
+// since `attrs` are refused.
+Expected<NodeId> parse_prefix_range(Parser& p, unsigned r, int len, Marker attrs) {
+  if (p.start().token != attrs.token) {
+    return p.error_at(p.state().base[attrs.token],
                       "attributes are not allowed on range expressions starting with `..`");
   }
-  NodePtr range = make_node(NodeKind::ExprRange);
-  for (int i = 0; i < len; ++i) p.bump(*range);
-  LW_TRY_STATUS(parse_range_end(p, r, len == 3, *range));
-  return range;
+  Marker m = p.start();
+  for (int i = 0; i < len; ++i) p.bump();
+  LW_TRY_STATUS(parse_range_end(p, r, len == 3));
+  return p.finish(m, NodeKind::ExprRange);
 }
 
 }  // namespace
 
-Expected<NodePtr> parse_assoc(Parser& p, unsigned r, int min_prec, Node attrs) {
+Expected<NodeId> parse_assoc(Parser& p, unsigned r, int min_prec, Marker attrs) {
   if (int len = peek_range_prefix(p)) return parse_prefix_range(p, r, len, attrs);
-  LW_TRY(NodePtr lhs, parse_prefix(p, r, std::move(attrs)));
-  return parse_assoc_rest(p, r, min_prec, std::move(lhs));
+  LW_TRY(NodeId lhs, parse_prefix(p, r, attrs));
+  return parse_assoc_rest(p, r, min_prec, lhs);
 }
 
-Expected<NodePtr> parse_assoc_rest(Parser& p, unsigned r, int min_prec, NodePtr lhs) {
-  ChainDepth chain;
+Expected<NodeId> parse_assoc_rest(Parser& p, unsigned r, int min_prec, NodeId lhs) {
+  // Each operator wraps the expression so far: a loop of finished nodes, no recursion but for
+  // the right operand.
   for (;;) {
-    if ((r & kStmt) && is_block_like(*lhs)) return lhs;
+    if ((r & kStmt) && is_block_like(p.node(lhs))) return lhs;
     std::optional<BinOp> op = peek_binop(p);
     if (!op || op->prec < min_prec) return lhs;
     if (op->kind == NodeKind::ExprBinary && op->prec == kCompare) {
-      if (is_comparison(*lhs)) return p.error("comparison operators cannot be chained");
+      if (is_comparison(p.node(lhs))) return p.error("comparison operators cannot be chained");
       // `x<-1`: the compiler reads `<-` as one token, and refuses it.
       if (op->len == 1 && p.peek_punct("<-")) return p.error("unexpected token: `<-`");
     }
     // A condition's `let` stands alone or in a chain of `&&`: `let a = b || c` is an error.
     bool and_op = op->kind == NodeKind::ExprBinary && op->prec == kAnd;
     if ((r & kAllowLet) && !and_op) {
-      if (const Node* let = chained_let(*lhs)) {
-        return p.error_at(*let->first_token(), "expected an expression, found `let` statement");
+      NodeId let = chained_let(p.node(lhs));
+      if (let != kNoNode) {
+        return p.error_at(*p.node(let).begin(), "expected an expression, found `let` statement");
       }
     }
-    chain.before_wrap(*lhs);
-    NodePtr n = wrap(op->kind, std::move(lhs));
+    Marker m = p.start_at(lhs);
     if (op->kind == NodeKind::ExprCast) {
-      p.bump(*n);
-      LW_TRY(NodePtr ty, parse_type_no_bounds(p));
-      n->add(std::move(ty));
+      p.bump();
+      LW_TRY_STATUS(parse_type_no_bounds(p));
     } else {
-      for (int i = 0; i < op->len; ++i) p.bump(*n);
+      for (int i = 0; i < op->len; ++i) p.bump();
       if (op->kind == NodeKind::ExprRange) {
-        LW_TRY_STATUS(parse_range_end(p, r, op->len == 3, *n));
-        if (!chain.after_wrap(*n)) return p.too_deep();
-        return n;
+        LW_TRY_STATUS(parse_range_end(p, r, op->len == 3));
+        return p.finish(m, NodeKind::ExprRange);
       }
       // The right operand recurses (through every right-associative `=` of `a = b = c`).
       Parser::DepthGuard guard(p);
       if (!guard.ok()) return p.too_deep();
       int rhs_min = op->kind == NodeKind::ExprAssign ? op->prec : op->prec + 1;
-      Node attrs = no_attrs();
-      LW_TRY_STATUS(parse_outer_attrs(p, attrs));
+      Marker attrs = p.start();
+      LW_TRY_STATUS(parse_outer_attrs(p));
       unsigned rhs_r = r & ~(and_op ? kStmt : kStmt | kAllowLet);
-      LW_TRY(NodePtr rhs, parse_assoc(p, rhs_r, rhs_min, std::move(attrs)));
-      n->add(std::move(rhs));
+      LW_TRY_STATUS(parse_assoc(p, rhs_r, rhs_min, attrs));
     }
-    if (!chain.after_wrap(*n)) return p.too_deep();
-    lhs = std::move(n);
+    lhs = p.finish(m, op->kind);
   }
 }
 
-Expected<NodePtr> parse_prefix(Parser& p, unsigned r, Node attrs) {
+Expected<NodeId> parse_prefix(Parser& p, unsigned r, Marker attrs) {
   Parser::DepthGuard guard(p);
   if (!guard.ok()) return p.too_deep();
   const Token* t = p.peek();
-  NodePtr n;
+  // The node begins with the attributes, then its operator.
+  NodeKind kind = NodeKind::ExprUnary;
+  bool prefix = false;
   if (t && t->is_punct()) {
     if (t->ch == '-' || t->ch == '!' || t->ch == '*') {
-      n = make_node(NodeKind::ExprUnary);
-      p.bump(*n);
+      kind = NodeKind::ExprUnary;
+      prefix = true;
+      p.bump();
     } else if (t->ch == '&') {
-      n = make_node(NodeKind::ExprRef);
+      kind = NodeKind::ExprRef;
+      prefix = true;
       bool doubled = joint_with(*t, p.peek(1), '&');
-      p.bump(*n);
+      p.bump();
       // `&&x` is `& &x`: the inner `&` and what follows it are the operand's.
       if (!doubled) {
         if ((p.peek_keyword("raw") || p.peek_keyword("pin")) &&
             (p.peek_keyword("const", 1) || p.peek_keyword("mut", 1))) {
-          p.bump(*n);
-          p.bump(*n);
+          p.bump();
+          p.bump();
         } else {
-          p.eat_keyword("mut", *n);
+          p.eat_keyword("mut");
         }
       }
     }
   } else if (t && t->is_ident("box") && !t->raw) {
-    n = make_node(NodeKind::ExprBox);
-    p.bump(*n);
+    kind = NodeKind::ExprBox;
+    prefix = true;
+    p.bump();
   }
-  if (!n) {
-    LW_TRY(NodePtr e, parse_bottom(p, r));
-    return parse_postfix(p, r, std::move(e), std::move(attrs));
+  if (!prefix) {
+    LW_TRY(NodeId e, parse_bottom(p, r));
+    return parse_postfix(p, r, e, attrs);
   }
-  Node inner = no_attrs();
-  LW_TRY_STATUS(parse_outer_attrs(p, inner));
-  NodePtr operand;
+  Marker inner = p.start();
+  LW_TRY_STATUS(parse_outer_attrs(p));
   if (int len = peek_range_prefix(p)) {
-    LW_TRY(NodePtr range, parse_prefix_range(p, r & ~kAllowLet, len, inner));
-    operand = std::move(range);
+    LW_TRY_STATUS(parse_prefix_range(p, r & ~kAllowLet, len, inner));
   } else {
-    LW_TRY(NodePtr e, parse_prefix(p, r & ~kAllowLet, std::move(inner)));
-    operand = std::move(e);
+    LW_TRY_STATUS(parse_prefix(p, r & ~kAllowLet, inner));
   }
-  n->add(std::move(operand));
-  prepend_attrs(*n, std::move(attrs));
-  return n;
+  return p.finish(attrs, kind);
 }
 
 }  // namespace exprs
 
-Expected<NodePtr> parse_expr(Parser& p) { return exprs::parse_expr_with(p, exprs::kNone); }
+Expected<NodeId> parse_expr(Parser& p) { return exprs::parse_expr_with(p, exprs::kNone); }
 
-Expected<NodePtr> parse_expr_no_struct(Parser& p, bool allow_let) {
+Expected<NodeId> parse_expr_no_struct(Parser& p, bool allow_let) {
   return exprs::parse_expr_with(p, exprs::kNoStruct | (allow_let ? exprs::kAllowLet : 0u));
 }
 

@@ -18,95 +18,88 @@ namespace lw::syn::exprs {
 
 namespace {
 
-Expected<NodePtr> parse_paren_or_tuple(Parser& p) {
-  NodePtr n = make_node(NodeKind::ExprTuple);
+Expected<NodeId> parse_paren_or_tuple(Parser& p) {
+  Marker m = p.start();
   size_t elems = 0;
   bool trailing_comma = false;
-  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, *n, [&](Parser& sub) -> Status {
+  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](Parser& sub) -> Status {
     while (!sub.eof()) {
-      LW_TRY(NodePtr e, parse_expr(sub));
-      n->add(std::move(e));
+      LW_TRY_STATUS(parse_expr(sub));
       ++elems;
       trailing_comma = false;
       if (sub.eof()) break;
-      LW_TRY_STATUS(sub.expect_punct(",", *n));
+      LW_TRY_STATUS(sub.expect_punct(","));
       trailing_comma = true;
     }
     return ok_status();
   }));
-  if (elems == 1 && !trailing_comma) n->kind = NodeKind::ExprParen;
-  return n;
+  return p.finish(m, elems == 1 && !trailing_comma ? NodeKind::ExprParen : NodeKind::ExprTuple);
 }
 
-Expected<NodePtr> parse_array(Parser& p) {
-  NodePtr n = make_node(NodeKind::ExprArray);
-  LW_TRY_STATUS(p.group(Delimiter::Bracket, *n, [&](Parser& sub) -> Status {
+Expected<NodeId> parse_array(Parser& p) {
+  Marker m = p.start();
+  NodeKind kind = NodeKind::ExprArray;
+  LW_TRY_STATUS(p.group(Delimiter::Bracket, [&](Parser& sub) -> Status {
     bool first = true;
     while (!sub.eof()) {
-      LW_TRY(NodePtr e, parse_expr(sub));
-      n->add(std::move(e));
+      LW_TRY_STATUS(parse_expr(sub));
       if (sub.eof()) break;
       if (first && sub.peek_punct(";")) {
-        n->kind = NodeKind::ExprRepeat;
-        sub.bump(*n);
-        LW_TRY(NodePtr len, parse_expr(sub));
-        n->add(std::move(len));
+        kind = NodeKind::ExprRepeat;
+        sub.bump();
+        LW_TRY_STATUS(parse_expr(sub));
         return ok_status();
       }
       first = false;
-      LW_TRY_STATUS(sub.expect_punct(",", *n));
+      LW_TRY_STATUS(sub.expect_punct(","));
     }
     return ok_status();
   }));
-  return n;
+  return p.finish(m, kind);
 }
 
-Expected<NodePtr> parse_group(Parser& p) {
-  NodePtr n = make_node(NodeKind::ExprGroup);
-  LW_TRY_STATUS(p.group(Delimiter::None, *n, [&](Parser& sub) -> Status {
-    LW_TRY(NodePtr e, parse_expr(sub));
-    n->add(std::move(e));
+Expected<NodeId> parse_group(Parser& p) {
+  Marker m = p.start();
+  LW_TRY_STATUS(p.group(Delimiter::None, [&](Parser& sub) -> Status {
+    LW_TRY_STATUS(parse_expr(sub));
     return ok_status();
   }));
-  return n;
+  return p.finish(m, NodeKind::ExprGroup);
 }
 
-// The fields of a struct literal whose path is in `s`.
-Status parse_struct_fields(Parser& p, Node& s) {
-  return p.group(Delimiter::Brace, s, [&](Parser& sub) -> Status {
+// The fields of a struct literal, children of the node being read (which holds its path).
+Status parse_struct_fields(Parser& p) {
+  return p.group(Delimiter::Brace, [&](Parser& sub) -> Status {
     while (!sub.eof()) {
       if (sub.peek_punct("..")) {
-        sub.bump(s);
-        sub.bump(s);
+        sub.bump();
+        sub.bump();
         if (!sub.eof()) {
-          LW_TRY(NodePtr base, parse_expr(sub));
-          s.add(std::move(base));
+          LW_TRY_STATUS(parse_expr(sub));
         }
         return ok_status();
       }
-      NodePtr fv = make_node(NodeKind::FieldValue);
-      LW_TRY_STATUS(parse_outer_attrs(sub, *fv));
+      Marker fv = sub.start();
+      LW_TRY_STATUS(parse_outer_attrs(sub));
       const Token* t = sub.peek();
       bool named = sub.peek_ident();
       if (t && t->is_literal() && t->lit == LitKind::Integer) {
-        sub.bump(*fv);
-        LW_TRY_STATUS(sub.expect_punct(":", *fv));
-        LW_TRY(NodePtr value, parse_expr(sub));
-        fv->add(std::move(value));
+        sub.bump();
+        LW_TRY_STATUS(sub.expect_punct(":"));
+        LW_TRY_STATUS(parse_expr(sub));
       } else {
         if (!named) {
-          LW_TRY_STATUS(sub.expect_ident(*fv));  // gives the error
+          LW_TRY_STATUS(sub.expect_ident());  // gives the error
         }
-        sub.bump(*fv);
+        sub.bump();
         if (sub.peek_punct(":") && !sub.peek_punct("::")) {
-          sub.bump(*fv);
-          LW_TRY(NodePtr value, parse_expr(sub));
-          fv->add(std::move(value));
+          sub.bump();
+          LW_TRY_STATUS(parse_expr(sub));
         }
       }
-      s.add(std::move(fv));
+      sub.finish(fv, NodeKind::FieldValue);
       if (sub.eof()) break;
-      LW_TRY_STATUS(sub.expect_punct(",", s));
+      LW_TRY_STATUS(sub.expect_punct(","));
     }
     return ok_status();
   });
@@ -119,34 +112,43 @@ bool peek_macro_bang(const Parser& p) {
 }
 
 // A path, then a macro invocation or a struct literal when they follow.
-Expected<NodePtr> parse_path_expr(Parser& p, unsigned r) {
-  LW_TRY(NodePtr path, parse_qpath(p, PathStyle::Expr, NodeKind::ExprPath));
-  bool qualified = path->child(NodeKind::QSelf) != nullptr;
+Expected<NodeId> parse_path_expr(Parser& p, unsigned r) {
+  LW_TRY(NodeId path, parse_qpath(p, PathStyle::Expr, NodeKind::ExprPath));
+  // The ExprPath holds QSelf? Path: the Path is its last child, the record just before it,
+  // and a QSelf stands before the Path's first token.
+  const NodeId inner = path - 1;
+  const bool qualified = p.node(inner).begin() != p.node(path).begin();
   if (!qualified && peek_macro_bang(p)) {
-    LW_TRY(NodePtr call, parse_macro_call_after_path(p, std::move(path->children[0].node)));
-    return wrap(NodeKind::ExprMacro, std::move(call));
+    // The ExprPath holds the Path alone: the Path is the macro's, the ExprPath goes.
+    p.dissolve(path);
+    LW_TRY(NodeId call, parse_macro_call_after_path(p, inner));
+    Marker m = p.start_at(call);
+    return p.finish(m, NodeKind::ExprMacro);
   }
   if (!(r & kNoStruct) && p.peek_group(Delimiter::Brace)) {
-    path->kind = NodeKind::ExprStruct;
-    LW_TRY_STATUS(parse_struct_fields(p, *path));
+    // The struct literal takes the ExprPath's place and its children (QSelf? Path).
+    Marker m = p.start_at(path);
+    p.dissolve(path);
+    LW_TRY_STATUS(parse_struct_fields(p));
+    return p.finish(m, NodeKind::ExprStruct);
   }
   return path;
 }
 
-Expected<NodePtr> parse_builtin(Parser& p) {
-  NodePtr n = make_node(NodeKind::ExprBuiltin);
-  p.bump(*n);  // builtin
-  p.bump(*n);  // #
-  LW_TRY_STATUS(p.expect_ident(*n));
+Expected<NodeId> parse_builtin(Parser& p) {
+  Marker m = p.start();
+  p.bump();  // builtin
+  p.bump();  // #
+  LW_TRY_STATUS(p.expect_ident());
   if (!p.peek_group(Delimiter::Parenthesis)) return p.error("expected parentheses");
-  LW_TRY_STATUS(p.token_trees(*n));
-  return n;
+  LW_TRY_STATUS(p.token_trees());
+  return p.finish(m, NodeKind::ExprBuiltin);
 }
 
-Expected<NodePtr> single_token(Parser& p, NodeKind k) {
-  NodePtr n = make_node(k);
-  p.bump(*n);
-  return n;
+Expected<NodeId> single_token(Parser& p, NodeKind k) {
+  Marker m = p.start();
+  p.bump();
+  return p.finish(m, k);
 }
 
 bool peek_closure_bar(const Parser& p, size_t n) { return p.peek_punct("|", n); }
@@ -161,16 +163,16 @@ bool peek_keyword_block(const Parser& p, unsigned r, size_t n) {
 }
 
 // The keywords that start an expression, by their text.
-Expected<NodePtr> parse_keyword_expr(Parser& p, unsigned r, Symbol kw) {
+Expected<NodeId> parse_keyword_expr(Parser& p, unsigned r, Symbol kw) {
   if (kw == "true" || kw == "false") return single_token(p, NodeKind::ExprLit);
   if (kw == "_") return single_token(p, NodeKind::ExprInfer);
   if (kw == "if") return parse_if(p);
   if (kw == "match") return parse_match(p);
-  if (kw == "while") return parse_while(p, nullptr);
-  if (kw == "loop") return parse_loop(p, nullptr);
+  if (kw == "while") return parse_while(p, p.start());
+  if (kw == "loop") return parse_loop(p, p.start());
   if (kw == "for") {
     if (p.peek_punct("<", 1)) return parse_closure(p, r);
-    return parse_for(p, nullptr);
+    return parse_for(p, p.start());
   }
   if (kw == "return" || kw == "break" || kw == "continue" || kw == "yield" || kw == "become") {
     return parse_jump(p, r);
@@ -226,9 +228,9 @@ bool peek_macro_call(const Parser& p) {
   return g && g->is_open() && g->delim != Delimiter::None;
 }
 
-Expected<NodePtr> parse_macro_path(Parser& p) { return parse_path(p, PathStyle::Mod); }
+Expected<NodeId> parse_macro_path(Parser& p) { return parse_path(p, PathStyle::Mod); }
 
-Expected<NodePtr> parse_bottom(Parser& p, unsigned r) {
+Expected<NodeId> parse_bottom(Parser& p, unsigned r) {
   const Token* t = p.peek();
   if (!t) return p.error("expected an expression");
   switch (t->kind) {

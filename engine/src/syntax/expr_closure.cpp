@@ -13,66 +13,59 @@ namespace lw::syn::exprs {
 
 namespace {
 
-Expected<NodePtr> parse_closure_param(Parser& p) {
-  NodePtr param = make_node(NodeKind::ClosureParam);
-  LW_TRY_STATUS(parse_outer_attrs(p, *param));
-  LW_TRY(NodePtr pat, parse_pat_no_top_alt(p));
-  param->add(std::move(pat));
+Expected<NodeId> parse_closure_param(Parser& p) {
+  Marker m = p.start();
+  LW_TRY_STATUS(parse_outer_attrs(p));
+  LW_TRY_STATUS(parse_pat_no_top_alt(p));
   if (p.peek_punct(":") && !p.peek_punct("::")) {
-    p.bump(*param);
-    LW_TRY(NodePtr ty, parse_type(p));
-    param->add(std::move(ty));
+    p.bump();
+    LW_TRY_STATUS(parse_type(p));
   }
-  return param;
+  return p.finish(m, NodeKind::ClosureParam);
 }
 
 }  // namespace
 
-Expected<NodePtr> parse_closure(Parser& p, unsigned r) {
-  NodePtr n = make_node(NodeKind::ExprClosure);
+Expected<NodeId> parse_closure(Parser& p, unsigned r) {
+  Marker m = p.start();
   if (p.peek_keyword("for")) {
-    LW_TRY(NodePtr binder, parse_bound_lifetimes(p));
-    n->add(std::move(binder));
+    LW_TRY_STATUS(parse_bound_lifetimes(p));
   }
-  p.eat_keyword("const", *n);
-  p.eat_keyword("static", *n);
-  if (p.eat_keyword("async", *n)) {
-    p.eat_keyword("gen", *n);
+  p.eat_keyword("const");
+  p.eat_keyword("static");
+  if (p.eat_keyword("async")) {
+    p.eat_keyword("gen");
   } else if (p.peek_keyword("gen") && (p.peek_punct("|", 1) || p.peek_keyword("move", 1))) {
-    p.bump(*n);
+    p.bump();
   }
-  if (!p.eat_keyword("move", *n)) p.eat_keyword("use", *n);
+  if (!p.eat_keyword("move")) p.eat_keyword("use");
 
   if (p.peek_punct("||")) {
-    p.bump(*n);
-    p.bump(*n);
+    p.bump();
+    p.bump();
   } else {
-    LW_TRY_STATUS(p.expect_punct("|", *n));
+    LW_TRY_STATUS(p.expect_punct("|"));
     while (!p.peek_punct("|")) {
-      LW_TRY(NodePtr param, parse_closure_param(p));
-      n->add(std::move(param));
-      if (p.eat_punct(",", *n)) continue;
+      LW_TRY_STATUS(parse_closure_param(p));
+      if (p.eat_punct(",")) continue;
       if (p.peek_punct("|")) break;
       Lookahead la = p.lookahead();
       la.punct(",");
       la.punct("|");
       return la.error();
     }
-    p.bump(*n);  // |
+    p.bump();  // |
   }
 
-  LW_TRY(NodePtr ret, parse_return_type(p, true));
-  if (ret) {
-    n->add(std::move(ret));
-    LW_TRY(NodePtr body, parse_block_expr(p));
-    n->add(std::move(body));
-    return n;
+  LW_TRY(NodeId ret, parse_return_type(p, true));
+  if (ret != kNoNode) {
+    LW_TRY_STATUS(parse_block_expr(p));
+    return p.finish(m, NodeKind::ExprClosure);
   }
-  Node attrs(NodeKind::Attribute);
-  LW_TRY_STATUS(parse_outer_attrs(p, attrs));
-  LW_TRY(NodePtr body, parse_assoc(p, r & ~(kStmt | kAllowLet), kAnyPrec, std::move(attrs)));
-  n->add(std::move(body));
-  return n;
+  Marker attrs = p.start();
+  LW_TRY_STATUS(parse_outer_attrs(p));
+  LW_TRY_STATUS(parse_assoc(p, r & ~(kStmt | kAllowLet), kAnyPrec, attrs));
+  return p.finish(m, NodeKind::ExprClosure);
 }
 
 }  // namespace lw::syn::exprs

@@ -27,61 +27,46 @@ namespace lw::syn::exprs {
 
 namespace {
 
-Status add_block(Parser& p, Node& into) {
-  LW_TRY(NodePtr block, parse_block(p));
-  into.add(std::move(block));
-  return ok_status();
-}
-
-Expected<NodePtr> parse_label(Parser& p) {
-  NodePtr label = make_node(NodeKind::Label);
-  LW_TRY(NodePtr lt, parse_lifetime(p));
-  label->add(std::move(lt));
-  LW_TRY_STATUS(p.expect_punct(":", *label));
-  return label;
-}
-
-Expected<NodePtr> start_node(Parser& p, NodeKind k, NodePtr label) {
-  NodePtr n = make_node(k);
-  if (label) n->add(std::move(label));
-  p.bump(*n);  // the keyword
-  return n;
+Expected<NodeId> parse_label(Parser& p) {
+  Marker m = p.start();
+  LW_TRY_STATUS(parse_lifetime(p));
+  LW_TRY_STATUS(p.expect_punct(":"));
+  return p.finish(m, NodeKind::Label);
 }
 
 // The value of `return`, `break` or `yield`, when one follows.
-Status add_jump_value(Parser& p, unsigned r, Node& into) {
+Status add_jump_value(Parser& p, unsigned r) {
   if (!peek_expr_start(p)) return ok_status();
   if ((r & kNoStruct) && p.peek_group(Delimiter::Brace)) return ok_status();
-  LW_TRY(NodePtr value, parse_expr(p));
-  into.add(std::move(value));
+  LW_TRY_STATUS(parse_expr(p));
   return ok_status();
 }
 
 }  // namespace
 
-Expected<NodePtr> parse_block_expr(Parser& p) {
-  NodePtr n = make_node(NodeKind::ExprBlock);
-  LW_TRY_STATUS(add_block(p, *n));
-  return n;
+Expected<NodeId> parse_block_expr(Parser& p) {
+  Marker m = p.start();
+  LW_TRY_STATUS(parse_block(p));
+  return p.finish(m, NodeKind::ExprBlock);
 }
 
-Expected<NodePtr> parse_keyword_block(Parser& p, NodeKind kind, size_t keywords) {
-  NodePtr n = make_node(kind);
-  for (size_t i = 0; i < keywords; ++i) p.bump(*n);
-  LW_TRY_STATUS(add_block(p, *n));
-  return n;
+Expected<NodeId> parse_keyword_block(Parser& p, NodeKind kind, size_t keywords) {
+  Marker m = p.start();
+  for (size_t i = 0; i < keywords; ++i) p.bump();
+  LW_TRY_STATUS(parse_block(p));
+  return p.finish(m, kind);
 }
 
-Expected<NodePtr> parse_labeled(Parser& p) {
-  LW_TRY(NodePtr label, parse_label(p));
-  if (p.peek_keyword("loop")) return parse_loop(p, std::move(label));
-  if (p.peek_keyword("while")) return parse_while(p, std::move(label));
-  if (p.peek_keyword("for")) return parse_for(p, std::move(label));
+Expected<NodeId> parse_labeled(Parser& p) {
+  // The labelled expression begins with its Label.
+  Marker m = p.start();
+  LW_TRY_STATUS(parse_label(p));
+  if (p.peek_keyword("loop")) return parse_loop(p, m);
+  if (p.peek_keyword("while")) return parse_while(p, m);
+  if (p.peek_keyword("for")) return parse_for(p, m);
   if (p.peek_block()) {
-    NodePtr n = make_node(NodeKind::ExprBlock);
-    n->add(std::move(label));
-    LW_TRY_STATUS(add_block(p, *n));
-    return n;
+    LW_TRY_STATUS(parse_block(p));
+    return p.finish(m, NodeKind::ExprBlock);
   }
   Lookahead la = p.lookahead();
   la.keyword("loop");
@@ -91,20 +76,18 @@ Expected<NodePtr> parse_labeled(Parser& p) {
   return la.error();
 }
 
-Expected<NodePtr> parse_if(Parser& p) {
+Expected<NodeId> parse_if(Parser& p) {
   Parser::DepthGuard guard(p);
   if (!guard.ok()) return p.too_deep();
-  LW_TRY(NodePtr n, start_node(p, NodeKind::ExprIf, nullptr));
-  LW_TRY(NodePtr cond, parse_expr_with(p, kNoStruct | kAllowLet));
-  n->add(std::move(cond));
-  LW_TRY_STATUS(add_block(p, *n));
-  if (p.eat_keyword("else", *n)) {
+  Marker m = p.start();
+  p.bump();  // if
+  LW_TRY_STATUS(parse_expr_with(p, kNoStruct | kAllowLet));
+  LW_TRY_STATUS(parse_block(p));
+  if (p.eat_keyword("else")) {
     if (p.peek_keyword("if")) {
-      LW_TRY(NodePtr next, parse_if(p));
-      n->add(std::move(next));
+      LW_TRY_STATUS(parse_if(p));
     } else if (p.peek_block()) {
-      LW_TRY(NodePtr block, parse_block_expr(p));
-      n->add(std::move(block));
+      LW_TRY_STATUS(parse_block_expr(p));
     } else {
       Lookahead la = p.lookahead();
       la.keyword("if");
@@ -112,100 +95,88 @@ Expected<NodePtr> parse_if(Parser& p) {
       return la.error();
     }
   }
-  return n;
+  return p.finish(m, NodeKind::ExprIf);
 }
 
-Expected<NodePtr> parse_match(Parser& p) {
-  LW_TRY(NodePtr n, start_node(p, NodeKind::ExprMatch, nullptr));
-  LW_TRY(NodePtr scrutinee, parse_expr_with(p, kNoStruct));
-  n->add(std::move(scrutinee));
-  LW_TRY_STATUS(parse_match_arms(p, *n));
-  return n;
+Expected<NodeId> parse_match(Parser& p) {
+  Marker m = p.start();
+  p.bump();  // match
+  LW_TRY_STATUS(parse_expr_with(p, kNoStruct));
+  LW_TRY_STATUS(parse_match_arms(p));
+  return p.finish(m, NodeKind::ExprMatch);
 }
 
-Status parse_match_arms(Parser& p, Node& match) {
-  Node* n = &match;
-  return p.group(Delimiter::Brace, *n, [&](Parser& sub) -> Status {
-    LW_TRY_STATUS(parse_inner_attrs(sub, *n));
+Status parse_match_arms(Parser& p) {
+  return p.group(Delimiter::Brace, [&](Parser& sub) -> Status {
+    LW_TRY_STATUS(parse_inner_attrs(sub));
     while (!sub.eof()) {
-      NodePtr arm = make_node(NodeKind::Arm);
-      LW_TRY_STATUS(parse_outer_attrs(sub, *arm));
-      LW_TRY(NodePtr pat, parse_pat(sub));
-      arm->add(std::move(pat));
-      if (sub.eat_keyword("if", *arm)) {
-        LW_TRY(NodePtr guard, parse_expr_with(sub, kAllowLet));
-        arm->add(std::move(guard));
+      Marker arm = sub.start();
+      LW_TRY_STATUS(parse_outer_attrs(sub));
+      LW_TRY_STATUS(parse_pat(sub));
+      if (sub.eat_keyword("if")) {
+        LW_TRY_STATUS(parse_expr_with(sub, kAllowLet));
       }
-      LW_TRY_STATUS(sub.expect_punct("=>", *arm));
-      LW_TRY(NodePtr body, parse_expr_with(sub, kStmt));
-      bool comma_needed = !is_block_like(*body);
-      arm->add(std::move(body));
-      if (!sub.eat_punct(",", *arm) && comma_needed && !sub.eof()) {
+      LW_TRY_STATUS(sub.expect_punct("=>"));
+      LW_TRY(NodeId body, parse_expr_with(sub, kStmt));
+      bool comma_needed = !is_block_like(sub.node(body));
+      if (!sub.eat_punct(",") && comma_needed && !sub.eof()) {
         return sub.error("expected `,`");
       }
-      n->add(std::move(arm));
+      sub.finish(arm, NodeKind::Arm);
     }
     return ok_status();
   });
 }
 
-Expected<NodePtr> parse_while(Parser& p, NodePtr label) {
-  LW_TRY(NodePtr n, start_node(p, NodeKind::ExprWhile, std::move(label)));
-  LW_TRY(NodePtr cond, parse_expr_with(p, kNoStruct | kAllowLet));
-  n->add(std::move(cond));
-  LW_TRY_STATUS(add_block(p, *n));
-  return n;
+Expected<NodeId> parse_while(Parser& p, Marker start) {
+  p.bump();  // while
+  LW_TRY_STATUS(parse_expr_with(p, kNoStruct | kAllowLet));
+  LW_TRY_STATUS(parse_block(p));
+  return p.finish(start, NodeKind::ExprWhile);
 }
 
-Expected<NodePtr> parse_loop(Parser& p, NodePtr label) {
-  LW_TRY(NodePtr n, start_node(p, NodeKind::ExprLoop, std::move(label)));
-  LW_TRY_STATUS(add_block(p, *n));
-  return n;
+Expected<NodeId> parse_loop(Parser& p, Marker start) {
+  p.bump();  // loop
+  LW_TRY_STATUS(parse_block(p));
+  return p.finish(start, NodeKind::ExprLoop);
 }
 
-Expected<NodePtr> parse_for(Parser& p, NodePtr label) {
-  LW_TRY(NodePtr n, start_node(p, NodeKind::ExprFor, std::move(label)));
-  LW_TRY(NodePtr pat, parse_pat(p));
-  n->add(std::move(pat));
-  LW_TRY_STATUS(p.expect_keyword("in", *n));
-  LW_TRY(NodePtr iter, parse_expr_with(p, kNoStruct));
-  n->add(std::move(iter));
-  LW_TRY_STATUS(add_block(p, *n));
-  return n;
+Expected<NodeId> parse_for(Parser& p, Marker start) {
+  p.bump();  // for
+  LW_TRY_STATUS(parse_pat(p));
+  LW_TRY_STATUS(p.expect_keyword("in"));
+  LW_TRY_STATUS(parse_expr_with(p, kNoStruct));
+  LW_TRY_STATUS(parse_block(p));
+  return p.finish(start, NodeKind::ExprFor);
 }
 
-Expected<NodePtr> parse_jump(Parser& p, unsigned r) {
+Expected<NodeId> parse_jump(Parser& p, unsigned r) {
   const Symbol kw = p.peek()->text;
+  Marker m = p.start();
+  p.bump();  // the keyword
   if (kw == "return") {
-    LW_TRY(NodePtr n, start_node(p, NodeKind::ExprReturn, nullptr));
-    LW_TRY_STATUS(add_jump_value(p, kNone, *n));
-    return n;
+    LW_TRY_STATUS(add_jump_value(p, kNone));
+    return p.finish(m, NodeKind::ExprReturn);
   }
   if (kw == "yield") {
-    LW_TRY(NodePtr n, start_node(p, NodeKind::ExprYield, nullptr));
-    LW_TRY_STATUS(add_jump_value(p, kNone, *n));
-    return n;
+    LW_TRY_STATUS(add_jump_value(p, kNone));
+    return p.finish(m, NodeKind::ExprYield);
   }
   if (kw == "become") {
-    LW_TRY(NodePtr n, start_node(p, NodeKind::ExprBecome, nullptr));
-    LW_TRY(NodePtr value, parse_expr(p));
-    n->add(std::move(value));
-    return n;
+    LW_TRY_STATUS(parse_expr(p));
+    return p.finish(m, NodeKind::ExprBecome);
   }
   if (kw == "continue") {
-    LW_TRY(NodePtr n, start_node(p, NodeKind::ExprContinue, nullptr));
     if (p.peek_lifetime()) {
-      LW_TRY(NodePtr lt, parse_lifetime(p));
-      n->add(std::move(lt));
+      LW_TRY_STATUS(parse_lifetime(p));
     } else if (p.peek_any_ident()) {
       return p.error("expected a label, found an identifier");  // `continue 'a` without `'`
     }
-    return n;
+    return p.finish(m, NodeKind::ExprContinue);
   }
-  LW_TRY(NodePtr n, start_node(p, NodeKind::ExprBreak, nullptr));
+  // break
   if (p.peek_lifetime()) {
-    LW_TRY(NodePtr lt, parse_lifetime(p));
-    n->add(std::move(lt));
+    LW_TRY_STATUS(parse_lifetime(p));
     if (p.peek_punct(":") && !p.peek_punct("::")) {
       // `break 'a: loop {}` would read as a label; the compiler wants `break ('a: loop {})`.
       return p.error(
@@ -213,21 +184,20 @@ Expected<NodePtr> parse_jump(Parser& p, unsigned r) {
           "break expression");
     }
   }
-  LW_TRY_STATUS(add_jump_value(p, r, *n));
-  return n;
+  LW_TRY_STATUS(add_jump_value(p, r));
+  return p.finish(m, NodeKind::ExprBreak);
 }
 
-Expected<NodePtr> parse_let(Parser& p, unsigned r) {
+Expected<NodeId> parse_let(Parser& p, unsigned r) {
   if (!(r & kAllowLet)) return p.error("expected an expression, found `let` statement");
-  LW_TRY(NodePtr n, start_node(p, NodeKind::ExprLet, nullptr));
-  LW_TRY(NodePtr pat, parse_pat(p));
-  n->add(std::move(pat));
+  Marker m = p.start();
+  p.bump();  // let
+  LW_TRY_STATUS(parse_pat(p));
   if (!p.peek_punct("=") || p.peek_punct("==")) return p.error("expected `=`");
-  p.bump(*n);
+  p.bump();
   unsigned scrutinee_r = (r | kNoStruct) & ~(kStmt | kAllowLet);
-  LW_TRY(NodePtr scrutinee, parse_assoc(p, scrutinee_r, kCompare, Node(NodeKind::Attribute)));
-  n->add(std::move(scrutinee));
-  return n;
+  LW_TRY_STATUS(parse_assoc(p, scrutinee_r, kCompare, p.start()));
+  return p.finish(m, NodeKind::ExprLet);
 }
 
 }  // namespace lw::syn::exprs

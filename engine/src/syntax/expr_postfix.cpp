@@ -58,103 +58,97 @@ bool peek_assign_op_at(const Parser& p, size_t n) {
   return false;
 }
 
-// `(a, b, c,)` appended to `into`.
-Status parse_call_args(Parser& p, Node& into) {
-  return p.group(Delimiter::Parenthesis, into, [&](Parser& sub) -> Status {
+// `(a, b, c,)`: the arguments are children of the node being read.
+Status parse_call_args(Parser& p) {
+  return p.group(Delimiter::Parenthesis, [&](Parser& sub) -> Status {
     while (!sub.eof()) {
-      LW_TRY(NodePtr arg, parse_expr(sub));
-      into.add(std::move(arg));
+      LW_TRY_STATUS(parse_expr(sub));
       if (sub.eof()) break;
-      LW_TRY_STATUS(sub.expect_punct(",", into));
+      LW_TRY_STATUS(sub.expect_punct(","));
     }
     return ok_status();
   });
 }
 
-// After `e`, at a `.` that is not part of `..`.
-Expected<NodePtr> parse_dot(Parser& p, NodePtr e) {
-  NodePtr n = wrap(NodeKind::ExprField, std::move(e));
-  p.bump(*n);  // .
+// After `e`, at a `.` that is not part of `..`: the node that wraps `e`.
+Expected<NodeId> parse_dot(Parser& p, NodeId e) {
+  Marker m = p.start_at(e);
+  p.bump();  // .
   const Token* t = p.peek();
   // `.await` unless what follows makes `await` a method (`(`, `::<`) or a field assigned to,
   // as in 2015, where it is an identifier: `x.await()`, `x.await = 1`.
   if (t && t->is_ident("await") && !p.peek_group(Delimiter::Parenthesis, 1) &&
       !p.peek_punct("::", 1) && !peek_assign_op_at(p, 1)) {
-    n->kind = NodeKind::ExprAwait;
-    p.bump(*n);
-    return n;
+    p.bump();
+    return p.finish(m, NodeKind::ExprAwait);
   }
   if (t && t->is_ident("use")) {
-    n->kind = NodeKind::ExprUse;
-    p.bump(*n);
-    return n;
+    p.bump();
+    return p.finish(m, NodeKind::ExprUse);
   }
   if (t && t->is_ident("match") && p.peek_group(Delimiter::Brace, 1)) {
-    n->kind = NodeKind::ExprMatch;
-    p.bump(*n);
-    LW_TRY_STATUS(parse_match_arms(p, *n));
-    return n;
+    p.bump();
+    LW_TRY_STATUS(parse_match_arms(p));
+    return p.finish(m, NodeKind::ExprMatch);
   }
   if (t && t->is_literal() && (t->lit == LitKind::Integer || t->lit == LitKind::Float)) {
     if (has_suffix(*t)) return p.error("suffixes on a tuple index are invalid");
-    p.bump(*n);
-    return n;
+    p.bump();
+    return p.finish(m, NodeKind::ExprField);
   }
   if (!p.peek_ident()) {
     if (p.peek_any_ident()) {
-      LW_TRY_STATUS(p.expect_ident(*n));  // "expected identifier, found keyword `...`"
+      LW_TRY_STATUS(p.expect_ident());  // "expected identifier, found keyword `...`"
     }
     Lookahead la = p.lookahead();
     la.ident();
     la.lit_int();
     return la.error();
   }
-  p.bump(*n);
+  p.bump();
   if (p.peek_punct("::")) {
-    LW_TRY(NodePtr args, parse_angle_args(p));
-    n->add(std::move(args));
+    LW_TRY_STATUS(parse_angle_args(p));
     if (!p.peek_group(Delimiter::Parenthesis)) return p.error("expected parentheses");
   }
   if (p.peek_group(Delimiter::Parenthesis)) {
-    n->kind = NodeKind::ExprMethodCall;
-    LW_TRY_STATUS(parse_call_args(p, *n));
+    LW_TRY_STATUS(parse_call_args(p));
+    return p.finish(m, NodeKind::ExprMethodCall);
   }
-  return n;
+  return p.finish(m, NodeKind::ExprField);
 }
 
 }  // namespace
 
-Expected<NodePtr> parse_postfix(Parser& p, unsigned r, NodePtr e, Node attrs) {
-  ChainDepth chain;
+Expected<NodeId> parse_postfix(Parser& p, unsigned r, NodeId e, Marker attrs) {
+  // Each operator wraps the expression so far: a loop of finished nodes, no recursion.
   for (;;) {
     const Token* t = p.peek();
     if (!t) break;
     bool dot = t->is_punct('.') && !p.peek_punct("..");
     bool call_or_index = t->is_open(Delimiter::Parenthesis) || t->is_open(Delimiter::Bracket);
     if (!t->is_punct('?') && !dot && !call_or_index) break;
-    if (!dot && !t->is_punct('?') && (r & kStmt) && is_block_like(*e)) break;
-    chain.before_wrap(*e);
+    if (!dot && !t->is_punct('?') && (r & kStmt) && is_block_like(p.node(e))) break;
     if (t->is_punct('?')) {
-      e = wrap(NodeKind::ExprTry, std::move(e));
-      p.bump(*e);
+      Marker m = p.start_at(e);
+      p.bump();
+      e = p.finish(m, NodeKind::ExprTry);
     } else if (dot) {
-      LW_TRY(NodePtr next, parse_dot(p, std::move(e)));
-      e = std::move(next);
+      LW_TRY(NodeId next, parse_dot(p, e));
+      e = next;
     } else if (t->is_open(Delimiter::Parenthesis)) {
-      e = wrap(NodeKind::ExprCall, std::move(e));
-      LW_TRY_STATUS(parse_call_args(p, *e));
+      Marker m = p.start_at(e);
+      LW_TRY_STATUS(parse_call_args(p));
+      e = p.finish(m, NodeKind::ExprCall);
     } else {
-      NodePtr idx = wrap(NodeKind::ExprIndex, std::move(e));
-      LW_TRY_STATUS(p.group(Delimiter::Bracket, *idx, [&](Parser& sub) -> Status {
-        LW_TRY(NodePtr index, parse_expr(sub));
-        idx->add(std::move(index));
+      Marker m = p.start_at(e);
+      LW_TRY_STATUS(p.group(Delimiter::Bracket, [&](Parser& sub) -> Status {
+        LW_TRY_STATUS(parse_expr(sub));
         return ok_status();
       }));
-      e = std::move(idx);
+      e = p.finish(m, NodeKind::ExprIndex);
     }
-    if (!chain.after_wrap(*e)) return p.too_deep();
   }
-  prepend_attrs(*e, std::move(attrs));
+  p.extend_back(e, attrs);
   return e;
 }
 

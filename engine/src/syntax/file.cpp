@@ -3,14 +3,13 @@
 
 namespace lw::syn {
 
-Expected<NodePtr> parse_file(Parser& p) {
-  NodePtr file = make_node(NodeKind::File);
-  LW_TRY_STATUS(parse_inner_attrs(p, *file));
+Expected<NodeId> parse_file(Parser& p) {
+  Marker file = p.start();
+  LW_TRY_STATUS(parse_inner_attrs(p));
   while (!p.eof()) {
-    LW_TRY(NodePtr item, parse_item(p, ItemContext::Module));
-    file->add(std::move(item));
+    LW_TRY_STATUS(parse_item(p, ItemContext::Module));
   }
-  return file;
+  return p.finish(file, NodeKind::File);
 }
 
 }  // namespace lw::syn

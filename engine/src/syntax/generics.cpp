@@ -12,43 +12,37 @@ namespace lw::syn {
 
 namespace {
 
-// `'a + 'b + ...` after the `:` of a lifetime parameter or predicate.
-Status parse_lifetime_bounds(Parser& p, Node& into) {
+// `'a + 'b + ...` after the `:` of a lifetime parameter or predicate, as children of the node
+// being read.
+Status parse_lifetime_bounds(Parser& p) {
   while (p.peek_lifetime()) {
-    LW_TRY(NodePtr lt, parse_lifetime(p));
-    into.add(std::move(lt));
-    if (!p.eat_punct("+", into)) break;
+    LW_TRY_STATUS(parse_lifetime(p));
+    if (!p.eat_punct("+")) break;
   }
   return ok_status();
 }
 
-Expected<NodePtr> parse_generic_param(Parser& p) {
-  NodePtr param = make_node(NodeKind::TypeParam);
-  LW_TRY_STATUS(parse_outer_attrs(p, *param));
+Expected<NodeId> parse_generic_param(Parser& p) {
+  Marker param = p.start();
+  LW_TRY_STATUS(parse_outer_attrs(p));
   if (p.peek_lifetime()) {
-    param->kind = NodeKind::LifetimeParam;
-    LW_TRY(NodePtr lt, parse_lifetime(p));
-    param->add(std::move(lt));
-    if (p.eat_punct(":", *param)) LW_TRY_STATUS(parse_lifetime_bounds(p, *param));
-    return param;
+    LW_TRY_STATUS(parse_lifetime(p));
+    if (p.eat_punct(":")) LW_TRY_STATUS(parse_lifetime_bounds(p));
+    return p.finish(param, NodeKind::LifetimeParam);
   }
   if (p.peek_keyword("const")) {
-    param->kind = NodeKind::ConstParam;
-    p.bump(*param);
-    LW_TRY_STATUS(p.expect_ident(*param));
-    LW_TRY_STATUS(p.expect_punct(":", *param));
-    LW_TRY(NodePtr ty, parse_type(p));
-    param->add(std::move(ty));
-    if (p.eat_punct("=", *param)) {
+    p.bump();
+    LW_TRY_STATUS(p.expect_ident());
+    LW_TRY_STATUS(p.expect_punct(":"));
+    LW_TRY_STATUS(parse_type(p));
+    if (p.eat_punct("=")) {
       if (peek_path_start(p)) {  // `= N`, a path to a const
-        LW_TRY(NodePtr ty2, parse_type(p));
-        param->add(std::move(ty2));
+        LW_TRY_STATUS(parse_type(p));
       } else {
-        LW_TRY(NodePtr value, parse_const_arg(p));
-        param->add(std::move(value));
+        LW_TRY_STATUS(parse_const_arg(p));
       }
     }
-    return param;
+    return p.finish(param, NodeKind::ConstParam);
   }
   if (!p.peek_ident()) {
     Lookahead la = p.lookahead();
@@ -57,27 +51,25 @@ Expected<NodePtr> parse_generic_param(Parser& p) {
     la.keyword("const");
     return la.error();
   }
-  p.bump(*param);
+  p.bump();
   if (p.peek_punct(":") && !p.peek_punct("::")) {
-    p.bump(*param);
-    LW_TRY_STATUS(parse_bounds(p, *param));
+    p.bump();
+    LW_TRY_STATUS(parse_bounds(p));
   }
   if (p.peek_punct("=") && !p.peek_punct("==")) {
-    p.bump(*param);
-    LW_TRY(NodePtr ty, parse_type(p));
-    param->add(std::move(ty));
+    p.bump();
+    LW_TRY_STATUS(parse_type(p));
   }
-  return param;
+  return p.finish(param, NodeKind::TypeParam);
 }
 
-// Parameters up to and including the closing `>`, appended to `into`.
-Status parse_params_until_gt(Parser& p, Node& into) {
+// Parameters up to and including the closing `>`, as children of the node being read.
+Status parse_params_until_gt(Parser& p) {
   for (;;) {
-    if (p.eat_punct(">", into)) return ok_status();
-    LW_TRY(NodePtr param, parse_generic_param(p));
-    into.add(std::move(param));
-    if (p.eat_punct(",", into)) continue;
-    if (p.eat_punct(">", into)) return ok_status();
+    if (p.eat_punct(">")) return ok_status();
+    LW_TRY_STATUS(parse_generic_param(p));
+    if (p.eat_punct(",")) continue;
+    if (p.eat_punct(">")) return ok_status();
     Lookahead la = p.lookahead();
     la.punct(",");
     la.punct(">");
@@ -90,61 +82,54 @@ bool peek_where_predicate_start(const Parser& p) {
   return peek_type_start(p);
 }
 
-Expected<NodePtr> parse_where_predicate(Parser& p) {
-  NodePtr pred = make_node(NodeKind::WherePredicate);
+Expected<NodeId> parse_where_predicate(Parser& p) {
+  Marker pred = p.start();
   if (p.peek_lifetime()) {
-    LW_TRY(NodePtr lt, parse_lifetime(p));
-    pred->add(std::move(lt));
-    LW_TRY_STATUS(p.expect_punct(":", *pred));
-    LW_TRY_STATUS(parse_lifetime_bounds(p, *pred));
-    return pred;
+    LW_TRY_STATUS(parse_lifetime(p));
+    LW_TRY_STATUS(p.expect_punct(":"));
+    LW_TRY_STATUS(parse_lifetime_bounds(p));
+    return p.finish(pred, NodeKind::WherePredicate);
   }
-  if (p.peek_keyword("for")) {
-    LW_TRY(NodePtr bl, parse_bound_lifetimes(p));
-    pred->add(std::move(bl));
-  }
-  LW_TRY(NodePtr ty, parse_type(p));
-  pred->add(std::move(ty));
+  if (p.peek_keyword("for")) LW_TRY_STATUS(parse_bound_lifetimes(p));
+  LW_TRY_STATUS(parse_type(p));
   if (p.peek_punct("=") && !p.peek_punct("==")) {  // equality predicate `T = U`
-    p.bump(*pred);
-    LW_TRY(NodePtr rhs, parse_type(p));
-    pred->add(std::move(rhs));
-    return pred;
+    p.bump();
+    LW_TRY_STATUS(parse_type(p));
+    return p.finish(pred, NodeKind::WherePredicate);
   }
   if (!p.peek_punct(":") || p.peek_punct("::")) return p.error("expected `:`");
-  p.bump(*pred);
-  LW_TRY_STATUS(parse_bounds(p, *pred));
-  return pred;
+  p.bump();
+  LW_TRY_STATUS(parse_bounds(p));
+  return p.finish(pred, NodeKind::WherePredicate);
 }
 
 }  // namespace
 
-Expected<NodePtr> parse_generics(Parser& p) {
-  if (!p.peek_punct("<")) return NodePtr();
-  NodePtr g = make_node(NodeKind::Generics);
-  p.bump(*g);
-  LW_TRY_STATUS(parse_params_until_gt(p, *g));
-  return g;
+Expected<NodeId> parse_generics(Parser& p) {
+  if (!p.peek_punct("<")) return kNoNode;
+  Marker g = p.start();
+  p.bump();
+  LW_TRY_STATUS(parse_params_until_gt(p));
+  return p.finish(g, NodeKind::Generics);
 }
 
-Expected<NodePtr> parse_bound_lifetimes(Parser& p) {
-  NodePtr bl = make_node(NodeKind::BoundLifetimes);
-  LW_TRY_STATUS(p.expect_keyword("for", *bl));
-  LW_TRY_STATUS(p.expect_punct("<", *bl));
-  LW_TRY_STATUS(parse_params_until_gt(p, *bl));
-  return bl;
+Expected<NodeId> parse_bound_lifetimes(Parser& p) {
+  Marker bl = p.start();
+  LW_TRY_STATUS(p.expect_keyword("for"));
+  LW_TRY_STATUS(p.expect_punct("<"));
+  LW_TRY_STATUS(parse_params_until_gt(p));
+  return p.finish(bl, NodeKind::BoundLifetimes);
 }
 
-Expected<NodePtr> parse_where_clause(Parser& p) {
-  if (!p.peek_keyword("where")) return NodePtr();
-  NodePtr wc = make_node(NodeKind::WhereClause);
-  p.bump(*wc);
+Expected<NodeId> parse_where_clause(Parser& p) {
+  if (!p.peek_keyword("where")) return kNoNode;
+  Marker wc = p.start();
+  p.bump();
   while (peek_where_predicate_start(p)) {
-    LW_TRY(NodePtr pred, parse_where_predicate(p));
-    wc->add(std::move(pred));
-    if (!p.eat_punct(",", *wc)) break;
+    LW_TRY_STATUS(parse_where_predicate(p));
+    if (!p.eat_punct(",")) break;
   }
-  return wc;
+  return p.finish(wc, NodeKind::WhereClause);
 }
 
 }  // namespace lw::syn

@@ -157,158 +157,139 @@ bool default_at(const Parser& p, size_t n, ItemContext ctx) {
   return f != Form::None && f != Form::MacroCall;
 }
 
-Status add_generics(Parser& p, Node& item) {
-  LW_TRY(NodePtr g, parse_generics(p));
-  if (g) item.add(std::move(g));
-  return ok_status();
-}
-
-Status add_where(Parser& p, Node& item) {
-  LW_TRY(NodePtr wc, parse_where_clause(p));
-  if (wc) item.add(std::move(wc));
-  return ok_status();
-}
-
-Status parse_mod(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemMod;
-  p.eat_keyword("unsafe", item);
-  LW_TRY_STATUS(p.expect_keyword("mod", item));
-  LW_TRY_STATUS(p.expect_ident(item));
-  if (p.eat_punct(";", item)) return ok_status();
+Expected<NodeId> parse_mod(Parser& p, Marker item) {
+  p.eat_keyword("unsafe");
+  LW_TRY_STATUS(p.expect_keyword("mod"));
+  LW_TRY_STATUS(p.expect_ident());
+  if (p.eat_punct(";")) return p.finish(item, NodeKind::ItemMod);
   if (!p.peek_group(Delimiter::Brace)) {
     Lookahead la = p.lookahead();
     la.punct(";");
     la.group(Delimiter::Brace);
     return la.error();
   }
-  return items::parse_item_braces(p, ItemContext::Module, item);
+  LW_TRY_STATUS(items::parse_item_braces(p, ItemContext::Module));
+  return p.finish(item, NodeKind::ItemMod);
 }
 
-Expected<NodePtr> parse_use_tree(Parser& p) {
+Expected<NodeId> parse_use_tree(Parser& p) {
   Parser::DepthGuard guard(p);
   if (!guard.ok()) return p.too_deep();
-  NodePtr tree = make_node(NodeKind::UseTree);
+  Marker tree = p.start();
   if (p.peek_punct("::")) {
-    p.bump(*tree);
-    p.bump(*tree);
+    p.bump();
+    p.bump();
   }
   for (;;) {
-    if (p.eat_punct("*", *tree)) return tree;
+    if (p.eat_punct("*")) return p.finish(tree, NodeKind::UseTree);
     if (p.peek_group(Delimiter::Brace)) {
-      LW_TRY_STATUS(p.group(Delimiter::Brace, *tree, [&](Parser& sub) -> Status {
+      LW_TRY_STATUS(p.group(Delimiter::Brace, [&](Parser& sub) -> Status {
         while (!sub.eof()) {
-          LW_TRY(NodePtr child, parse_use_tree(sub));
-          tree->add(std::move(child));
+          LW_TRY_STATUS(parse_use_tree(sub));
           if (sub.eof()) break;
-          LW_TRY_STATUS(sub.expect_punct(",", *tree));
+          LW_TRY_STATUS(sub.expect_punct(","));
         }
         return ok_status();
       }));
-      return tree;
+      return p.finish(tree, NodeKind::UseTree);
     }
     if (!peek_path_segment(p)) {
-      LW_TRY_STATUS(p.expect_ident(*tree));  // gives the error
+      LW_TRY_STATUS(p.expect_ident());  // gives the error
     }
-    p.bump(*tree);
+    p.bump();
     if (p.peek_punct("::")) {
-      p.bump(*tree);
-      p.bump(*tree);
+      p.bump();
+      p.bump();
       continue;
     }
-    if (p.eat_keyword("as", *tree)) {
-      if (!p.eat_keyword("_", *tree)) LW_TRY_STATUS(p.expect_ident(*tree));
+    if (p.eat_keyword("as")) {
+      if (!p.eat_keyword("_")) LW_TRY_STATUS(p.expect_ident());
     }
-    return tree;
+    return p.finish(tree, NodeKind::UseTree);
   }
 }
 
-Status parse_use(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemUse;
-  p.bump(item);  // use
-  LW_TRY(NodePtr tree, parse_use_tree(p));
-  item.add(std::move(tree));
-  return p.expect_punct(";", item);
+Expected<NodeId> parse_use(Parser& p, Marker item) {
+  p.bump();  // use
+  LW_TRY_STATUS(parse_use_tree(p));
+  LW_TRY_STATUS(p.expect_punct(";"));
+  return p.finish(item, NodeKind::ItemUse);
 }
 
-// `: type`, `= expr` and `;` of a const or static.
-Status parse_const_rest(Parser& p, Node& item) {
-  LW_TRY_STATUS(p.expect_punct(":", item));
-  LW_TRY(NodePtr ty, parse_type(p));
-  item.add(std::move(ty));
-  if (p.eat_punct("=", item)) {
-    LW_TRY(NodePtr value, parse_expr(p));
-    item.add(std::move(value));
+// `: type`, `= expr` and `;` of a const or static, then the item finished as `kind`.
+Expected<NodeId> parse_const_rest(Parser& p, Marker item, NodeKind kind) {
+  LW_TRY_STATUS(p.expect_punct(":"));
+  LW_TRY_STATUS(parse_type(p));
+  if (p.eat_punct("=")) {
+    LW_TRY_STATUS(parse_expr(p));
   }
-  LW_TRY_STATUS(add_where(p, item));
-  return p.expect_punct(";", item);
+  LW_TRY_STATUS(parse_where_clause(p));
+  LW_TRY_STATUS(p.expect_punct(";"));
+  return p.finish(item, kind);
 }
 
-Status parse_const(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemConst;
-  p.bump(item);  // const
-  if (!p.eat_keyword("_", item)) LW_TRY_STATUS(p.expect_ident(item));
-  LW_TRY_STATUS(add_generics(p, item));
-  return parse_const_rest(p, item);
+Expected<NodeId> parse_const(Parser& p, Marker item) {
+  p.bump();  // const
+  if (!p.eat_keyword("_")) LW_TRY_STATUS(p.expect_ident());
+  LW_TRY_STATUS(parse_generics(p));
+  return parse_const_rest(p, item, NodeKind::ItemConst);
 }
 
-Status parse_static(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemStatic;
-  if (!p.eat_keyword("unsafe", item)) p.eat_keyword("safe", item);
-  LW_TRY_STATUS(p.expect_keyword("static", item));
-  p.eat_keyword("mut", item);
-  LW_TRY_STATUS(p.expect_ident(item));
-  return parse_const_rest(p, item);
+Expected<NodeId> parse_static(Parser& p, Marker item) {
+  if (!p.eat_keyword("unsafe")) p.eat_keyword("safe");
+  LW_TRY_STATUS(p.expect_keyword("static"));
+  p.eat_keyword("mut");
+  LW_TRY_STATUS(p.expect_ident());
+  return parse_const_rest(p, item, NodeKind::ItemStatic);
 }
 
-Status parse_type_alias(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemType;
-  p.bump(item);  // type
-  LW_TRY_STATUS(p.expect_ident(item));
-  LW_TRY_STATUS(add_generics(p, item));
+Expected<NodeId> parse_type_alias(Parser& p, Marker item) {
+  p.bump();  // type
+  LW_TRY_STATUS(p.expect_ident());
+  LW_TRY_STATUS(parse_generics(p));
   if (p.peek_punct(":") && !p.peek_punct("::")) {
-    p.bump(item);
-    LW_TRY_STATUS(parse_bounds(p, item));
+    p.bump();
+    LW_TRY_STATUS(parse_bounds(p));
   }
-  LW_TRY_STATUS(add_where(p, item));
-  if (p.eat_punct("=", item)) {
-    LW_TRY(NodePtr ty, parse_type(p));
-    item.add(std::move(ty));
-    LW_TRY_STATUS(add_where(p, item));
+  LW_TRY_STATUS(parse_where_clause(p));
+  if (p.eat_punct("=")) {
+    LW_TRY_STATUS(parse_type(p));
+    LW_TRY_STATUS(parse_where_clause(p));
   }
-  return p.expect_punct(";", item);
+  LW_TRY_STATUS(p.expect_punct(";"));
+  return p.finish(item, NodeKind::ItemType);
 }
 
-Status parse_extern_crate(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemExternCrate;
-  p.bump(item);  // extern
-  p.bump(item);  // crate
-  if (!p.eat_keyword("self", item)) LW_TRY_STATUS(p.expect_ident(item));
-  if (p.eat_keyword("as", item)) {
-    if (!p.eat_keyword("_", item)) LW_TRY_STATUS(p.expect_ident(item));
+Expected<NodeId> parse_extern_crate(Parser& p, Marker item) {
+  p.bump();  // extern
+  p.bump();  // crate
+  if (!p.eat_keyword("self")) LW_TRY_STATUS(p.expect_ident());
+  if (p.eat_keyword("as")) {
+    if (!p.eat_keyword("_")) LW_TRY_STATUS(p.expect_ident());
   }
-  return p.expect_punct(";", item);
+  LW_TRY_STATUS(p.expect_punct(";"));
+  return p.finish(item, NodeKind::ItemExternCrate);
 }
 
 // A macro invocation (or `macro_rules!` definition) as an item: `;` after a `()`/`[]` body,
 // nothing after a `{}` body.
-Status parse_item_macro(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemMacro;
-  LW_TRY(NodePtr path, parse_path(p, PathStyle::Mod));
-  LW_TRY(NodePtr call, parse_macro_call_after_path(p, std::move(path)));
-  const Token* open = call->children.back().node->first_token();
-  bool brace = open && open->is_open(Delimiter::Brace);
-  item.add(std::move(call));
-  if (brace) return ok_status();  // `m! {};` at item level is an item and a stray `;`
-  return p.expect_punct(";", item);
+Expected<NodeId> parse_item_macro(Parser& p, Marker item) {
+  LW_TRY(NodeId path, parse_path(p, PathStyle::Mod));
+  LW_TRY(NodeId call, parse_macro_call_after_path(p, path));
+  const PendingNode body = p.node(p.node(call).children().back());  // the TokenTrees
+  const bool brace = !body.empty() && body.begin()->is_open(Delimiter::Brace);
+  // `m! {};` at item level is an item and a stray `;`
+  if (!brace) LW_TRY_STATUS(p.expect_punct(";"));
+  return p.finish(item, NodeKind::ItemMacro);
 }
 
-Status parse_macro2(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemMacro2;
-  p.bump(item);  // macro
-  LW_TRY_STATUS(p.expect_ident(item));
-  if (p.peek_group(Delimiter::Parenthesis)) LW_TRY_STATUS(p.token_trees(item));
+Expected<NodeId> parse_macro2(Parser& p, Marker item) {
+  p.bump();  // macro
+  LW_TRY_STATUS(p.expect_ident());
+  if (p.peek_group(Delimiter::Parenthesis)) LW_TRY_STATUS(p.token_trees());
   if (!p.peek_group(Delimiter::Brace)) return p.error("expected curly braces");
-  return p.token_trees(item);
+  LW_TRY_STATUS(p.token_trees());
+  return p.finish(item, NodeKind::ItemMacro2);
 }
 
 }  // namespace
@@ -320,34 +301,30 @@ bool peek_item_start(const Parser& p, ItemContext ctx) {
   return classify(p, 0, ctx) != Form::None;
 }
 
-Expected<NodePtr> parse_item_after_attrs(Parser& p, ItemContext ctx, Node attrs) {
-  NodePtr item = make_node(NodeKind::ItemMacro);
-  item->children = std::move(attrs.children);
-  LW_TRY(NodePtr vis, parse_visibility(p));
-  item->add(std::move(vis));
-  if (default_at(p, 0, ctx)) p.bump(*item);
-  Status st = ok_status();
+Expected<NodeId> parse_item_after_attrs(Parser& p, ItemContext ctx, Marker attrs) {
+  const Marker item = attrs;  // the item begins with its attributes
+  LW_TRY_STATUS(parse_visibility(p));
+  if (default_at(p, 0, ctx)) p.bump();
   switch (classify(p, 0, ctx == ItemContext::Block ? ItemContext::Module : ctx)) {
-    case Form::Fn: st = items::parse_fn(p, ctx, *item); break;
-    case Form::Const: st = parse_const(p, *item); break;
-    case Form::Static: st = parse_static(p, *item); break;
-    case Form::Struct: st = items::parse_struct(p, *item); break;
-    case Form::Enum: st = items::parse_enum(p, *item); break;
-    case Form::Union: st = items::parse_union(p, *item); break;
-    case Form::Trait: st = items::parse_trait(p, *item); break;
-    case Form::Impl: st = items::parse_impl(p, *item); break;
-    case Form::Mod: st = parse_mod(p, *item); break;
-    case Form::Use: st = parse_use(p, *item); break;
-    case Form::Type: st = parse_type_alias(p, *item); break;
-    case Form::ExternCrate: st = parse_extern_crate(p, *item); break;
-    case Form::ForeignMod: st = items::parse_foreign_mod(p, *item); break;
+    case Form::Fn: return items::parse_fn(p, ctx, item);
+    case Form::Const: return parse_const(p, item);
+    case Form::Static: return parse_static(p, item);
+    case Form::Struct: return items::parse_struct(p, item);
+    case Form::Enum: return items::parse_enum(p, item);
+    case Form::Union: return items::parse_union(p, item);
+    case Form::Trait: return items::parse_trait(p, item);
+    case Form::Impl: return items::parse_impl(p, item);
+    case Form::Mod: return parse_mod(p, item);
+    case Form::Use: return parse_use(p, item);
+    case Form::Type: return parse_type_alias(p, item);
+    case Form::ExternCrate: return parse_extern_crate(p, item);
+    case Form::ForeignMod: return items::parse_foreign_mod(p, item);
     case Form::MacroRules:
-    case Form::MacroCall: st = parse_item_macro(p, *item); break;
-    case Form::Macro2: st = parse_macro2(p, *item); break;
-    case Form::None: return p.error("expected item");
+    case Form::MacroCall: return parse_item_macro(p, item);
+    case Form::Macro2: return parse_macro2(p, item);
+    case Form::None: break;
   }
-  if (!st.ok()) return std::move(st).error();
-  return item;
+  return p.error("expected item");
 }
 
 bool peek_impl(const Parser& p) {
@@ -355,37 +332,32 @@ bool peek_impl(const Parser& p) {
          Form::Impl;
 }
 
-Expected<NodePtr> parse_impl_head(Parser& p) {
-  NodePtr item = make_node(NodeKind::ItemImpl);
-  LW_TRY_STATUS(parse_outer_attrs(p, *item));
-  LW_TRY(NodePtr vis, parse_visibility(p));
-  item->add(std::move(vis));
+Expected<NodeId> parse_impl_head(Parser& p) {
+  const Marker item = p.start();
+  LW_TRY_STATUS(parse_outer_attrs(p));
+  LW_TRY_STATUS(parse_visibility(p));
   if (!peek_impl(p)) return p.error("expected `impl`");
-  if (p.peek_keyword("default")) p.bump(*item);
-  LW_TRY_STATUS(items::parse_impl_head(p, *item));
-  return item;
+  if (p.peek_keyword("default")) p.bump();
+  return items::parse_impl_head(p, item);
 }
 
-Expected<NodePtr> parse_item(Parser& p, ItemContext ctx) {
+Expected<NodeId> parse_item(Parser& p, ItemContext ctx) {
   if (const Token* g = p.peek(); g && g->is_open(Delimiter::None) && !is_visibility_group(*g)) {
-    {
-      // An item passed through a macro (`$item`): the item, its invisible delimiters around
-      // its own tokens.
-      Node delims(NodeKind::ItemMacro);
-      NodePtr inner;
-      LW_TRY_STATUS(p.group(Delimiter::None, delims, [&](Parser& sub) -> Status {
-        LW_TRY(NodePtr item, parse_item(sub, ctx));
-        inner = std::move(item);
-        return ok_status();
-      }));
-      inner->children.insert(inner->children.begin(), std::move(delims.children[0]));
-      inner->children.push_back(std::move(delims.children[1]));
-      return inner;
-    }
+    // An item passed through a macro (`$item`): the item, its invisible delimiters around
+    // its own tokens.
+    const Marker outer = p.start();
+    NodeKind kind = NodeKind::ItemMacro;
+    LW_TRY_STATUS(p.group(Delimiter::None, [&](Parser& sub) -> Status {
+      LW_TRY(NodeId inner, parse_item(sub, ctx));
+      kind = sub.node(inner).kind();
+      sub.dissolve(inner);  // made again below, the delimiters included
+      return ok_status();
+    }));
+    return p.finish(outer, kind);
   }
-  Node attrs(NodeKind::ItemMacro);
-  LW_TRY_STATUS(parse_outer_attrs(p, attrs));
-  return parse_item_after_attrs(p, ctx, std::move(attrs));
+  const Marker attrs = p.start();
+  LW_TRY_STATUS(parse_outer_attrs(p));
+  return parse_item_after_attrs(p, ctx, attrs);
 }
 
 }  // namespace lw::syn

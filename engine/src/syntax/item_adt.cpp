@@ -12,132 +12,111 @@ namespace lw::syn::items {
 
 namespace {
 
-Status parse_field(Parser& p, bool named, Node& field) {
-  LW_TRY_STATUS(parse_outer_attrs(p, field));
-  LW_TRY(NodePtr vis, parse_visibility(p));
-  field.add(std::move(vis));
+Expected<NodeId> parse_field(Parser& p, bool named) {
+  Marker field = p.start();
+  LW_TRY_STATUS(parse_outer_attrs(p));
+  LW_TRY_STATUS(parse_visibility(p));
   if (named) {
     if (p.peek_keyword("unsafe") && (p.peek_ident(1) || p.peek_keyword("_", 1))) {
-      p.bump(field);  // unsafe fields
+      p.bump();  // unsafe fields
     }
-    if (!p.eat_keyword("_", field)) LW_TRY_STATUS(p.expect_ident(field));
-    LW_TRY_STATUS(p.expect_punct(":", field));
+    if (!p.eat_keyword("_")) LW_TRY_STATUS(p.expect_ident());
+    LW_TRY_STATUS(p.expect_punct(":"));
   }
-  LW_TRY(NodePtr ty, parse_type(p));
-  field.add(std::move(ty));
+  LW_TRY_STATUS(parse_type(p));
   if (named && p.peek_punct("=")) {  // default field value
-    p.bump(field);
-    LW_TRY(NodePtr value, parse_expr(p));
-    field.add(std::move(value));
+    p.bump();
+    LW_TRY_STATUS(parse_expr(p));
   }
-  return ok_status();
+  return p.finish(field, NodeKind::FieldDef);
 }
 
-Expected<NodePtr> parse_fields(Parser& p, bool named) {
-  NodePtr fields = make_node(named ? NodeKind::FieldsNamed : NodeKind::FieldsUnnamed);
+Expected<NodeId> parse_fields(Parser& p, bool named) {
+  Marker fields = p.start();
   Delimiter d = named ? Delimiter::Brace : Delimiter::Parenthesis;
-  LW_TRY_STATUS(p.group(d, *fields, [&](Parser& sub) -> Status {
+  LW_TRY_STATUS(p.group(d, [&](Parser& sub) -> Status {
     while (!sub.eof()) {
-      NodePtr field = make_node(NodeKind::FieldDef);
-      LW_TRY_STATUS(parse_field(sub, named, *field));
-      fields->add(std::move(field));
+      LW_TRY_STATUS(parse_field(sub, named));
       if (sub.eof()) break;
-      LW_TRY_STATUS(sub.expect_punct(",", *fields));
+      LW_TRY_STATUS(sub.expect_punct(","));
     }
     return ok_status();
   }));
-  return fields;
+  return p.finish(fields, named ? NodeKind::FieldsNamed : NodeKind::FieldsUnnamed);
 }
 
-Status add_generics_and_where(Parser& p, Node& item) {
-  LW_TRY(NodePtr g, parse_generics(p));
-  if (g) item.add(std::move(g));
-  LW_TRY(NodePtr wc, parse_where_clause(p));
-  if (wc) item.add(std::move(wc));
+Status parse_generics_and_where(Parser& p) {
+  LW_TRY_STATUS(parse_generics(p));
+  LW_TRY_STATUS(parse_where_clause(p));
   return ok_status();
 }
 
-Status add_where(Parser& p, Node& item) {
-  LW_TRY(NodePtr wc, parse_where_clause(p));
-  if (wc) item.add(std::move(wc));
-  return ok_status();
-}
-
-Expected<NodePtr> parse_variant(Parser& p) {
-  NodePtr v = make_node(NodeKind::Variant);
-  LW_TRY_STATUS(parse_outer_attrs(p, *v));
+Expected<NodeId> parse_variant(Parser& p) {
+  Marker v = p.start();
+  LW_TRY_STATUS(parse_outer_attrs(p));
   if (p.peek_keyword("pub") || p.peek_keyword("crate")) {
-    LW_TRY(NodePtr vis, parse_visibility(p));
-    v->add(std::move(vis));
+    LW_TRY_STATUS(parse_visibility(p));
   }
-  LW_TRY_STATUS(p.expect_ident(*v));
+  LW_TRY_STATUS(p.expect_ident());
   if (p.peek_group(Delimiter::Brace)) {
-    LW_TRY(NodePtr f, parse_fields(p, true));
-    v->add(std::move(f));
+    LW_TRY_STATUS(parse_fields(p, true));
   } else if (p.peek_group(Delimiter::Parenthesis)) {
-    LW_TRY(NodePtr f, parse_fields(p, false));
-    v->add(std::move(f));
+    LW_TRY_STATUS(parse_fields(p, false));
   }
-  if (p.eat_punct("=", *v)) {
-    LW_TRY(NodePtr disc, parse_expr(p));
-    v->add(std::move(disc));
+  if (p.eat_punct("=")) {
+    LW_TRY_STATUS(parse_expr(p));
   }
-  return v;
+  return p.finish(v, NodeKind::Variant);
 }
 
 }  // namespace
 
-Status parse_struct(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemStruct;
-  p.bump(item);  // struct
-  LW_TRY_STATUS(p.expect_ident(item));
-  LW_TRY(NodePtr g, parse_generics(p));
-  if (g) item.add(std::move(g));
-  LW_TRY_STATUS(add_where(p, item));
+Expected<NodeId> parse_struct(Parser& p, Marker item) {
+  p.bump();  // struct
+  LW_TRY_STATUS(p.expect_ident());
+  LW_TRY_STATUS(parse_generics(p));
+  LW_TRY(NodeId wc, parse_where_clause(p));
+  const bool where = wc != kNoNode;
   if (p.peek_group(Delimiter::Brace)) {
-    LW_TRY(NodePtr f, parse_fields(p, true));
-    item.add(std::move(f));
-    return ok_status();
+    LW_TRY_STATUS(parse_fields(p, true));
+    return p.finish(item, NodeKind::ItemStruct);
   }
-  if (p.peek_group(Delimiter::Parenthesis) && !item.child(NodeKind::WhereClause)) {
-    LW_TRY(NodePtr f, parse_fields(p, false));
-    item.add(std::move(f));
-    LW_TRY_STATUS(add_where(p, item));
-    return p.expect_punct(";", item);
+  if (p.peek_group(Delimiter::Parenthesis) && !where) {
+    LW_TRY_STATUS(parse_fields(p, false));
+    LW_TRY_STATUS(parse_where_clause(p));
+    LW_TRY_STATUS(p.expect_punct(";"));
+    return p.finish(item, NodeKind::ItemStruct);
   }
-  if (p.eat_punct(";", item)) return ok_status();
+  if (p.eat_punct(";")) return p.finish(item, NodeKind::ItemStruct);
   Lookahead la = p.lookahead();
-  if (!item.child(NodeKind::WhereClause)) la.keyword("where");
+  if (!where) la.keyword("where");
   la.group(Delimiter::Brace);
-  if (!item.child(NodeKind::WhereClause)) la.group(Delimiter::Parenthesis);
+  if (!where) la.group(Delimiter::Parenthesis);
   la.punct(";");
   return la.error();
 }
 
-Status parse_union(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemUnion;
-  p.bump(item);  // union
-  LW_TRY_STATUS(p.expect_ident(item));
-  LW_TRY_STATUS(add_generics_and_where(p, item));
-  LW_TRY(NodePtr f, parse_fields(p, true));
-  item.add(std::move(f));
-  return ok_status();
+Expected<NodeId> parse_union(Parser& p, Marker item) {
+  p.bump();  // union
+  LW_TRY_STATUS(p.expect_ident());
+  LW_TRY_STATUS(parse_generics_and_where(p));
+  LW_TRY_STATUS(parse_fields(p, true));
+  return p.finish(item, NodeKind::ItemUnion);
 }
 
-Status parse_enum(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemEnum;
-  p.bump(item);  // enum
-  LW_TRY_STATUS(p.expect_ident(item));
-  LW_TRY_STATUS(add_generics_and_where(p, item));
-  return p.group(Delimiter::Brace, item, [&](Parser& sub) -> Status {
+Expected<NodeId> parse_enum(Parser& p, Marker item) {
+  p.bump();  // enum
+  LW_TRY_STATUS(p.expect_ident());
+  LW_TRY_STATUS(parse_generics_and_where(p));
+  LW_TRY_STATUS(p.group(Delimiter::Brace, [&](Parser& sub) -> Status {
     while (!sub.eof()) {
-      LW_TRY(NodePtr v, parse_variant(sub));
-      item.add(std::move(v));
+      LW_TRY_STATUS(parse_variant(sub));
       if (sub.eof()) break;
-      LW_TRY_STATUS(sub.expect_punct(",", item));
+      LW_TRY_STATUS(sub.expect_punct(","));
     }
     return ok_status();
-  });
+  }));
+  return p.finish(item, NodeKind::ItemEnum);
 }
 
 }  // namespace lw::syn::items

@@ -29,26 +29,23 @@ int receiver_prefix(const Parser& p) {
   return peek_self_at(p, n) ? static_cast<int>(n) : -1;
 }
 
-Status parse_receiver(Parser& p, Node& param) {
-  param.kind = NodeKind::Receiver;
+Expected<NodeId> parse_receiver(Parser& p, Marker param) {
   if (p.peek_punct("&")) {
-    p.bump(param);
+    p.bump();
     if (p.peek_lifetime()) {
-      LW_TRY(NodePtr lt, parse_lifetime(p));
-      param.add(std::move(lt));
+      LW_TRY_STATUS(parse_lifetime(p));
     }
-    if (p.eat_keyword("pin", param)) p.bump(param);  // `mut` or `const`
-    p.eat_keyword("mut", param);
+    if (p.eat_keyword("pin")) p.bump();  // `mut` or `const`
+    p.eat_keyword("mut");
   } else {
-    p.eat_keyword("mut", param);
+    p.eat_keyword("mut");
   }
-  p.bump(param);  // self
+  p.bump();  // self
   if (p.peek_punct(":") && !p.peek_punct("::")) {
-    p.bump(param);
-    LW_TRY(NodePtr ty, parse_type(p));
-    param.add(std::move(ty));
+    p.bump();
+    LW_TRY_STATUS(parse_type(p));
   }
-  return ok_status();
+  return p.finish(param, NodeKind::Receiver);
 }
 
 bool peek_variadic(const Parser& p) { return p.peek_punct("..."); }
@@ -59,7 +56,7 @@ bool peek_variadic(const Parser& p) { return p.peek_punct("..."); }
 bool has_top_level_colon(const Parser& p) {
   int angle = 0;
   const Token* prev = nullptr;
-  for (TokenCursor c = p.position(); !c.eof(); prev = c.pos, c.bump_tree()) {
+  for (TokenCursor c = p.position().cursor; !c.eof(); prev = c.pos, c.bump_tree()) {
     const Token& t = c.peek();
     if (!t.is_punct()) continue;
     if (t.ch == ',' && angle == 0) return false;
@@ -79,103 +76,84 @@ bool has_top_level_colon(const Parser& p) {
   return false;
 }
 
-void bump_variadic(Parser& p, Node& param) {
-  param.kind = NodeKind::Variadic;
-  p.bump(param);
-  p.bump(param);
-  p.bump(param);
+NodeId bump_variadic(Parser& p, Marker param) {
+  p.bump();
+  p.bump();
+  p.bump();
+  return p.finish(param, NodeKind::Variadic);
 }
 
 // After the pattern of a parameter: `:` and a type, or `:` `...`.
-Status parse_param_type(Parser& p, Node& param) {
-  LW_TRY_STATUS(p.expect_punct(":", param));
-  if (peek_variadic(p)) {
-    bump_variadic(p, param);
-    return ok_status();
-  }
-  LW_TRY(NodePtr ty, parse_type(p));
-  param.add(std::move(ty));
-  return ok_status();
+Expected<NodeId> parse_param_type(Parser& p, Marker param) {
+  LW_TRY_STATUS(p.expect_punct(":"));
+  if (peek_variadic(p)) return bump_variadic(p, param);
+  LW_TRY_STATUS(parse_type(p));
+  return p.finish(param, NodeKind::FnParam);
 }
 
-Status parse_param(Parser& p, ItemContext ctx, Node& param) {
-  LW_TRY_STATUS(parse_outer_attrs(p, param));
+Expected<NodeId> parse_param(Parser& p, ItemContext ctx) {
+  Marker param = p.start();
+  LW_TRY_STATUS(parse_outer_attrs(p));
   if (receiver_prefix(p) >= 0) return parse_receiver(p, param);
-  if (peek_variadic(p)) {
-    bump_variadic(p, param);
-    return ok_status();
-  }
-  param.kind = NodeKind::FnParam;
+  if (peek_variadic(p)) return bump_variadic(p, param);
   if (ctx == ItemContext::Trait && !has_top_level_colon(p)) {
     // A trait fn of 2015 may leave out the pattern: `fn f(u8, &str);`.
-    param.kind = NodeKind::BareParam;
-    LW_TRY(NodePtr ty, parse_type(p));
-    param.add(std::move(ty));
-    return ok_status();
+    LW_TRY_STATUS(parse_type(p));
+    return p.finish(param, NodeKind::BareParam);
   }
-  LW_TRY(NodePtr pat, parse_pat_no_top_alt(p));
-  param.add(std::move(pat));
+  LW_TRY_STATUS(parse_pat_no_top_alt(p));
   return parse_param_type(p, param);
 }
 
 }  // namespace
 
-Expected<NodePtr> parse_signature_in(Parser& p, ItemContext ctx) {
-  NodePtr sig = make_node(NodeKind::Signature);
+Expected<NodeId> parse_signature_in(Parser& p, ItemContext ctx) {
+  Marker sig = p.start();
   for (;;) {
     if (p.peek_keyword("const") || p.peek_keyword("async") || p.peek_keyword("unsafe") ||
         p.peek_keyword("safe") || p.peek_keyword("gen")) {
-      p.bump(*sig);
+      p.bump();
     } else {
       break;
     }
   }
   if (p.peek_keyword("extern")) {
-    LW_TRY(NodePtr abi, parse_abi(p));
-    sig->add(std::move(abi));
+    LW_TRY_STATUS(parse_abi(p));
   }
-  LW_TRY_STATUS(p.expect_keyword("fn", *sig));
-  LW_TRY_STATUS(p.expect_ident(*sig));
-  LW_TRY(NodePtr generics, parse_generics(p));
-  if (generics) sig->add(std::move(generics));
-  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, *sig, [&](Parser& sub) -> Status {
+  LW_TRY_STATUS(p.expect_keyword("fn"));
+  LW_TRY_STATUS(p.expect_ident());
+  LW_TRY_STATUS(parse_generics(p));
+  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](Parser& sub) -> Status {
     while (!sub.eof()) {
-      NodePtr param = make_node(NodeKind::FnParam);
-      LW_TRY_STATUS(parse_param(sub, ctx, *param));
-      sig->add(std::move(param));
+      LW_TRY_STATUS(parse_param(sub, ctx));
       if (sub.eof()) break;
-      LW_TRY_STATUS(sub.expect_punct(",", *sig));
+      LW_TRY_STATUS(sub.expect_punct(","));
     }
     return ok_status();
   }));
-  LW_TRY(NodePtr ret, parse_return_type(p, true));
-  if (ret) sig->add(std::move(ret));
-  LW_TRY(NodePtr wc, parse_where_clause(p));
-  if (wc) sig->add(std::move(wc));
-  return sig;
+  LW_TRY_STATUS(parse_return_type(p, true));
+  LW_TRY_STATUS(parse_where_clause(p));
+  return p.finish(sig, NodeKind::Signature);
 }
 
-Status parse_fn(Parser& p, ItemContext ctx, Node& item) {
-  item.kind = NodeKind::ItemFn;
-  LW_TRY(NodePtr sig, parse_signature_in(p, ctx));
-  item.add(std::move(sig));
-  if (p.eat_punct(";", item)) return ok_status();
+Expected<NodeId> parse_fn(Parser& p, ItemContext ctx, Marker item) {
+  LW_TRY_STATUS(parse_signature_in(p, ctx));
+  if (p.eat_punct(";")) return p.finish(item, NodeKind::ItemFn);
   if (!p.peek_block()) {
     Lookahead la = p.lookahead();
     la.group(Delimiter::Brace);
     la.punct(";");
     return la.error();
   }
-  LW_TRY(NodePtr body, parse_block(p));
-  item.add(std::move(body));
-  return ok_status();
+  LW_TRY_STATUS(parse_block(p));
+  return p.finish(item, NodeKind::ItemFn);
 }
 
 }  // namespace lw::syn::items
 
 namespace lw::syn {
 
-Expected<NodePtr> parse_signature(Parser& p) {
+Expected<NodeId> parse_signature(Parser& p) {
   return items::parse_signature_in(p, ItemContext::Trait);
 }
 

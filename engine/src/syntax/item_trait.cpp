@@ -25,80 +25,77 @@ bool impl_generics_follow(const Parser& p) {
          (p.peek_punct(":", 2) && !p.peek_punct("::", 2)) || p.peek_punct("=", 2);
 }
 
+// An impl block up to the brace group of its items, as the content of the item being read.
+Status read_impl_head(Parser& p) {
+  while (!p.eof() && !p.peek_keyword("impl")) p.bump();  // const, unsafe
+  LW_TRY_STATUS(p.expect_keyword("impl"));
+  if (impl_generics_follow(p)) {
+    LW_TRY_STATUS(parse_generics(p));
+  }
+  p.eat_keyword("const");
+  if (p.peek_punct("!") && (peek_path_segment(p, 1) || p.peek_punct("::", 1))) p.bump();  // negative impl
+  LW_TRY_STATUS(parse_type(p));
+  if (p.eat_keyword("for")) {
+    if (p.peek_punct("..")) {  // `impl Trait for .. {}`
+      p.bump();
+      p.bump();
+    } else {
+      LW_TRY_STATUS(parse_type(p));
+    }
+  }
+  LW_TRY_STATUS(parse_where_clause(p));
+  return ok_status();
+}
+
 }  // namespace
 
-Status parse_item_braces(Parser& p, ItemContext ctx, Node& into) {
-  return p.group(Delimiter::Brace, into, [&](Parser& sub) -> Status {
-    LW_TRY_STATUS(parse_inner_attrs(sub, into));
+Status parse_item_braces(Parser& p, ItemContext ctx) {
+  return p.group(Delimiter::Brace, [&](Parser& sub) -> Status {
+    LW_TRY_STATUS(parse_inner_attrs(sub));
     while (!sub.eof()) {
-      LW_TRY(NodePtr item, parse_item(sub, ctx));
-      into.add(std::move(item));
+      LW_TRY_STATUS(parse_item(sub, ctx));
     }
     return ok_status();
   });
 }
 
-Status parse_trait(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemTrait;
-  while (!p.eof() && !p.peek_keyword("trait")) p.bump(item);  // const, unsafe, auto
-  LW_TRY_STATUS(p.expect_keyword("trait", item));
-  LW_TRY_STATUS(p.expect_ident(item));
-  LW_TRY(NodePtr g, parse_generics(p));
-  if (g) item.add(std::move(g));
+Expected<NodeId> parse_trait(Parser& p, Marker item) {
+  while (!p.eof() && !p.peek_keyword("trait")) p.bump();  // const, unsafe, auto
+  LW_TRY_STATUS(p.expect_keyword("trait"));
+  LW_TRY_STATUS(p.expect_ident());
+  LW_TRY_STATUS(parse_generics(p));
   if (p.peek_punct("=") && !p.peek_punct("==")) {
-    item.kind = NodeKind::ItemTraitAlias;
-    p.bump(item);
-    LW_TRY_STATUS(parse_bounds(p, item));
-    LW_TRY(NodePtr wc, parse_where_clause(p));
-    if (wc) item.add(std::move(wc));
-    return p.expect_punct(";", item);
+    p.bump();
+    LW_TRY_STATUS(parse_bounds(p));
+    LW_TRY_STATUS(parse_where_clause(p));
+    LW_TRY_STATUS(p.expect_punct(";"));
+    return p.finish(item, NodeKind::ItemTraitAlias);
   }
   if (p.peek_punct(":") && !p.peek_punct("::")) {
-    p.bump(item);
-    LW_TRY_STATUS(parse_bounds(p, item));
+    p.bump();
+    LW_TRY_STATUS(parse_bounds(p));
   }
-  LW_TRY(NodePtr wc, parse_where_clause(p));
-  if (wc) item.add(std::move(wc));
-  return parse_item_braces(p, ItemContext::Trait, item);
+  LW_TRY_STATUS(parse_where_clause(p));
+  LW_TRY_STATUS(parse_item_braces(p, ItemContext::Trait));
+  return p.finish(item, NodeKind::ItemTrait);
 }
 
-Status parse_impl_head(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemImpl;
-  while (!p.eof() && !p.peek_keyword("impl")) p.bump(item);  // const, unsafe
-  LW_TRY_STATUS(p.expect_keyword("impl", item));
-  if (impl_generics_follow(p)) {
-    LW_TRY(NodePtr g, parse_generics(p));
-    item.add(std::move(g));
-  }
-  p.eat_keyword("const", item);
-  if (p.peek_punct("!") && (peek_path_segment(p, 1) || p.peek_punct("::", 1))) p.bump(item);  // negative impl
-  LW_TRY(NodePtr first, parse_type(p));
-  item.add(std::move(first));
-  if (p.eat_keyword("for", item)) {
-    if (p.peek_punct("..")) {  // `impl Trait for .. {}`
-      p.bump(item);
-      p.bump(item);
-    } else {
-      LW_TRY(NodePtr self_ty, parse_type(p));
-      item.add(std::move(self_ty));
-    }
-  }
-  LW_TRY(NodePtr wc, parse_where_clause(p));
-  if (wc) item.add(std::move(wc));
-  return ok_status();
+Expected<NodeId> parse_impl_head(Parser& p, Marker item) {
+  LW_TRY_STATUS(read_impl_head(p));
+  return p.finish(item, NodeKind::ItemImpl);
 }
 
-Status parse_impl(Parser& p, Node& item) {
-  LW_TRY_STATUS(parse_impl_head(p, item));
-  return parse_item_braces(p, ItemContext::Impl, item);
+Expected<NodeId> parse_impl(Parser& p, Marker item) {
+  LW_TRY_STATUS(read_impl_head(p));
+  LW_TRY_STATUS(parse_item_braces(p, ItemContext::Impl));
+  return p.finish(item, NodeKind::ItemImpl);
 }
 
-Status parse_foreign_mod(Parser& p, Node& item) {
-  item.kind = NodeKind::ItemForeignMod;
-  p.eat_keyword("unsafe", item);
-  LW_TRY(NodePtr abi, parse_abi(p));
-  item.add(std::move(abi));
-  return parse_item_braces(p, ItemContext::Foreign, item);
+Expected<NodeId> parse_foreign_mod(Parser& p, Marker item) {
+  p.eat_keyword("unsafe");
+  LW_TRY_STATUS(parse_abi(p));
+  LW_TRY_STATUS(parse_item_braces(p, ItemContext::Foreign));
+  return p.finish(item, NodeKind::ItemForeignMod);
 }
 
 }  // namespace lw::syn::items

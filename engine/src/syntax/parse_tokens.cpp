@@ -3,19 +3,19 @@
 
 namespace lw::syn {
 
-Expected<NodePtr> parse_file_tokens(const TokenStream& s) {
+Expected<Tree> parse_file_tokens(const TokenStream& s) {
   return parse_all(s, [](Parser& p) { return parse_file(p); });
 }
 
-Expected<NodePtr> parse_expr_tokens(const TokenStream& s) {
+Expected<Tree> parse_expr_tokens(const TokenStream& s) {
   return parse_all(s, [](Parser& p) { return parse_expr(p); });
 }
 
-Expected<NodePtr> parse_type_tokens(const TokenStream& s) {
+Expected<Tree> parse_type_tokens(const TokenStream& s) {
   return parse_all(s, [](Parser& p) { return parse_type(p); });
 }
 
-Expected<NodePtr> parse_item_tokens(const TokenStream& s) {
+Expected<Tree> parse_item_tokens(const TokenStream& s) {
   return parse_all(s, [](Parser& p) { return parse_item(p, ItemContext::Module); });
 }
 

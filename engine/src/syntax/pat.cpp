@@ -21,13 +21,13 @@
 //
 // An identifier is a binding unless a path, a macro, a struct or tuple-struct pattern or a
 // range continues it (`A::B`, `m!()`, `S { .. }`, `T(..)`, `a..=b`).
-#include "syntax/expr_readers.h"
+#include "syntax/grammar.h"
 
 namespace lw::syn {
 
 namespace {
 
-Expected<NodePtr> parse_pat_impl(Parser& p, bool allow_range);
+Expected<NodeId> parse_pat_impl(Parser& p, bool allow_range);
 
 bool peek_or_bar(const Parser& p) { return p.peek_punct("|") && !p.peek_punct("||"); }
 
@@ -53,33 +53,31 @@ bool range_end_at(const Parser& p, size_t n) {
   return peek_path_segment(p, n);
 }
 
-Expected<NodePtr> parse_lit_pat(Parser& p) {
-  NodePtr lit = make_node(NodeKind::PatLit);
-  if (p.eat_punct("-", *lit)) {
+Expected<NodeId> parse_lit_pat(Parser& p) {
+  Marker lit = p.start();
+  if (p.eat_punct("-")) {
     if (!p.peek_literal()) return p.error("expected literal");
   }
-  p.bump(*lit);
-  return lit;
+  p.bump();
+  return p.finish(lit, NodeKind::PatLit);
 }
 
-Expected<NodePtr> parse_const_pat(Parser& p) {
-  NodePtr c = make_node(NodeKind::PatConst);
-  p.bump(*c);  // const
-  LW_TRY(NodePtr block, parse_block(p));
-  c->add(std::move(block));
-  return c;
+Expected<NodeId> parse_const_pat(Parser& p) {
+  Marker c = p.start();
+  p.bump();  // const
+  LW_TRY_STATUS(parse_block(p));
+  return p.finish(c, NodeKind::PatConst);
 }
 
 // The end of a range pattern.
-Expected<NodePtr> parse_range_end(Parser& p) {
+Expected<NodeId> parse_range_end(Parser& p) {
   if (p.peek_group(Delimiter::None)) {
-    NodePtr g = make_node(NodeKind::PatGroup);
-    LW_TRY_STATUS(p.group(Delimiter::None, *g, [&](Parser& sub) -> Status {
-      LW_TRY(NodePtr end, parse_range_end(sub));
-      g->add(std::move(end));
+    Marker g = p.start();
+    LW_TRY_STATUS(p.group(Delimiter::None, [&](Parser& sub) -> Status {
+      LW_TRY_STATUS(parse_range_end(sub));
       return ok_status();
     }));
-    return g;
+    return p.finish(g, NodeKind::PatGroup);
   }
   if (peek_inline_const(p, 0)) return parse_const_pat(p);
   const Token* t = p.peek();
@@ -91,129 +89,145 @@ Expected<NodePtr> parse_range_end(Parser& p) {
 }
 
 // After a possible range start `start`: the range, or `start` itself.
-Expected<NodePtr> maybe_range(Parser& p, NodePtr start, bool allow_range) {
+Expected<NodeId> maybe_range(Parser& p, NodeId start, bool allow_range) {
   int len = range_op_at(p, 0);
   if (len == 0 || !allow_range) return start;
-  NodePtr range = exprs::wrap(NodeKind::PatRange, std::move(start));
+  Marker range = p.start_at(start);
   bool inclusive = len == 3;
-  for (int i = 0; i < len; ++i) p.bump(*range);
+  for (int i = 0; i < len; ++i) p.bump();
   if (range_end_at(p, 0)) {
-    LW_TRY(NodePtr end, parse_range_end(p));
-    range->add(std::move(end));
+    LW_TRY_STATUS(parse_range_end(p));
   } else if (inclusive) {
     return p.error("inclusive range with no end");
   }
-  return range;
+  return p.finish(range, NodeKind::PatRange);
 }
 
-// A sequence of patterns with alternatives, separated by commas, inside a group.
-Status parse_pat_list(Parser& p, Node& into, size_t& count, bool& trailing_comma) {
+// What a list of patterns held.
+struct PatList {
+  size_t count = 0;
+  bool trailing_comma = false;
+  NodeId first = kNoNode;
+};
+
+// A sequence of patterns with alternatives, separated by commas, inside a group, as children
+// of the node being read.
+Status parse_pat_list(Parser& p, PatList& list) {
   while (!p.eof()) {
-    LW_TRY(NodePtr pat, parse_pat(p));
-    into.add(std::move(pat));
-    ++count;
-    trailing_comma = false;
+    LW_TRY(NodeId pat, parse_pat(p));
+    if (list.count == 0) list.first = pat;
+    ++list.count;
+    list.trailing_comma = false;
     if (p.eof()) break;
-    LW_TRY_STATUS(p.expect_punct(",", into));
-    trailing_comma = true;
+    LW_TRY_STATUS(p.expect_punct(","));
+    list.trailing_comma = true;
   }
   return ok_status();
 }
 
-Expected<NodePtr> parse_tuple_pat(Parser& p) {
-  NodePtr n = make_node(NodeKind::PatTuple);
-  size_t count = 0;
-  bool trailing = false;
-  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, *n, [&](Parser& sub) {
-    return parse_pat_list(sub, *n, count, trailing);
+Expected<NodeId> parse_tuple_pat(Parser& p) {
+  Marker n = p.start();
+  PatList list;
+  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](Parser& sub) {
+    return parse_pat_list(sub, list);
   }));
-  if (count == 1 && !trailing && n->children[1].node->kind != NodeKind::PatRest) {
-    n->kind = NodeKind::PatParen;
+  if (list.count == 1 && !list.trailing_comma &&
+      p.node(list.first).kind() != NodeKind::PatRest) {
+    return p.finish(n, NodeKind::PatParen);
   }
-  return n;
+  return p.finish(n, NodeKind::PatTuple);
 }
 
-Expected<NodePtr> parse_ident_pat(Parser& p) {
-  NodePtr n = make_node(NodeKind::PatIdent);
-  bool by_ref = p.eat_keyword("ref", *n);
-  bool by_mut = p.eat_keyword("mut", *n);
+Expected<NodeId> parse_ident_pat(Parser& p) {
+  Marker n = p.start();
+  bool by_ref = p.eat_keyword("ref");
+  bool by_mut = p.eat_keyword("mut");
   if (by_ref || by_mut) {
-    LW_TRY_STATUS(p.expect_ident(*n));
+    LW_TRY_STATUS(p.expect_ident());
   } else {
-    p.bump(*n);
+    p.bump();
   }
   if (p.peek_punct("@")) {
-    p.bump(*n);
-    LW_TRY(NodePtr sub, parse_pat_no_top_alt(p));
-    n->add(std::move(sub));
+    p.bump();
+    LW_TRY_STATUS(parse_pat_no_top_alt(p));
   }
-  return n;
+  return p.finish(n, NodeKind::PatIdent);
 }
 
-Status parse_struct_pat_fields(Parser& p, Node& s) {
-  return p.group(Delimiter::Brace, s, [&](Parser& sub) -> Status {
+// The braced fields of a struct pattern, as children of the node being read.
+Status parse_struct_pat_fields(Parser& p) {
+  return p.group(Delimiter::Brace, [&](Parser& sub) -> Status {
     while (!sub.eof()) {
-      NodePtr field = make_node(NodeKind::PatField);
-      LW_TRY_STATUS(parse_outer_attrs(sub, *field));
+      Marker field = sub.start();
+      LW_TRY_STATUS(parse_outer_attrs(sub));
       if (sub.peek_punct("..")) {
-        field->kind = NodeKind::PatRest;
-        sub.bump(*field);
-        sub.bump(*field);
-        s.add(std::move(field));
+        sub.bump();
+        sub.bump();
+        sub.finish(field, NodeKind::PatRest);
         return ok_status();
       }
       const Token* t = sub.peek();
       bool member = (t && t->is_literal() && t->lit == LitKind::Integer) || sub.peek_ident();
       if (member && sub.peek_punct(":", 1) && !sub.peek_punct("::", 1)) {
-        sub.bump(*field);
-        sub.bump(*field);
-        LW_TRY(NodePtr pat, parse_pat(sub));
-        field->add(std::move(pat));
+        sub.bump();
+        sub.bump();
+        LW_TRY_STATUS(parse_pat(sub));
       } else if (sub.peek_keyword("box")) {
-        NodePtr b = make_node(NodeKind::PatBox);
-        sub.bump(*b);
-        LW_TRY(NodePtr ident, parse_ident_pat(sub));
-        b->add(std::move(ident));
-        field->add(std::move(b));
+        Marker b = sub.start();
+        sub.bump();
+        LW_TRY_STATUS(parse_ident_pat(sub));
+        sub.finish(b, NodeKind::PatBox);
       } else {
         if (!sub.peek_keyword("ref") && !sub.peek_keyword("mut") && !sub.peek_ident()) {
-          LW_TRY_STATUS(sub.expect_ident(*field));  // gives the error
+          LW_TRY_STATUS(sub.expect_ident());  // gives the error
         }
-        LW_TRY(NodePtr ident, parse_ident_pat(sub));
-        field->add(std::move(ident));
+        LW_TRY_STATUS(parse_ident_pat(sub));
       }
-      s.add(std::move(field));
+      sub.finish(field, NodeKind::PatField);
       if (sub.eof()) break;
-      LW_TRY_STATUS(sub.expect_punct(",", s));
+      LW_TRY_STATUS(sub.expect_punct(","));
     }
     return ok_status();
   });
 }
 
+bool has_child(const PendingNode& n, NodeKind k) {
+  for (NodeId c : n.children()) {
+    if (n.node(c).kind() == k) return true;
+  }
+  return false;
+}
+
 // A pattern that starts with a path.
-Expected<NodePtr> parse_path_pat(Parser& p, bool allow_range) {
-  LW_TRY(NodePtr path, parse_qpath(p, PathStyle::Expr, NodeKind::PatPath));
-  bool qualified = path->child(NodeKind::QSelf) != nullptr;
+Expected<NodeId> parse_path_pat(Parser& p, bool allow_range) {
+  LW_TRY(NodeId path, parse_qpath(p, PathStyle::Expr, NodeKind::PatPath));
+  bool qualified = has_child(p.node(path), NodeKind::QSelf);
   if (!qualified && p.peek_punct("!") && p.peek(1) && p.peek(1)->is_open() &&
       p.peek(1)->delim != Delimiter::None) {
-    LW_TRY(NodePtr call, parse_macro_call_after_path(p, std::move(path->children[0].node)));
-    return exprs::wrap(NodeKind::PatMacro, std::move(call));
+    // The PatPath gives way to the macro call, which starts with its Path.
+    NodeId inner = p.node(path).children().front();
+    p.dissolve(path);
+    LW_TRY(NodeId call, parse_macro_call_after_path(p, inner));
+    return p.finish(p.start_at(call), NodeKind::PatMacro);
   }
+  // A struct or tuple-struct pattern holds the PatPath's QSelf and Path and goes on with the
+  // fields.
   if (p.peek_group(Delimiter::Brace)) {
-    path->kind = NodeKind::PatStruct;
-    LW_TRY_STATUS(parse_struct_pat_fields(p, *path));
-    return path;
+    Marker s = p.start_at(path);
+    p.dissolve(path);
+    LW_TRY_STATUS(parse_struct_pat_fields(p));
+    return p.finish(s, NodeKind::PatStruct);
   }
   if (p.peek_group(Delimiter::Parenthesis)) {
-    path->kind = NodeKind::PatTupleStruct;
-    size_t count = 0;
-    bool trailing = false;
-    LW_TRY_STATUS(p.group(Delimiter::Parenthesis, *path, [&](Parser& sub) {
-      return parse_pat_list(sub, *path, count, trailing);
+    Marker s = p.start_at(path);
+    p.dissolve(path);
+    PatList list;
+    LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](Parser& sub) {
+      return parse_pat_list(sub, list);
     }));
-    return path;
+    return p.finish(s, NodeKind::PatTupleStruct);
   }
-  return maybe_range(p, std::move(path), allow_range);
+  return maybe_range(p, path, allow_range);
 }
 
 // Whether the identifier at the cursor is a binding rather than the start of a path.
@@ -226,7 +240,7 @@ bool peek_binding(const Parser& p) {
   return range_op_at(p, 1) == 0;
 }
 
-Expected<NodePtr> parse_pat_impl(Parser& p, bool allow_range) {
+Expected<NodeId> parse_pat_impl(Parser& p, bool allow_range) {
   Parser::DepthGuard guard(p);
   if (!guard.ok()) return p.too_deep();
   const Token* t = p.peek();
@@ -240,76 +254,71 @@ Expected<NodePtr> parse_pat_impl(Parser& p, bool allow_range) {
             peek_path_group(p)) {
           return parse_path_pat(p, allow_range);  // `$p(x)`, `$p { x }`
         }
-        NodePtr g = make_node(NodeKind::PatGroup);
-        LW_TRY_STATUS(p.group(Delimiter::None, *g, [&](Parser& sub) -> Status {
-          LW_TRY(NodePtr pat, parse_pat(sub));
-          g->add(std::move(pat));
+        Marker g = p.start();
+        LW_TRY_STATUS(p.group(Delimiter::None, [&](Parser& sub) -> Status {
+          LW_TRY_STATUS(parse_pat(sub));
           return ok_status();
         }));
-        return maybe_range(p, std::move(g), allow_range);  // `$lo..=$hi`
+        return maybe_range(p, p.finish(g, NodeKind::PatGroup), allow_range);  // `$lo..=$hi`
       }
       case Delimiter::Parenthesis: return parse_tuple_pat(p);
       case Delimiter::Bracket: {
-        NodePtr n = make_node(NodeKind::PatSlice);
-        size_t count = 0;
-        bool trailing = false;
-        LW_TRY_STATUS(p.group(Delimiter::Bracket, *n, [&](Parser& sub) {
-          return parse_pat_list(sub, *n, count, trailing);
+        Marker n = p.start();
+        PatList list;
+        LW_TRY_STATUS(p.group(Delimiter::Bracket, [&](Parser& sub) {
+          return parse_pat_list(sub, list);
         }));
-        return n;
+        return p.finish(n, NodeKind::PatSlice);
       }
       case Delimiter::Brace: return p.error("expected pattern");
     }
   }
   if (t->is_literal() || t->is_punct('-') || t->is_ident("true") || t->is_ident("false")) {
-    LW_TRY(NodePtr lit, parse_lit_pat(p));
-    return maybe_range(p, std::move(lit), allow_range);
+    LW_TRY(NodeId lit, parse_lit_pat(p));
+    return maybe_range(p, lit, allow_range);
   }
   if (t->is_punct('&')) {
-    NodePtr n = make_node(NodeKind::PatRef);
+    Marker n = p.start();
     bool doubled = t->spacing == Spacing::Joint && p.peek_punct("&", 1);
-    p.bump(*n);
-    if (!doubled) p.eat_keyword("mut", *n);
-    LW_TRY(NodePtr sub, parse_pat_impl(p, false));
-    n->add(std::move(sub));
-    return n;
+    p.bump();
+    if (!doubled) p.eat_keyword("mut");
+    LW_TRY_STATUS(parse_pat_impl(p, false));
+    return p.finish(n, NodeKind::PatRef);
   }
   if (t->is_punct('.')) {
     int len = range_op_at(p, 0);
     if (len == 2 && !range_end_at(p, 2)) {
-      NodePtr rest = make_node(NodeKind::PatRest);
-      p.bump(*rest);
-      p.bump(*rest);
-      return rest;
+      Marker rest = p.start();
+      p.bump();
+      p.bump();
+      return p.finish(rest, NodeKind::PatRest);
     }
     if (len != 0 && !p.peek_punct("...")) {  // `..=X`, `..X`
-      NodePtr range = make_node(NodeKind::PatRange);
-      for (int i = 0; i < len; ++i) p.bump(*range);
+      Marker range = p.start();
+      for (int i = 0; i < len; ++i) p.bump();
       if (!range_end_at(p, 0)) return p.error("expected pattern range end");
-      LW_TRY(NodePtr end, parse_range_end(p));
-      range->add(std::move(end));
-      return range;
+      LW_TRY_STATUS(parse_range_end(p));
+      return p.finish(range, NodeKind::PatRange);
     }
     return p.error("expected pattern");
   }
   if (t->is_ident() && !t->raw) {
     const Symbol kw = t->text;
     if (kw == "_") {
-      NodePtr n = make_node(NodeKind::PatWild);
-      p.bump(*n);
-      return n;
+      Marker n = p.start();
+      p.bump();
+      return p.finish(n, NodeKind::PatWild);
     }
     if (kw == "ref" || kw == "mut") return parse_ident_pat(p);
     if (kw == "box") {
-      NodePtr n = make_node(NodeKind::PatBox);
-      p.bump(*n);
-      LW_TRY(NodePtr sub, parse_pat_impl(p, false));
-      n->add(std::move(sub));
-      return n;
+      Marker n = p.start();
+      p.bump();
+      LW_TRY_STATUS(parse_pat_impl(p, false));
+      return p.finish(n, NodeKind::PatBox);
     }
     if (peek_inline_const(p, 0)) {
-      LW_TRY(NodePtr c, parse_const_pat(p));
-      return maybe_range(p, std::move(c), allow_range);
+      LW_TRY(NodeId c, parse_const_pat(p));
+      return maybe_range(p, c, allow_range);
     }
   }
   if (peek_binding(p)) return parse_ident_pat(p);
@@ -319,24 +328,19 @@ Expected<NodePtr> parse_pat_impl(Parser& p, bool allow_range) {
 
 }  // namespace
 
-Expected<NodePtr> parse_pat_no_top_alt(Parser& p) { return parse_pat_impl(p, true); }
+Expected<NodeId> parse_pat_no_top_alt(Parser& p) { return parse_pat_impl(p, true); }
 
-Expected<NodePtr> parse_pat(Parser& p) {
-  NodePtr alts;
-  if (peek_or_bar(p)) {
-    alts = make_node(NodeKind::PatOr);
-    p.bump(*alts);
-  }
-  LW_TRY(NodePtr first, parse_pat_no_top_alt(p));
-  if (!alts && !peek_or_bar(p)) return first;
-  if (!alts) alts = make_node(NodeKind::PatOr);
-  alts->add(std::move(first));
+Expected<NodeId> parse_pat(Parser& p) {
+  Marker alts = p.start();
+  bool leading_bar = peek_or_bar(p);
+  if (leading_bar) p.bump();
+  LW_TRY(NodeId first, parse_pat_no_top_alt(p));
+  if (!leading_bar && !peek_or_bar(p)) return first;
   while (peek_or_bar(p)) {
-    p.bump(*alts);
-    LW_TRY(NodePtr next, parse_pat_no_top_alt(p));
-    alts->add(std::move(next));
+    p.bump();
+    LW_TRY_STATUS(parse_pat_no_top_alt(p));
   }
-  return alts;
+  return p.finish(alts, NodeKind::PatOr);
 }
 
 }  // namespace lw::syn

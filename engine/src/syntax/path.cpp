@@ -36,83 +36,91 @@ bool peek_const_arg_start(const Parser& p) {
   return t->is_ident("true") || t->is_ident("false");
 }
 
-Expected<NodePtr> parse_paren_args(Parser& p) {
-  NodePtr args = make_node(NodeKind::ParenArgs);
-  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, *args, [&](Parser& sub) -> Status {
+// The child of `n` when it is all of `n`'s content (no token of its own), else kNoNode.
+NodeId sole_child(const PendingNode& n) {
+  std::vector<NodeId> children = n.children();
+  if (children.size() != 1) return kNoNode;
+  PendingNode c = n.node(children[0]);
+  return c.begin() == n.begin() && c.end() == n.end() ? children[0] : kNoNode;
+}
+
+Expected<NodeId> parse_paren_args(Parser& p) {
+  Marker args = p.start();
+  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](Parser& sub) -> Status {
     if (sub.peek_punct("..") && !sub.peek(2)) {  // return-type notation `f(..)`
-      sub.bump(*args);
-      sub.bump(*args);
+      sub.bump();
+      sub.bump();
       return ok_status();
     }
     while (!sub.eof()) {
-      LW_TRY(NodePtr ty, parse_type(sub));
-      args->add(std::move(ty));
+      LW_TRY_STATUS(parse_type(sub));
       if (sub.eof()) break;
-      LW_TRY_STATUS(sub.expect_punct(",", *args));
+      LW_TRY_STATUS(sub.expect_punct(","));
     }
     return ok_status();
   }));
-  LW_TRY(NodePtr ret, parse_return_type(p, false));
-  if (ret) args->add(std::move(ret));
-  return args;
+  LW_TRY_STATUS(parse_return_type(p, false));
+  return p.finish(args, NodeKind::ParenArgs);
 }
 
 // The value of an associated item binding: a type, or a const argument.
-Status parse_binding_value(Parser& p, Node& into) {
+Status parse_binding_value(Parser& p) {
   if (peek_const_arg_start(p)) {
-    LW_TRY(NodePtr c, parse_const_arg(p));
-    into.add(std::move(c));
+    LW_TRY_STATUS(parse_const_arg(p));
   } else {
-    LW_TRY(NodePtr ty, parse_type(p));
-    into.add(std::move(ty));
+    LW_TRY_STATUS(parse_type(p));
   }
   return ok_status();
 }
 
 // After the name (and arguments) of an associated item: `= value` or `: bounds`.
-Status parse_assoc_rest(Parser& p, Node& assoc) {
+Status parse_assoc_rest(Parser& p) {
   if (peek_binding_eq(p, 0)) {
-    p.bump(assoc);
-    return parse_binding_value(p, assoc);
+    p.bump();
+    return parse_binding_value(p);
   }
-  p.bump(assoc);  // `:`
-  return parse_bounds(p, assoc);
+  p.bump();  // `:`
+  return parse_bounds(p);
 }
 
-Expected<NodePtr> parse_generic_arg(Parser& p) {
+Expected<NodeId> parse_generic_arg(Parser& p) {
   if (p.peek_lifetime()) return parse_lifetime(p);
   if (const Token* g = p.peek(); g && g->is_open(Delimiter::None) && g->match > 1 &&
                                  (g[1].is_literal() || g[1].is_punct('-') ||
                                   g[1].is_open(Delimiter::Brace))) {
     // An expression passed through a macro: a const argument (only the group: a `>` after
     // it closes the arguments).
-    NodePtr e = make_node(NodeKind::ExprGroup);
-    LW_TRY_STATUS(p.group(Delimiter::None, *e, [&](Parser& sub) -> Status {
-      LW_TRY(NodePtr inner, parse_expr(sub));
-      e->add(std::move(inner));
+    Marker e = p.start();
+    LW_TRY_STATUS(p.group(Delimiter::None, [&](Parser& sub) -> Status {
+      LW_TRY_STATUS(parse_expr(sub));
       return ok_status();
     }));
-    return e;
+    return p.finish(e, NodeKind::ExprGroup);
   }
   if (peek_const_arg_start(p)) return parse_const_arg(p);
   if (p.peek_ident() && (peek_binding_eq(p, 1) || peek_single_colon(p, 1))) {
-    NodePtr assoc = make_node(NodeKind::AssocItemArg);
-    p.bump(*assoc);
-    LW_TRY_STATUS(parse_assoc_rest(p, *assoc));
-    return assoc;
+    Marker assoc = p.start();
+    p.bump();
+    LW_TRY_STATUS(parse_assoc_rest(p));
+    return p.finish(assoc, NodeKind::AssocItemArg);
   }
-  LW_TRY(NodePtr ty, parse_type(p));
-  // `Item<'a> = T`, `method(..): Send`: read as a type, then turned into a binding.
-  if (ty->kind == NodeKind::TypePath && ty->children.size() == 1 &&
+  Marker arg = p.start();
+  LW_TRY(NodeId ty, parse_type(p));
+  // `Item<'a> = T`, `method(..): Send`: read as a type, then turned into a binding. The
+  // TypePath, its Path and the one PathSegment give way to the AssocItemArg, which holds the
+  // segment's name and arguments.
+  if (p.node(ty).kind() == NodeKind::TypePath &&
       (peek_binding_eq(p, 0) || peek_single_colon(p, 0))) {
-    Node& path = *ty->children[0].node;
-    if (path.kind == NodeKind::Path && path.children.size() == 1 &&
-        path.children[0].is_node()) {
-      Node& seg = *path.children[0].node;
-      NodePtr assoc = make_node(NodeKind::AssocItemArg);
-      assoc->children = std::move(seg.children);
-      LW_TRY_STATUS(parse_assoc_rest(p, *assoc));
-      return assoc;
+    NodeId path = sole_child(p.node(ty));
+    if (path != kNoNode && p.node(path).kind() == NodeKind::Path) {
+      NodeId seg = sole_child(p.node(path));
+      if (seg != kNoNode) {
+        p.dissolve(ty);
+        p.dissolve(path);
+        p.dissolve(seg);
+        LW_TRY_STATUS(parse_assoc_rest(p));
+        return p.finish(arg, NodeKind::AssocItemArg);
+      }
     }
   }
   return ty;
@@ -165,23 +173,22 @@ bool peek_path_start(const Parser& p) {
   return peek_path_segment(p);
 }
 
-Expected<NodePtr> parse_angle_args(Parser& p) {
+Expected<NodeId> parse_angle_args(Parser& p) {
   // Generic arguments nest through associated-item bounds (`A<B: C<D: E<..>>>`) without
   // passing through a type, so they count a level of their own.
   Parser::DepthGuard guard(p);
   if (!guard.ok()) return p.too_deep();
-  NodePtr args = make_node(NodeKind::AngleArgs);
+  Marker args = p.start();
   if (p.peek_punct("::")) {
-    p.bump(*args);
-    p.bump(*args);
+    p.bump();
+    p.bump();
   }
-  LW_TRY_STATUS(p.expect_punct("<", *args));
+  LW_TRY_STATUS(p.expect_punct("<"));
   for (;;) {
-    if (p.eat_punct(">", *args)) return args;
-    LW_TRY(NodePtr arg, parse_generic_arg(p));
-    args->add(std::move(arg));
-    if (p.eat_punct(",", *args)) continue;
-    if (p.eat_punct(">", *args)) return args;
+    if (p.eat_punct(">")) return p.finish(args, NodeKind::AngleArgs);
+    LW_TRY_STATUS(parse_generic_arg(p));
+    if (p.eat_punct(",")) continue;
+    if (p.eat_punct(">")) return p.finish(args, NodeKind::AngleArgs);
     Lookahead la = p.lookahead();
     la.punct(",");
     la.punct(">");
@@ -189,28 +196,27 @@ Expected<NodePtr> parse_angle_args(Parser& p) {
   }
 }
 
-Expected<NodePtr> parse_const_arg(Parser& p) {
+Expected<NodeId> parse_const_arg(Parser& p) {
   const Token* t = p.peek();
   if (t && (t->is_literal() || t->is_ident("true") || t->is_ident("false"))) {
-    NodePtr lit = make_node(NodeKind::ExprLit);
-    p.bump(*lit);
-    return lit;
+    Marker lit = p.start();
+    p.bump();
+    return p.finish(lit, NodeKind::ExprLit);
   }
   if (t && t->is_punct('-')) {
-    NodePtr neg = make_node(NodeKind::ExprUnary);
-    p.bump(*neg);
+    Marker neg = p.start();
+    p.bump();
     const Token* l = p.peek();
     if (!l || !l->is_literal()) return p.error("expected literal");
-    NodePtr lit = make_node(NodeKind::ExprLit);
-    p.bump(*lit);
-    neg->add(std::move(lit));
-    return neg;
+    Marker lit = p.start();
+    p.bump();
+    p.finish(lit, NodeKind::ExprLit);
+    return p.finish(neg, NodeKind::ExprUnary);
   }
   if (t && t->is_open(Delimiter::Brace)) {
-    NodePtr e = make_node(NodeKind::ExprBlock);
-    LW_TRY(NodePtr block, parse_block(p));
-    e->add(std::move(block));
-    return e;
+    Marker e = p.start();
+    LW_TRY_STATUS(parse_block(p));
+    return p.finish(e, NodeKind::ExprBlock);
   }
   Lookahead la = p.lookahead();
   la.literal();
@@ -218,86 +224,82 @@ Expected<NodePtr> parse_const_arg(Parser& p) {
   return la.error();
 }
 
-Expected<NodePtr> parse_path(Parser& p, PathStyle style) {
-  NodePtr path = make_node(NodeKind::Path);
+Expected<NodeId> parse_path(Parser& p, PathStyle style) {
+  Marker path = p.start();
   if (p.peek_group(Delimiter::None)) {
     // The path of a macro's `$p:path`, read as the compiler reads that fragment (generic
-    // arguments without `::`), in its invisible delimiters.
-    LW_TRY_STATUS(p.group(Delimiter::None, *path, [&](Parser& sub) -> Status {
-      LW_TRY(NodePtr inner, parse_path(sub, PathStyle::Type));
-      for (auto& e : inner->children) path->children.push_back(std::move(e));
+    // arguments without `::`), in its invisible delimiters: the inner Path's segments and
+    // tokens are this one's, between the delimiters.
+    LW_TRY_STATUS(p.group(Delimiter::None, [&](Parser& sub) -> Status {
+      LW_TRY(NodeId inner, parse_path(sub, PathStyle::Type));
+      sub.dissolve(inner);
       return ok_status();
     }));
-    return path;
+    return p.finish(path, NodeKind::Path);
   }
   if (p.peek_punct("::")) {
-    p.bump(*path);
-    p.bump(*path);
+    p.bump();
+    p.bump();
   }
   for (;;) {
-    NodePtr seg = make_node(NodeKind::PathSegment);
+    Marker seg = p.start();
     if (!peek_path_segment(p)) {
-      LW_TRY_STATUS(p.expect_ident(*seg));  // gives the error
+      LW_TRY_STATUS(p.expect_ident());  // gives the error
     }
-    p.bump(*seg);
+    p.bump();
     if (style == PathStyle::Type) {
       // `<=` (and `<<=`) is never generic arguments: `x as u32 <= y` is a comparison.
       bool lt = p.peek_punct("<") && !p.peek_punct("<=") && !p.peek_punct("<<=");
       if (lt || (p.peek_punct("::") && p.peek_punct("<", 2))) {
-        LW_TRY(NodePtr args, parse_angle_args(p));
-        seg->add(std::move(args));
+        LW_TRY_STATUS(parse_angle_args(p));
       } else if (p.peek_group(Delimiter::Parenthesis)) {
-        LW_TRY(NodePtr args, parse_paren_args(p));
-        seg->add(std::move(args));
+        LW_TRY_STATUS(parse_paren_args(p));
       }
     } else if (style == PathStyle::Expr && p.peek_punct("::") && p.peek_punct("<", 2)) {
-      LW_TRY(NodePtr args, parse_angle_args(p));
-      seg->add(std::move(args));
+      LW_TRY_STATUS(parse_angle_args(p));
     }
-    path->add(std::move(seg));
+    p.finish(seg, NodeKind::PathSegment);
     if (!(p.peek_punct("::") && peek_path_segment(p, 2))) break;
-    p.bump(*path);
-    p.bump(*path);
+    p.bump();
+    p.bump();
   }
-  return path;
+  return p.finish(path, NodeKind::Path);
 }
 
-Expected<NodePtr> parse_qpath(Parser& p, PathStyle style, NodeKind kind) {
-  NodePtr node = make_node(kind);
+Expected<NodeId> parse_qpath(Parser& p, PathStyle style, NodeKind kind) {
+  Marker node = p.start();
   if (p.peek_punct("<")) {
-    NodePtr qself = make_node(NodeKind::QSelf);
-    p.bump(*qself);
-    LW_TRY(NodePtr ty, parse_type(p));
-    qself->add(std::move(ty));
-    if (p.eat_keyword("as", *qself)) {
-      LW_TRY(NodePtr trait, parse_path(p, PathStyle::Type));
-      qself->add(std::move(trait));
-    }
-    LW_TRY_STATUS(p.expect_punct(">", *qself));
-    node->add(std::move(qself));
+    Marker qself = p.start();
+    p.bump();
+    LW_TRY_STATUS(parse_type(p));
+    if (p.eat_keyword("as")) LW_TRY_STATUS(parse_path(p, PathStyle::Type));
+    LW_TRY_STATUS(p.expect_punct(">"));
+    p.finish(qself, NodeKind::QSelf);
     if (!p.peek_punct("::")) return p.error("expected `::`");
   }
-  LW_TRY(NodePtr path, parse_path(p, style));
-  node->add(std::move(path));
-  return node;
+  LW_TRY_STATUS(parse_path(p, style));
+  return p.finish(node, kind);
 }
 
-Expected<NodePtr> parse_lifetime(Parser& p) {
-  NodePtr lt = make_node(NodeKind::Lifetime);
-  LW_TRY_STATUS(p.expect_lifetime(*lt));
-  return lt;
+Expected<NodeId> parse_lifetime(Parser& p) {
+  Marker lt = p.start();
+  LW_TRY_STATUS(p.expect_lifetime());
+  return p.finish(lt, NodeKind::Lifetime);
 }
 
-Expected<NodePtr> parse_macro_call_after_path(Parser& p, NodePtr path) {
-  NodePtr call = make_node(NodeKind::MacroCall);
-  bool rules = path->children.size() == 1 && path->children[0].is_node() &&
-               path->children[0].node->children.size() == 1 &&
-               path->children[0].node->children[0].token.is_ident("macro_rules");
-  call->add(std::move(path));
-  LW_TRY_STATUS(p.expect_punct("!", *call));
-  if (rules && p.peek_any_ident()) p.bump(*call);
-  LW_TRY_STATUS(p.token_trees(*call));
-  return call;
+Expected<NodeId> parse_macro_call_after_path(Parser& p, NodeId path) {
+  // `macro_rules! name`: a path of one segment that is the one identifier.
+  bool rules = false;
+  if (NodeId seg = sole_child(p.node(path)); seg != kNoNode) {
+    PendingNode s = p.node(seg);
+    rules = s.children().empty() && s.end() - s.begin() == 1 &&
+            s.begin()->is_ident("macro_rules");
+  }
+  Marker call = p.start_at(path);
+  LW_TRY_STATUS(p.expect_punct("!"));
+  if (rules && p.peek_any_ident()) p.bump();
+  LW_TRY_STATUS(p.token_trees());
+  return p.finish(call, NodeKind::MacroCall);
 }
 
 }  // namespace lw::syn

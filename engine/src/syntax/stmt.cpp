@@ -16,6 +16,9 @@
 // A macro invocation at the start of a statement is a statement of its own when its body is
 // braced (unless `.` or `?` follows) or when `;` or the end of the block follows; otherwise it
 // is the first operand of an expression: `m!(x).f();`, `m![1] + 2`.
+#include <string>
+#include <vector>
+
 #include "syntax/expr_readers.h"
 
 namespace lw::syn {
@@ -24,40 +27,46 @@ namespace {
 
 using exprs::kStmt;
 
-// `;` where a statement needs one, or the statement stands without one.
-Status finish_expr_stmt(Parser& p, Node& stmt) {
-  if (p.eat_punct(";", stmt)) return ok_status();
-  const Node& e = *stmt.children.back().node;
-  if (p.eof() || exprs::is_block_like(e)) return ok_status();
-  return p.error("expected `;`");
+// `;` where a statement needs one, or the statement stands without one: the StmtExpr of the
+// finished expression `e`.
+Expected<NodeId> finish_expr_stmt(Parser& p, NodeId e) {
+  Marker m = p.start_at(e);
+  if (!p.eat_punct(";") && !p.eof() && !exprs::is_block_like(p.node(e))) {
+    return p.error("expected `;`");
+  }
+  return p.finish(m, NodeKind::StmtExpr);
 }
 
-// The expression whose last token ends `e` (its last operand, a closure's body, ...), when
-// that token is a `}`: `if a { b } else { c }`, `x + S {}`, `|| {}`, `m! {}`; or null.
-const Node* trailing_brace(const Node* e) {
+// Whether the last token of `e` ends an expression in `}` (its last operand, a closure's
+// body, ...): `if a { b } else { c }`, `x + S {}`, `|| {}`, `m! {}`.
+bool trailing_brace(const PendingNode& start) {
+  PendingNode e = start;
   for (;;) {
-    switch (e->kind) {
+    switch (e.kind()) {
       case NodeKind::ExprRef: case NodeKind::ExprAssign: case NodeKind::ExprBinary:
       case NodeKind::ExprBreak: case NodeKind::ExprLet: case NodeKind::ExprRange:
       case NodeKind::ExprReturn: case NodeKind::ExprUnary: case NodeKind::ExprYield:
       case NodeKind::ExprBecome: case NodeKind::ExprClosure: case NodeKind::ExprBox: {
-        const Element& last = e->children.back();
-        if (!last.node || !is_expr_kind(last.node->kind)) return nullptr;
-        e = last.node.get();
+        const std::vector<PendingNode::Item> items = e.items();
+        if (items.empty()) return false;
+        const PendingNode::Item& last = items.back();
+        if (last.node == kNoNode || !is_expr_kind(e.node(last.node).kind())) return false;
+        e = e.node(last.node);
         continue;
       }
       case NodeKind::ExprAsync: case NodeKind::ExprGen: case NodeKind::ExprBlock:
       case NodeKind::ExprFor: case NodeKind::ExprIf: case NodeKind::ExprLoop:
       case NodeKind::ExprMatch: case NodeKind::ExprStruct: case NodeKind::ExprTryBlock:
       case NodeKind::ExprWhile: case NodeKind::ExprConst: case NodeKind::ExprUnsafe:
-        return e;
+        return true;
       case NodeKind::ExprMacro:
       case NodeKind::ExprCast: {
-        const Token* t = e->last_token();
-        return t && t->is_close() && t->delim == Delimiter::Brace ? e : nullptr;
+        if (e.empty()) return false;
+        const Token& t = e.end()[-1];
+        return t.is_close() && t.delim == Delimiter::Brace;
       }
       default:
-        return nullptr;
+        return false;
     }
   }
 }
@@ -65,76 +74,69 @@ const Node* trailing_brace(const Node* e) {
 // What the compiler refuses as the initializer of `let ... else`: a lazy boolean
 // (`let x = a || b else {}`) and an initializer ending in `}` (`let x = if a {} else {}
 // else {}`), both of which would read differently.
-Status check_let_else_init(Parser& p, const Node& init) {
+Status check_let_else_init(Parser& p, const PendingNode& init) {
   if (char op = exprs::lazy_bool_op(init)) {
     const Token* at = init.token_punct(op);
     return p.error_at(*at, std::string("a `") + op + op +
                                "` expression cannot be directly assigned in `let...else`");
   }
-  if (trailing_brace(&init)) {
-    return p.error_at(*init.last_token(),
+  if (trailing_brace(init)) {
+    return p.error_at(init.end()[-1],
                       "right curly brace `}` before `else` in a `let...else` statement not "
                       "allowed");
   }
   return ok_status();
 }
 
-// `in_group`: the statements of an invisible group, where the last `let` may leave its `;` to
-// follow the group (`$s;` for a `$s:stmt` that was `let x = 1`).
-Expected<NodePtr> parse_let_stmt(Parser& p, Node attrs, bool in_group) {
-  NodePtr s = make_node(NodeKind::StmtLet);
-  s->children = std::move(attrs.children);
-  p.bump(*s);  // let
-  LW_TRY(NodePtr pat, parse_pat(p));
-  if (pat->kind == NodeKind::PatOr) {
-    return p.error_at(*pat->first_token(),
+// The statement begins at `attrs`, where its attributes begin. `in_group`: the statements of
+// an invisible group, where the last `let` may leave its `;` to follow the group (`$s;` for a
+// `$s:stmt` that was `let x = 1`).
+Expected<NodeId> parse_let_stmt(Parser& p, Marker attrs, bool in_group) {
+  p.bump();  // let
+  LW_TRY(NodeId pat, parse_pat(p));
+  if (p.node(pat).kind() == NodeKind::PatOr) {
+    return p.error_at(*p.node(pat).begin(),
                       "`let` bindings require top-level or-patterns in parentheses");
   }
-  s->add(std::move(pat));
   if (p.peek_punct(":") && !p.peek_punct("::")) {
-    p.bump(*s);
-    LW_TRY(NodePtr ty, parse_type(p));
-    s->add(std::move(ty));
+    p.bump();
+    LW_TRY_STATUS(parse_type(p));
   }
   if (p.peek_punct("=") && !p.peek_punct("==") && !p.peek_punct("=>")) {
-    p.bump(*s);
-    LW_TRY(NodePtr init, parse_expr(p));
-    if (p.peek_keyword("else")) LW_TRY_STATUS(check_let_else_init(p, *init));
-    s->add(std::move(init));
-    if (p.eat_keyword("else", *s)) {
-      LW_TRY(NodePtr block, parse_block(p));
-      s->add(std::move(block));
+    p.bump();
+    LW_TRY(NodeId init, parse_expr(p));
+    if (p.peek_keyword("else")) LW_TRY_STATUS(check_let_else_init(p, p.node(init)));
+    if (p.eat_keyword("else")) {
+      LW_TRY_STATUS(parse_block(p));
     }
   }
-  if (!p.eat_punct(";", *s) && !(in_group && p.eof())) return p.error("expected `;`");
-  return s;
+  if (!p.eat_punct(";") && !(in_group && p.eof())) return p.error("expected `;`");
+  return p.finish(attrs, NodeKind::StmtLet);
 }
 
-Expected<NodePtr> parse_macro_stmt(Parser& p, Node attrs) {
-  LW_TRY(NodePtr path, exprs::parse_macro_path(p));
-  LW_TRY(NodePtr call, parse_macro_call_after_path(p, std::move(path)));
-  const Token* open = call->children.back().node->first_token();
-  bool braced = open && open->is_open(Delimiter::Brace);
+Expected<NodeId> parse_macro_stmt(Parser& p, Marker attrs) {
+  LW_TRY(NodeId path, exprs::parse_macro_path(p));
+  LW_TRY(NodeId call, parse_macro_call_after_path(p, path));
+  // The body, the call's last child: the record just before it.
+  const PendingNode body = p.node(call - 1);
+  bool braced = !body.empty() && body.begin()->is_open(Delimiter::Brace);
   bool continues = p.peek_punct("?") || (p.peek_punct(".") && !p.peek_punct(".."));
   if ((braced && !continues) || p.peek_punct(";") || p.eof()) {
-    NodePtr s = make_node(NodeKind::StmtMacro);
-    s->children = std::move(attrs.children);
-    s->add(std::move(call));
-    p.eat_punct(";", *s);
-    return s;
+    // The attributes, the call, its `;`.
+    p.eat_punct(";");
+    return p.finish(attrs, NodeKind::StmtMacro);
   }
-  NodePtr e = exprs::wrap(NodeKind::ExprMacro, std::move(call));
-  LW_TRY(NodePtr post, exprs::parse_postfix(p, kStmt, std::move(e), std::move(attrs)));
-  LW_TRY(NodePtr full, exprs::parse_assoc_rest(p, kStmt, exprs::kAnyPrec, std::move(post)));
-  if (full->kind == NodeKind::ExprRange) {
+  Marker em = p.start_at(call);
+  NodeId e = p.finish(em, NodeKind::ExprMacro);
+  LW_TRY(NodeId post, exprs::parse_postfix(p, kStmt, e, attrs));
+  LW_TRY(NodeId full, exprs::parse_assoc_rest(p, kStmt, exprs::kAnyPrec, post));
+  if (p.node(full).kind() == NodeKind::ExprRange) {
     // The compiler reads the operators after a macro statement twice over, so a range there
     // goes on: `m!(a).. + b` is `(m!(a)..) + b`.
-    LW_TRY(NodePtr more, exprs::parse_assoc_rest(p, kStmt, exprs::kAnyPrec, std::move(full)));
-    full = std::move(more);
+    LW_TRY(NodeId more, exprs::parse_assoc_rest(p, kStmt, exprs::kAnyPrec, full));
+    full = more;
   }
-  NodePtr s = exprs::wrap(NodeKind::StmtExpr, std::move(full));
-  LW_TRY_STATUS(finish_expr_stmt(p, *s));
-  return s;
+  return finish_expr_stmt(p, full);
 }
 
 // An invisible group that holds statements or an item rather than an expression (what a
@@ -146,78 +148,75 @@ bool peek_stmt_group(const Parser& p) {
   if (!t || !t->is_open(Delimiter::None)) return false;
   if (t->match == 1) {
     Parser after = p;
-    Node skipped(NodeKind::ExprGroup);
-    after.bump(skipped);
+    after.bump();
     return !peek_item_start(after, ItemContext::Block);
   }
   if (peek_item_start(p, ItemContext::Block)) return false;
-  ParseState scratch;
-  Parser inner(TokenCursor(t + 1, t + t->match), t[t->match], scratch);
+  // A parser of the group's content, only to look: it reads nothing, builds nothing.
+  Parser inner(TokenCursor(t + 1, t + t->match), t[t->match], p.state());
   return inner.peek_keyword("let") || inner.peek_punct(";") || peek_outer_attr(inner) ||
          peek_item_start(inner, ItemContext::Block);
 }
 
-Status parse_stmts_in(Parser& p, Node& into, bool in_group);
+Status parse_stmts_in(Parser& p, bool in_group);
 
-Expected<NodePtr> parse_stmt_group(Parser& p, Node attrs) {
-  NodePtr g = make_node(NodeKind::ExprGroup);
-  g->children = std::move(attrs.children);
+// The group's ExprGroup begins at `attrs`, with the attributes before it.
+Expected<NodeId> parse_stmt_group(Parser& p, Marker attrs) {
   LW_TRY_STATUS(
-      p.group(Delimiter::None, *g, [&](Parser& sub) { return parse_stmts_in(sub, *g, true); }));
-  NodePtr s = exprs::wrap(NodeKind::StmtExpr, std::move(g));
-  p.eat_punct(";", *s);
-  return s;
+      p.group(Delimiter::None, [&](Parser& sub) { return parse_stmts_in(sub, true); }));
+  NodeId g = p.finish(attrs, NodeKind::ExprGroup);
+  Marker s = p.start_at(g);
+  p.eat_punct(";");
+  return p.finish(s, NodeKind::StmtExpr);
 }
 
-Expected<NodePtr> parse_stmt(Parser& p, bool in_group) {
+Expected<NodeId> parse_stmt(Parser& p, bool in_group) {
   if (p.peek_punct(";")) {
-    NodePtr s = make_node(NodeKind::StmtEmpty);
-    p.bump(*s);
-    return s;
+    Marker m = p.start();
+    p.bump();
+    return p.finish(m, NodeKind::StmtEmpty);
   }
-  Node attrs(NodeKind::Attribute);
-  LW_TRY_STATUS(parse_outer_attrs(p, attrs));
-  if (p.peek_keyword("let")) return parse_let_stmt(p, std::move(attrs), in_group);
-  if (peek_stmt_group(p)) return parse_stmt_group(p, std::move(attrs));
+  Marker attrs = p.start();
+  LW_TRY_STATUS(parse_outer_attrs(p));
+  if (p.peek_keyword("let")) return parse_let_stmt(p, attrs, in_group);
+  if (peek_stmt_group(p)) return parse_stmt_group(p, attrs);
   if (peek_item_start(p, ItemContext::Block)) {
-    LW_TRY(NodePtr item, parse_item_after_attrs(p, ItemContext::Block, std::move(attrs)));
-    return exprs::wrap(NodeKind::StmtItem, std::move(item));
+    LW_TRY(NodeId item, parse_item_after_attrs(p, ItemContext::Block, attrs));
+    Marker m = p.start_at(item);
+    return p.finish(m, NodeKind::StmtItem);
   }
-  if (exprs::peek_macro_call(p)) return parse_macro_stmt(p, std::move(attrs));
-  LW_TRY(NodePtr e, exprs::parse_assoc(p, kStmt, exprs::kAnyPrec, std::move(attrs)));
-  NodePtr s = exprs::wrap(NodeKind::StmtExpr, std::move(e));
-  LW_TRY_STATUS(finish_expr_stmt(p, *s));
-  return s;
+  if (exprs::peek_macro_call(p)) return parse_macro_stmt(p, attrs);
+  LW_TRY(NodeId e, exprs::parse_assoc(p, kStmt, exprs::kAnyPrec, attrs));
+  return finish_expr_stmt(p, e);
 }
 
-Status parse_stmts_in(Parser& p, Node& into, bool in_group) {
+Status parse_stmts_in(Parser& p, bool in_group) {
   while (!p.eof()) {
-    LW_TRY(NodePtr stmt, parse_stmt(p, in_group));
-    into.add(std::move(stmt));
+    LW_TRY_STATUS(parse_stmt(p, in_group));
   }
   return ok_status();
 }
 
-// The braces of a block and what they hold, appended to `block`; a block passed through a
+// The braces of a block and what they hold, in the node being read; a block passed through a
 // macro (`$b:block`) keeps its invisible delimiters around the braces.
-Status read_block(Parser& p, Node& block) {
+Status read_block(Parser& p) {
   if (p.peek_group(Delimiter::None) && p.peek_block()) {
-    return p.group(Delimiter::None, block, [&](Parser& sub) { return read_block(sub, block); });
+    return p.group(Delimiter::None, [&](Parser& sub) { return read_block(sub); });
   }
-  return p.group(Delimiter::Brace, block, [&](Parser& sub) -> Status {
-    LW_TRY_STATUS(parse_inner_attrs(sub, block));
-    return parse_stmts(sub, block);
+  return p.group(Delimiter::Brace, [&](Parser& sub) -> Status {
+    LW_TRY_STATUS(parse_inner_attrs(sub));
+    return parse_stmts(sub);
   });
 }
 
 }  // namespace
 
-Expected<NodePtr> parse_block(Parser& p) {
-  NodePtr block = make_node(NodeKind::Block);
-  LW_TRY_STATUS(read_block(p, *block));
-  return block;
+Expected<NodeId> parse_block(Parser& p) {
+  Marker m = p.start();
+  LW_TRY_STATUS(read_block(p));
+  return p.finish(m, NodeKind::Block);
 }
 
-Status parse_stmts(Parser& p, Node& into) { return parse_stmts_in(p, into, false); }
+Status parse_stmts(Parser& p) { return parse_stmts_in(p, false); }
 
 }  // namespace lw::syn

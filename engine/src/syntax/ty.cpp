@@ -9,7 +9,7 @@ namespace lw::syn {
 
 namespace {
 
-Expected<NodePtr> parse_type_impl(Parser& p, bool allow_plus);
+Expected<NodeId> parse_type_impl(Parser& p, bool allow_plus);
 
 bool peek_named_fn_param(const Parser& p) {
   return (p.peek_ident() || p.peek_keyword("_")) && p.peek_punct(":", 1) &&
@@ -45,50 +45,42 @@ bool peek_dyn_keyword(const Parser& p) {
   return true;
 }
 
-// Modifiers, binder and path of a trait bound, appended to `b`.
-Status parse_trait_bound_inner(Parser& p, Node& b) {
-  if (p.peek_keyword("for")) {
-    LW_TRY(NodePtr bl, parse_bound_lifetimes(p));
-    b.add(std::move(bl));
-  }
+// Modifiers, binder and path of a trait bound, as children of the node being read.
+Status parse_trait_bound_inner(Parser& p) {
+  if (p.peek_keyword("for")) LW_TRY_STATUS(parse_bound_lifetimes(p));
   for (;;) {
     if (p.peek_punct("~") && p.peek_keyword("const", 1)) {  // `~const`
-      p.bump(b);
-      p.bump(b);
+      p.bump();
+      p.bump();
     } else if (const Token* g = p.peek();
                g && g->is_open(Delimiter::Bracket) && g->match == 2 && g[1].is_ident("const")) {
-      p.bump(b);  // `[const]`
+      p.bump();  // `[const]`
     } else if (p.peek_keyword("const") || (p.peek_keyword("async") && p.peek_any_ident(1))) {
-      p.bump(b);  // `async Fn()`; a 2015 trait may be called `async`
+      p.bump();  // `async Fn()`; a 2015 trait may be called `async`
     } else if (p.peek_punct("?") || p.peek_punct("!")) {
-      p.bump(b);
+      p.bump();
     } else {
       break;
     }
   }
-  if (p.peek_keyword("for")) {
-    LW_TRY(NodePtr bl, parse_bound_lifetimes(p));
-    b.add(std::move(bl));
-  }
-  LW_TRY(NodePtr path, parse_path(p, PathStyle::Type));
-  b.add(std::move(path));
+  if (p.peek_keyword("for")) LW_TRY_STATUS(parse_bound_lifetimes(p));
+  LW_TRY_STATUS(parse_path(p, PathStyle::Type));
   return ok_status();
 }
 
-Expected<NodePtr> parse_precise_capture(Parser& p) {
-  NodePtr pc = make_node(NodeKind::PreciseCapture);
-  p.bump(*pc);  // use
-  LW_TRY_STATUS(p.expect_punct("<", *pc));
+Expected<NodeId> parse_precise_capture(Parser& p) {
+  Marker pc = p.start();
+  p.bump();  // use
+  LW_TRY_STATUS(p.expect_punct("<"));
   for (;;) {
-    if (p.eat_punct(">", *pc)) return pc;
+    if (p.eat_punct(">")) return p.finish(pc, NodeKind::PreciseCapture);
     if (p.peek_lifetime()) {
-      LW_TRY(NodePtr lt, parse_lifetime(p));
-      pc->add(std::move(lt));
+      LW_TRY_STATUS(parse_lifetime(p));
     } else {
-      LW_TRY_STATUS(p.expect_any_ident(*pc));
+      LW_TRY_STATUS(p.expect_any_ident());
     }
-    if (p.eat_punct(",", *pc)) continue;
-    if (p.eat_punct(">", *pc)) return pc;
+    if (p.eat_punct(",")) continue;
+    if (p.eat_punct(">")) return p.finish(pc, NodeKind::PreciseCapture);
     Lookahead la = p.lookahead();
     la.punct(",");
     la.punct(">");
@@ -97,77 +89,66 @@ Expected<NodePtr> parse_precise_capture(Parser& p) {
 }
 
 // `fn(params) -> R` with its qualifiers and binder.
-Expected<NodePtr> parse_bare_fn(Parser& p) {
-  NodePtr f = make_node(NodeKind::TypeBareFn);
-  if (p.peek_keyword("for")) {
-    LW_TRY(NodePtr bl, parse_bound_lifetimes(p));
-    f->add(std::move(bl));
-  }
-  p.eat_keyword("unsafe", *f);
-  p.eat_keyword("safe", *f);
-  if (p.peek_keyword("extern")) {
-    LW_TRY(NodePtr abi, parse_abi(p));
-    f->add(std::move(abi));
-  }
-  LW_TRY_STATUS(p.expect_keyword("fn", *f));
-  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, *f, [&](Parser& sub) -> Status {
+Expected<NodeId> parse_bare_fn(Parser& p) {
+  Marker f = p.start();
+  if (p.peek_keyword("for")) LW_TRY_STATUS(parse_bound_lifetimes(p));
+  p.eat_keyword("unsafe");
+  p.eat_keyword("safe");
+  if (p.peek_keyword("extern")) LW_TRY_STATUS(parse_abi(p));
+  LW_TRY_STATUS(p.expect_keyword("fn"));
+  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](Parser& sub) -> Status {
     while (!sub.eof()) {
-      NodePtr param = make_node(NodeKind::BareParam);
-      LW_TRY_STATUS(parse_outer_attrs(sub, *param));
+      Marker param = sub.start();
+      LW_TRY_STATUS(parse_outer_attrs(sub));
       if (peek_named_fn_param(sub)) {
-        sub.bump(*param);
-        sub.bump(*param);
+        sub.bump();
+        sub.bump();
       }
       if (sub.peek_punct("...")) {
-        param->kind = NodeKind::Variadic;
-        sub.bump(*param);
-        sub.bump(*param);
-        sub.bump(*param);
+        sub.bump();
+        sub.bump();
+        sub.bump();
+        sub.finish(param, NodeKind::Variadic);
       } else {
-        LW_TRY(NodePtr ty, parse_type(sub));
-        param->add(std::move(ty));
+        LW_TRY_STATUS(parse_type(sub));
+        sub.finish(param, NodeKind::BareParam);
       }
-      f->add(std::move(param));
       if (sub.eof()) break;
-      LW_TRY_STATUS(sub.expect_punct(",", *f));
+      LW_TRY_STATUS(sub.expect_punct(","));
     }
     return ok_status();
   }));
-  LW_TRY(NodePtr ret, parse_return_type(p, false));
-  if (ret) f->add(std::move(ret));
-  return f;
+  LW_TRY_STATUS(parse_return_type(p, false));
+  return p.finish(f, NodeKind::TypeBareFn);
 }
 
-// `A + B + 'a` where the first bound was read as the type `first` (a path or a
-// parenthesised path): a bare trait object.
-Expected<NodePtr> continue_bare_trait_object(Parser& p, NodePtr first) {
-  NodePtr obj = make_node(NodeKind::TypeTraitObject);
-  // TypePath [Path] becomes TraitBound [Path]; TypeParen [`(` TypePath `)`] becomes
-  // TraitBound [`(` Path `)`].
-  for (auto& e : first->children) {
-    if (e.node && e.node->kind == NodeKind::TypePath) {
-      Element path = std::move(e.node->children[0]);
-      e = std::move(path);
-    }
-  }
-  first->kind = NodeKind::TraitBound;
-  obj->add(std::move(first));
+// `A + B + 'a` where the first bound was read as a type and made the TraitBound `first` (a
+// path, or a parenthesised path): a bare trait object.
+Expected<NodeId> continue_bare_trait_object(Parser& p, NodeId first) {
+  Marker obj = p.start_at(first);
   while (p.peek_punct("+")) {
-    p.bump(*obj);
+    p.bump();
     if (!peek_bound_start(p)) break;
-    LW_TRY_STATUS(parse_bound(p, *obj));
+    LW_TRY_STATUS(parse_bound(p));
   }
-  return obj;
+  return p.finish(obj, NodeKind::TypeTraitObject);
 }
 
 // A bound list after `impl` or `dyn`: one bound, or `+`-separated bounds when allowed.
-Status parse_type_bounds(Parser& p, Node& into, bool allow_plus) {
+Status parse_type_bounds(Parser& p, bool allow_plus) {
   if (!peek_bound_start(p)) return p.error("expected at least one type bound");
-  if (allow_plus) return parse_bounds(p, into);
-  return parse_bound(p, into);
+  if (allow_plus) return parse_bounds(p);
+  return parse_bound(p);
 }
 
-Expected<NodePtr> parse_type_impl(Parser& p, bool allow_plus) {
+bool has_child(const PendingNode& n, NodeKind k) {
+  for (NodeId c : n.children()) {
+    if (n.node(c).kind() == k) return true;
+  }
+  return false;
+}
+
+Expected<NodeId> parse_type_impl(Parser& p, bool allow_plus) {
   Parser::DepthGuard guard(p);
   if (!guard.ok()) return p.too_deep();
   const Token* t = p.peek();
@@ -176,54 +157,55 @@ Expected<NodePtr> parse_type_impl(Parser& p, bool allow_plus) {
   if (t->is_open()) {
     switch (t->delim) {
       case Delimiter::None: {
-        NodePtr g = make_node(NodeKind::TypeGroup);
-        LW_TRY_STATUS(p.group(Delimiter::None, *g, [&](Parser& sub) -> Status {
-          LW_TRY(NodePtr ty, parse_type(sub));
-          g->add(std::move(ty));
+        Marker g = p.start();
+        LW_TRY_STATUS(p.group(Delimiter::None, [&](Parser& sub) -> Status {
+          LW_TRY_STATUS(parse_type(sub));
           return ok_status();
         }));
-        return g;
+        return p.finish(g, NodeKind::TypeGroup);
       }
       case Delimiter::Parenthesis: {
-        NodePtr ty = make_node(NodeKind::TypeTuple);
+        Marker ty = p.start();
         bool trailing_comma = false;
         size_t elems = 0;
-        LW_TRY_STATUS(p.group(Delimiter::Parenthesis, *ty, [&](Parser& sub) -> Status {
+        NodeId first = kNoNode;
+        LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](Parser& sub) -> Status {
           while (!sub.eof()) {
-            LW_TRY(NodePtr elem, parse_type(sub));
-            ty->add(std::move(elem));
+            LW_TRY(NodeId elem, parse_type(sub));
+            if (elems == 0) first = elem;
             ++elems;
             trailing_comma = false;
             if (sub.eof()) break;
-            LW_TRY_STATUS(sub.expect_punct(",", *ty));
+            LW_TRY_STATUS(sub.expect_punct(","));
             trailing_comma = true;
           }
           return ok_status();
         }));
         if (elems == 1 && !trailing_comma) {
-          ty->kind = NodeKind::TypeParen;
-          // `(Trait) + Send`: a bare trait object whose first bound is parenthesised.
-          const Node* inner = ty->children[1].node.get();
-          if (allow_plus && p.peek_punct("+") && inner->kind == NodeKind::TypePath &&
-              !inner->child(NodeKind::QSelf)) {
-            return continue_bare_trait_object(p, std::move(ty));
+          // `(Trait) + Send`: a bare trait object whose first bound is parenthesised. The
+          // parentheses and the path are the TraitBound, the TypePath between them goes.
+          PendingNode inner = p.node(first);
+          if (allow_plus && p.peek_punct("+") && inner.kind() == NodeKind::TypePath &&
+              !has_child(inner, NodeKind::QSelf)) {
+            p.dissolve(first);
+            return continue_bare_trait_object(p, p.finish(ty, NodeKind::TraitBound));
           }
+          return p.finish(ty, NodeKind::TypeParen);
         }
-        return ty;
+        return p.finish(ty, NodeKind::TypeTuple);
       }
       case Delimiter::Bracket: {
-        NodePtr ty = make_node(NodeKind::TypeSlice);
-        LW_TRY_STATUS(p.group(Delimiter::Bracket, *ty, [&](Parser& sub) -> Status {
-          LW_TRY(NodePtr elem, parse_type(sub));
-          ty->add(std::move(elem));
-          if (sub.eat_punct(";", *ty)) {
-            ty->kind = NodeKind::TypeArray;
-            LW_TRY(NodePtr len, parse_expr(sub));
-            ty->add(std::move(len));
+        Marker ty = p.start();
+        NodeKind kind = NodeKind::TypeSlice;
+        LW_TRY_STATUS(p.group(Delimiter::Bracket, [&](Parser& sub) -> Status {
+          LW_TRY_STATUS(parse_type(sub));
+          if (sub.eat_punct(";")) {
+            kind = NodeKind::TypeArray;
+            LW_TRY_STATUS(parse_expr(sub));
           }
           return ok_status();
         }));
-        return ty;
+        return p.finish(ty, kind);
       }
       case Delimiter::Brace:
         return p.error("expected type");
@@ -231,54 +213,49 @@ Expected<NodePtr> parse_type_impl(Parser& p, bool allow_plus) {
   }
 
   if (t->is_punct('!')) {
-    NodePtr ty = make_node(NodeKind::TypeNever);
-    p.bump(*ty);
-    return ty;
+    Marker ty = p.start();
+    p.bump();
+    return p.finish(ty, NodeKind::TypeNever);
   }
   if (t->is_punct('&')) {
-    NodePtr ty = make_node(NodeKind::TypeRef);
-    p.bump(*ty);
-    if (p.peek_lifetime()) {
-      LW_TRY(NodePtr lt, parse_lifetime(p));
-      ty->add(std::move(lt));
-    }
+    Marker ty = p.start();
+    p.bump();
+    if (p.peek_lifetime()) LW_TRY_STATUS(parse_lifetime(p));
     if (p.peek_keyword("pin") && (p.peek_keyword("mut", 1) || p.peek_keyword("const", 1))) {
-      p.bump(*ty);  // `&pin mut T`, `&pin const T`
-      p.bump(*ty);
+      p.bump();  // `&pin mut T`, `&pin const T`
+      p.bump();
     } else {
-      p.eat_keyword("mut", *ty);
+      p.eat_keyword("mut");
     }
-    LW_TRY(NodePtr inner, parse_type_no_bounds(p));
-    ty->add(std::move(inner));
-    return ty;
+    LW_TRY_STATUS(parse_type_no_bounds(p));
+    return p.finish(ty, NodeKind::TypeRef);
   }
   if (t->is_punct('*')) {
-    NodePtr ty = make_node(NodeKind::TypePtr);
-    p.bump(*ty);
-    if (!p.eat_keyword("const", *ty) && !p.eat_keyword("mut", *ty)) {
+    Marker ty = p.start();
+    p.bump();
+    if (!p.eat_keyword("const") && !p.eat_keyword("mut")) {
       Lookahead la = p.lookahead();
       la.keyword("const");
       la.keyword("mut");
       return la.error();
     }
-    LW_TRY(NodePtr inner, parse_type_no_bounds(p));
-    ty->add(std::move(inner));
-    return ty;
+    LW_TRY_STATUS(parse_type_no_bounds(p));
+    return p.finish(ty, NodeKind::TypePtr);
   }
   if (t->is_punct('<')) return parse_qpath(p, PathStyle::Type, NodeKind::TypePath);
   if (t->is_punct('?') || t->is_punct('~') || p.peek_lifetime()) {
     // Bare bounds starting with a modifier or a lifetime: `?Sized + A`, `'a + Trait`.
-    NodePtr obj = make_node(NodeKind::TypeTraitObject);
-    LW_TRY_STATUS(parse_type_bounds(p, *obj, allow_plus));
-    return obj;
+    Marker obj = p.start();
+    LW_TRY_STATUS(parse_type_bounds(p, allow_plus));
+    return p.finish(obj, NodeKind::TypeTraitObject);
   }
 
   if (t->is_ident() && !t->raw) {
     const Symbol kw = t->text;
     if (kw == "_") {
-      NodePtr ty = make_node(NodeKind::TypeInfer);
-      p.bump(*ty);
-      return ty;
+      Marker ty = p.start();
+      p.bump();
+      return p.finish(ty, NodeKind::TypeInfer);
     }
     if (kw == "fn" || kw == "unsafe" || kw == "extern" ||
         (kw == "safe" && (p.peek_keyword("fn", 1) || p.peek_keyword("extern", 1)))) {
@@ -286,41 +263,43 @@ Expected<NodePtr> parse_type_impl(Parser& p, bool allow_plus) {
     }
     if (kw == "for") {
       // `for<'a> fn(..)` or the bare trait object `for<'a> Trait<'a>`.
-      TokenCursor save = p.position();
-      LW_TRY(NodePtr bl, parse_bound_lifetimes(p));
+      Parser::Position save = p.position();
+      LW_TRY_STATUS(parse_bound_lifetimes(p));
       bool bare_fn = p.peek_keyword("fn") || p.peek_keyword("unsafe") ||
                      p.peek_keyword("extern") || p.peek_keyword("safe");
       p.reset(save);
       if (bare_fn) return parse_bare_fn(p);
-      NodePtr obj = make_node(NodeKind::TypeTraitObject);
-      LW_TRY_STATUS(parse_type_bounds(p, *obj, allow_plus));
-      return obj;
+      Marker obj = p.start();
+      LW_TRY_STATUS(parse_type_bounds(p, allow_plus));
+      return p.finish(obj, NodeKind::TypeTraitObject);
     }
     if (kw == "impl") {
-      NodePtr ty = make_node(NodeKind::TypeImplTrait);
-      p.bump(*ty);
-      LW_TRY_STATUS(parse_type_bounds(p, *ty, allow_plus));
-      return ty;
+      Marker ty = p.start();
+      p.bump();
+      LW_TRY_STATUS(parse_type_bounds(p, allow_plus));
+      return p.finish(ty, NodeKind::TypeImplTrait);
     }
     if (kw == "dyn" && peek_dyn_keyword(p)) {
-      NodePtr ty = make_node(NodeKind::TypeTraitObject);
-      p.bump(*ty);
-      LW_TRY_STATUS(parse_type_bounds(p, *ty, allow_plus));
-      return ty;
+      Marker ty = p.start();
+      p.bump();
+      LW_TRY_STATUS(parse_type_bounds(p, allow_plus));
+      return p.finish(ty, NodeKind::TypeTraitObject);
     }
   }
 
   if (peek_path_start(p)) {
-    LW_TRY(NodePtr ty, parse_qpath(p, PathStyle::Type, NodeKind::TypePath));
+    LW_TRY(NodeId ty, parse_qpath(p, PathStyle::Type, NodeKind::TypePath));
     if (p.peek_punct("!") && p.peek(1) && p.peek(1)->is_open()) {
-      NodePtr path = std::move(ty->children[0].node);
-      NodePtr mac = make_node(NodeKind::TypeMacro);
-      LW_TRY(NodePtr call, parse_macro_call_after_path(p, std::move(path)));
-      mac->add(std::move(call));
-      return mac;
+      // The TypePath gives way to the macro call, which starts with its Path.
+      NodeId path = p.node(ty).children().front();
+      p.dissolve(ty);
+      Marker mac = p.start_at(path);
+      LW_TRY_STATUS(parse_macro_call_after_path(p, path));
+      return p.finish(mac, NodeKind::TypeMacro);
     }
-    if (allow_plus && p.peek_punct("+") && !ty->child(NodeKind::QSelf)) {
-      return continue_bare_trait_object(p, std::move(ty));
+    if (allow_plus && p.peek_punct("+") && !has_child(p.node(ty), NodeKind::QSelf)) {
+      p.retag(ty, NodeKind::TraitBound);  // TypePath [Path] becomes TraitBound [Path]
+      return continue_bare_trait_object(p, ty);
     }
     return ty;
   }
@@ -356,61 +335,56 @@ bool peek_type_start(const Parser& p) {
   return peek_path_segment(p);
 }
 
-Expected<NodePtr> parse_type(Parser& p) { return parse_type_impl(p, true); }
-Expected<NodePtr> parse_type_no_bounds(Parser& p) { return parse_type_impl(p, false); }
+Expected<NodeId> parse_type(Parser& p) { return parse_type_impl(p, true); }
+Expected<NodeId> parse_type_no_bounds(Parser& p) { return parse_type_impl(p, false); }
 
-Expected<NodePtr> parse_return_type(Parser& p, bool bounds) {
-  if (!p.peek_punct("->")) return NodePtr();
-  NodePtr ret = make_node(NodeKind::ReturnType);
-  p.bump(*ret);
-  p.bump(*ret);
-  LW_TRY(NodePtr ty, bounds ? parse_type(p) : parse_type_no_bounds(p));
-  ret->add(std::move(ty));
-  return ret;
+Expected<NodeId> parse_return_type(Parser& p, bool bounds) {
+  if (!p.peek_punct("->")) return kNoNode;
+  Marker ret = p.start();
+  p.bump();
+  p.bump();
+  LW_TRY_STATUS(bounds ? parse_type(p) : parse_type_no_bounds(p));
+  return p.finish(ret, NodeKind::ReturnType);
 }
 
-Status parse_bound(Parser& p, Node& into) {
+Status parse_bound(Parser& p) {
   Parser::DepthGuard guard(p);
   if (!guard.ok()) return p.too_deep();
   if (p.peek_lifetime()) {
-    LW_TRY(NodePtr lt, parse_lifetime(p));
-    into.add(std::move(lt));
+    LW_TRY_STATUS(parse_lifetime(p));
     return ok_status();
   }
   if (p.peek_keyword("use") && p.peek_punct("<", 1)) {
-    LW_TRY(NodePtr pc, parse_precise_capture(p));
-    into.add(std::move(pc));
+    LW_TRY_STATUS(parse_precise_capture(p));
     return ok_status();
   }
-  NodePtr b = make_node(NodeKind::TraitBound);
+  Marker b = p.start();
   if (p.peek_group(Delimiter::Parenthesis) || p.peek_group(Delimiter::None)) {
     // `(Trait)`, or a bound passed through a macro in an invisible group.
     Delimiter d = p.peek()->delim;
-    LW_TRY_STATUS(p.group(d, *b, [&](Parser& sub) -> Status {
-      return parse_trait_bound_inner(sub, *b);
-    }));
+    LW_TRY_STATUS(p.group(d, [&](Parser& sub) -> Status { return parse_trait_bound_inner(sub); }));
   } else {
-    LW_TRY_STATUS(parse_trait_bound_inner(p, *b));
+    LW_TRY_STATUS(parse_trait_bound_inner(p));
   }
-  into.add(std::move(b));
+  p.finish(b, NodeKind::TraitBound);
   return ok_status();
 }
 
-Status parse_bounds(Parser& p, Node& into) {
+Status parse_bounds(Parser& p) {
   if (!peek_bound_start(p)) return ok_status();
   for (;;) {
-    LW_TRY_STATUS(parse_bound(p, into));
+    LW_TRY_STATUS(parse_bound(p));
     if (!p.peek_punct("+")) return ok_status();
-    p.bump(into);
+    p.bump();
     if (!peek_bound_start(p)) return ok_status();
   }
 }
 
-Expected<NodePtr> parse_abi(Parser& p) {
-  NodePtr abi = make_node(NodeKind::Abi);
-  LW_TRY_STATUS(p.expect_keyword("extern", *abi));
-  if (peek_abi_string(p)) p.bump(*abi);
-  return abi;
+Expected<NodeId> parse_abi(Parser& p) {
+  Marker abi = p.start();
+  LW_TRY_STATUS(p.expect_keyword("extern"));
+  if (peek_abi_string(p)) p.bump();
+  return p.finish(abi, NodeKind::Abi);
 }
 
 bool peek_abi_string(const Parser& p, size_t n) {
