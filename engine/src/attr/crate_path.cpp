@@ -7,6 +7,7 @@
 #include "attr/lit_value.h"
 #include "attr/sink.h"
 #include "syntax/grammar.h"
+#include "syntax/views.h"
 #include "tokens/lexer.h"
 
 namespace lw::attr {
@@ -45,7 +46,7 @@ Expected<TokenStream> parse_crate_arg(syn::Parser& p) {
     return path_in_literal(lit);
   }
   LW_TRY(syn::NodePtr path, syn::parse_path(p, syn::PathStyle::Mod));
-  return syn::to_tokens(*path);
+  return syn::Tree(std::move(path)).root().tokens();
 }
 
 TokenStream replace_framework_path(const TokenStream& out, const TokenStream& path) {

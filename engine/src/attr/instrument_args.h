@@ -25,7 +25,7 @@
 #include "attr/level.h"
 #include "attr/lit_str_or_ident.h"
 #include "attr/skips.h"
-#include "syntax/node.h"
+#include "syntax/views.h"
 #include "syntax/parser.h"
 #include "tokens/error.h"
 #include "tokens/token.h"
@@ -36,8 +36,8 @@ struct InstrumentArgs {
   std::optional<Level> level;               // `level = ...`
   std::optional<LitStrOrIdent> name;        // `name = ...` or a bare string literal
   std::optional<LitStrOrIdent> target;      // `target = ...`
-  std::optional<syn::Node> parent;          // `parent = expr`
-  std::optional<syn::Node> follows_from;    // `follows_from = expr`
+  std::optional<syn::Tree> parent;          // `parent = expr`
+  std::optional<syn::Tree> follows_from;    // `follows_from = expr`
   Skips skips;                              // `skip(...)`
   bool skip_all = false;                    // `skip_all`
   std::optional<Fields> fields;             // `fields(...)`

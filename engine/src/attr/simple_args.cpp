@@ -20,10 +20,10 @@ Expected<LitStrOrIdent> parse_str_arg(syn::Parser& p, std::string_view keyword) 
   return LitStrOrIdent::parse(p);
 }
 
-Expected<syn::Node> parse_expr_arg(syn::Parser& p, std::string_view keyword) {
+Expected<syn::Tree> parse_expr_arg(syn::Parser& p, std::string_view keyword) {
   LW_TRY_STATUS(read_keyword_and_eq(p, keyword));
   LW_TRY(syn::NodePtr e, syn::parse_expr(p));
-  return std::move(*e);
+  return syn::Tree(std::move(e));
 }
 
 }  // namespace lw::attr

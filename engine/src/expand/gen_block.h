@@ -12,7 +12,7 @@
 #include "attr/instrument_args.h"
 #include "expand/diagnostics.h"
 #include "expand/span_construction.h"
-#include "syntax/node.h"
+#include "syntax/views.h"
 #include "tokens/token.h"
 
 namespace lw::expand {
@@ -38,13 +38,7 @@ struct SyncEvaluation {
 // synchronous body with events.
 TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,
                       attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr,
-                      const SyncEvaluation& evaluation = {});
-
-// The same for a parsed block, printed back to its tokens.
-TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,
-                      attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr,
+                      syn::TypePath self_type, Diagnostics* diagnostics = nullptr,
                       const SyncEvaluation& evaluation = {});
 
 }  // namespace lw::expand

@@ -20,16 +20,14 @@
 #include "attr/instrument_args.h"
 #include "attr/level.h"
 #include "expand/diagnostics.h"
-#include "syntax/node.h"
+#include "expand/params.h"
+#include "syntax/views.h"
 #include "tokens/token.h"
 
 namespace lw::expand {
 
 // The message of the skip error.
 using attr::kSkipErrorMessage;
-
-// A function's parameters: Receiver, FnParam and BareParam nodes, borrowed.
-using ParamList = std::vector<const syn::Node*>;
 
 struct SpanPieces {
   attr::Level level;          // the span's level (the return event's default level)
@@ -44,7 +42,7 @@ struct SpanPieces {
 // `diagnostics` (may be null).
 SpanPieces build_span_pieces(const ParamList& params, attr::InstrumentArgs& args,
                              std::string_view instrumented_function_name,
-                             const syn::Node* self_type, Diagnostics* diagnostics);
+                             syn::TypePath self_type, Diagnostics* diagnostics);
 
 // The span statements G around the pieces.
 TokenStream span_statements(const SpanPieces& pieces);

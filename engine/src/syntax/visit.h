@@ -40,29 +40,4 @@ class Preorder {
   bool descend_ = false;
 };
 
-// The mutable traversal, until the expansion rewrites instead.
-class VisitorMut {
- public:
-  virtual ~VisitorMut() = default;
-
-  virtual void visit_ident(Token& ident) { (void)ident; }
-  // May replace `ty` in place (assign another node to it).
-  virtual void visit_type(Node& ty) { walk(ty); }
-  virtual void visit_node(Node& n) { walk(n); }
-
-  void walk(Node& n) {
-    for (auto& e : n.children) {
-      if (!e.node) {
-        if (e.token.is_ident()) visit_ident(e.token);
-      } else if (e.node->kind == NodeKind::TokenTrees) {
-        continue;
-      } else if (is_type_kind(e.node->kind)) {
-        visit_type(*e.node);
-      } else {
-        visit_node(*e.node);
-      }
-    }
-  }
-};
-
 }  // namespace lw::syn

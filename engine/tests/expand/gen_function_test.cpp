@@ -31,13 +31,13 @@ struct Function {
 Function function(const char* source) {
   Function f;
   f.src = lex_source(source);
-  syn::NodePtr item = testing::parse_item_node(f.src->tokens);
-  if (item) f.item = MaybeItemFn::from_item_fn(std::move(*item));
+  syn::Tree item = testing::parse_item_node(f.src->tokens);
+  if (item) f.item = MaybeItemFn::from_item_fn(std::move(item));
   return f;
 }
 
 TokenStream expand(const Function& f, const char* args, Diagnostics* diags = nullptr) {
-  return gen_function(f.item->as_ref(), testing::args_of(args), "f", nullptr, diags);
+  return gen_function(f.item->as_ref(), testing::args_of(args), "f", syn::TypePath(), diags);
 }
 
 TEST(GenFunction, WholeExpansionOfASimpleFunction) {
@@ -153,7 +153,8 @@ TEST(GenFunction, UnrecognisedArgumentsBecomeWarningBlocks) {
   ASSERT_TRUE(f.item);
   auto args_src = lex_source("foo");
   Diagnostics diags;
-  TokenStream out = gen_function(f.item->as_ref(), testing::args_of(*args_src), "f", nullptr, &diags);
+  TokenStream out = gen_function(f.item->as_ref(), testing::args_of(*args_src), "f",
+                                 syn::TypePath(), &diags);
   const std::string note =
       "found unrecognized input, expected one of: `name`, string literal, `target`, `parent`, "
       "`follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`";
