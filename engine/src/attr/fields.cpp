@@ -2,7 +2,7 @@
 
 #include "attr/kw.h"
 #include "attr/sink.h"
-#include "syntax/explicit_groups.h"
+#include "syntax/fragments.h"
 #include "syntax/grammar.h"
 #include "tokens/quote.h"
 
@@ -94,8 +94,7 @@ Expected<FieldName> parse_field_name(syn::Parser& p) {
     std::optional<syn::Tree> expr;
     Sink sink;
     LW_TRY_STATUS(p.group(Delimiter::Brace, sink.node, [&](syn::Parser& sub) -> Status {
-      LW_TRY(syn::NodePtr e, syn::parse_expr(sub));
-      expr = syn::Tree(std::move(e));
+      LW_TRY(expr, syn::as_tree(syn::parse_expr(sub)));
       return ok_status();
     }));
     return FieldName::expression(std::move(*expr));
@@ -118,8 +117,7 @@ Expected<Field> Field::parse(syn::Parser& p) {
   if (p.peek_punct("=")) {
     take_tree(p);
     eat_sigil(p, f.kind);
-    LW_TRY(syn::NodePtr e, syn::parse_expr(p));
-    syn::Tree value(std::move(e));
+    LW_TRY(syn::Tree value, syn::as_tree(syn::parse_expr(p)));
     const Token* first = value.root().first_token();
     const Token* last = value.root().last_token();
     if (first && last) f.value_span = Span::join(first->span, last->span);

@@ -7,6 +7,7 @@
 #include "attr/kw.h"
 #include "attr/lit_value.h"
 #include "attr/sink.h"
+#include "syntax/fragments.h"
 #include "syntax/grammar.h"
 #include "tokens/quote.h"
 
@@ -48,8 +49,8 @@ Expected<Level> Level::parse(syn::Parser& p) {
   Sink sink;
   LW_TRY_STATUS(p.expect_punct("=", sink.node));
   if (syn::peek_path_group(p)) {  // `level = $l` for a `$l:path` or `$l:expr` such as `Level::WARN`
-    LW_TRY(syn::NodePtr path, syn::parse_path(p, syn::PathStyle::Type));
-    return from_path(syn::Tree(std::move(path)));
+    LW_TRY(syn::Tree path, syn::as_tree(syn::parse_path(p, syn::PathStyle::Type)));
+    return from_path(std::move(path));
   }
   syn::Lookahead la = p.lookahead();
   if (la.lit_str()) {
@@ -67,8 +68,8 @@ Expected<Level> Level::parse(syn::Parser& p) {
     return p.error(kUnknownLevelMessage);
   }
   if (la.ident()) {
-    LW_TRY(syn::NodePtr path, syn::parse_path(p, syn::PathStyle::Type));
-    return from_path(syn::Tree(std::move(path)));
+    LW_TRY(syn::Tree path, syn::as_tree(syn::parse_path(p, syn::PathStyle::Type)));
+    return from_path(std::move(path));
   }
   return la.error();
 }

@@ -1,6 +1,7 @@
 #include "attr/simple_args.h"
 
 #include "attr/sink.h"
+#include "syntax/fragments.h"
 #include "syntax/grammar.h"
 
 namespace lw::attr {
@@ -22,8 +23,7 @@ Expected<LitStrOrIdent> parse_str_arg(syn::Parser& p, std::string_view keyword) 
 
 Expected<syn::Tree> parse_expr_arg(syn::Parser& p, std::string_view keyword) {
   LW_TRY_STATUS(read_keyword_and_eq(p, keyword));
-  LW_TRY(syn::NodePtr e, syn::parse_expr(p));
-  return syn::Tree(std::move(e));
+  return syn::as_tree(syn::parse_expr(p));
 }
 
 }  // namespace lw::attr

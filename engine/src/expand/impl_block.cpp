@@ -167,8 +167,7 @@ Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
   syn::ParseState state;
   syn::Parser p(item, state);
   ImplBlock block;
-  LW_TRY(syn::NodePtr head, syn::parse_impl_head(p));
-  block.head = syn::Tree(std::move(head));
+  LW_TRY(block.head, syn::as_tree(syn::parse_impl_head(p)));
   if (!p.peek_group(Delimiter::Brace)) return p.error("expected curly braces");
   const Token* open = p.peek();
   const Token& close = open[open->match];
@@ -182,8 +181,7 @@ Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
   {
     syn::ParseState inner_state;
     syn::Parser inner(content, close, inner_state);
-    LW_TRY(syn::NodePtr holder, syn::parse_inner_attr_list(inner));
-    block.inner_attribute_list = syn::Tree(std::move(holder));
+    LW_TRY(block.inner_attribute_list, syn::as_tree(syn::parse_inner_attr_list(inner)));
     for (syn::Attribute a : block.inner_attribute_list.root().attrs()) {
       block.inner_attributes.push_back(a);
     }
@@ -195,10 +193,10 @@ Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
     ImplBlock::Item it;
     syn::ParseState whole_state;
     syn::Parser whole(content, close, whole_state);
-    Expected<syn::NodePtr> parsed = syn::parse_item(whole, syn::ItemContext::Impl);
+    Expected<syn::Tree> parsed = syn::as_tree(syn::parse_item(whole, syn::ItemContext::Impl));
     if (parsed.ok() && !whole_state.leftover) {
       content = whole.position();
-      it.parsed = syn::Tree(std::move(parsed).value());
+      it.parsed = std::move(parsed).value();
       block.items.push_back(std::move(it));
       continue;
     }

@@ -22,9 +22,8 @@ Expected<syn::Tree> parse_item_fn(const TokenStream& item) {
 }
 
 Expected<MaybeItemFn> MaybeItemFn::parse(syn::Parser& p) {
-  LW_TRY(syn::NodePtr read, syn::parse_fn_item_unparsed_body(p));
   MaybeItemFn f;
-  f.tree = syn::Tree(std::move(read));
+  LW_TRY(f.tree, syn::as_tree(syn::parse_fn_item_unparsed_body(p)));
   auto fn = f.tree.root().cast<syn::ItemFn>();
   split_attributes(fn.attrs(), f);
   f.visibility = fn.vis();
