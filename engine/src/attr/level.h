@@ -21,11 +21,11 @@ class Level {
 
   // One of the five fixed levels (`k` is not `Path`).
   Level(Kind k);  // NOLINT: implicit, so that `Level::Info` is a Level
-  // `Level::Path` holding `path`, a Path node.
+  // `Level::Path` holding `path`, a tree whose root is a Path.
   static Level from_path(syn::Tree path);
 
   Kind kind() const { return kind_; }
-  // The Path node of `Level::Path`, else null.
+  // The path of `Level::Path`, else a null view.
   syn::Path path() const {
     return path_ ? path_->root().try_as<syn::Path>() : syn::Path();
   }

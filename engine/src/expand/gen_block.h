@@ -33,7 +33,7 @@ struct SyncEvaluation {
 // `block` is emitted unchanged inside the result and gives the body span; `params` are the
 // function's parameters (recorded in the span); `args` is consumed (its custom fields are
 // rewritten before they are emitted); `self_type` is a path type, given only for the inner
-// function of an async-trait style method, or null. A skip error is reported to `diagnostics`
+// function of an async-trait style method, or a null view. A skip error is reported to `diagnostics`
 // (may be null) as well as written into the tokens. `evaluation` matters only for a
 // synchronous body with events.
 TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,

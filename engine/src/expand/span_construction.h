@@ -37,8 +37,8 @@ struct SpanPieces {
   TokenStream target;         // T, for the events
 };
 
-// Builds the pieces, in the order: name, level, follows-from, span expression (which rewrites
-// the values of `args.fields` in place), target. A skip error is also reported to
+// Builds the pieces, in the order: name, level, follows-from, span expression (which replaces
+// the values of `args.fields` by their rewritten trees), target. A skip error is also reported to
 // `diagnostics` (may be null).
 SpanPieces build_span_pieces(const ParamList& params, attr::InstrumentArgs& args,
                              std::string_view instrumented_function_name,
