@@ -1,5 +1,7 @@
 #include "syntax/explicit_groups.h"
 
+#include "syntax/rewrite.h"
+
 namespace lw::syn {
 
 namespace {
@@ -69,33 +71,56 @@ bool several_trees(const Node& inner) {
   return t.tree_count() > 1;
 }
 
-}  // namespace
-
-void print_explicit(const Node& n, TokenStream& out) {
+// Writes the tokens of `n`; with a rewriter `r`, reached nodes and identifiers go through it.
+// Recursion follows the tree's depth, which the parser bounds.
+void write_explicit(const Node& n, Rewriter* r, TokenStream& out) {
   bool first_expr = true;
   for (const auto& e : n.children) {
     if (!e.node) {
-      out.push(e.token);
+      if (r && e.token.is_ident()) {
+        r->ident(e.token, out);
+      } else {
+        out.push(e.token);
+      }
       continue;
     }
     const Node& c = *e.node;
+    if (r && c.kind == NodeKind::TokenTrees) {
+      print(c, out);
+      continue;
+    }
     const Node* core = group_core(c);
     bool operand = binds_operand(n, c, core, first_expr);
     if (is_expr_kind(c.kind)) first_expr = false;
+    if (r && r->replace(SyntaxView::of(c), out)) continue;
     if (operand && several_trees(*core)) {
       out.open(Delimiter::Parenthesis, c.children.front().token.span);
-      print_explicit(*core, out);
+      if (!r || !r->replace(SyntaxView::of(*core), out)) write_explicit(*core, r, out);
       out.close(c.children.back().token.span);
     } else {
-      print_explicit(c, out);
+      write_explicit(c, r, out);
     }
   }
 }
+
+}  // namespace
+
+void print_explicit(const Node& n, TokenStream& out) { write_explicit(n, nullptr, out); }
 
 TokenStream to_tokens_explicit(const Node& n) {
   TokenStream out;
   print_explicit(n, out);
   return out;
+}
+
+void rewrite_explicit(SyntaxView root, Rewriter& r, TokenStream& out) {
+  const Node* n = NodeAccess::get(root);
+  if (!n) return;
+  if (n->kind == NodeKind::TokenTrees) {
+    print(*n, out);
+  } else if (!r.replace(root, out)) {
+    write_explicit(*n, &r, out);
+  }
 }
 
 }  // namespace lw::syn

@@ -4,9 +4,9 @@
 // token taken from the input (identifiers, punctuation, literals, and the Open and Close of a
 // delimited group) or a nested node. Every input token lands in exactly one leaf, in order, so
 // printing a node is writing out its leaves, and printing what was parsed gives back the input
-// tokens exactly, spans included. Equality without spans, deep copies and the mutable traversal
+// tokens exactly, spans included. Equality without spans, deep copies and the traversal
 // (visit.h) are generic over all kinds; what a kind means is in the grammar files (expr.cpp,
-// pat.cpp, ty.cpp, path.cpp, item.cpp, ...) that build it, and in the accessors next to them.
+// pat.cpp, ty.cpp, path.cpp, item.cpp, ...) that build it, and in the views' accessors (views.h).
 //
 // The tokens of a macro invocation's delimited body are kept in a node of kind `TokenTrees`:
 // opaque, never parsed, never visited.
