@@ -102,7 +102,7 @@ void BM_LexParsePrint(benchmark::State& state) {
         ++failed;
         continue;
       }
-      lw::TokenStream out = file->root().to_tokens();
+      lw::TokenStream out = file->top().to_tokens();
       benchmark::DoNotOptimize(out);
     }
   }

@@ -31,7 +31,7 @@ void check(const lw::TokenStream& input, lw::Expected<lw::syn::Tree> parsed,
     }
     return;
   }
-  lw::TokenStream printed = parsed->root().to_tokens();
+  lw::TokenStream printed = parsed->top().to_tokens();
   if (!same_tokens(input, printed)) {
     std::fprintf(stderr, "%s: printed tokens differ from the input (%zu vs %zu tokens)\n", what,
                  printed.size(), input.size());

@@ -183,7 +183,7 @@ int run_reprint(const Options& o) {
   if (int rc = load(o.file, in); rc != kOk) return rc;
   auto file = lw::syn::parse_file_tokens(in.tokens);
   if (!file) return report_error(in, file.error());
-  return write_output(lw::dump_tokens(file->root().to_tokens(), o.spans ? &in.spans : nullptr));
+  return write_output(lw::dump_tokens(file->top().to_tokens(), o.spans ? &in.spans : nullptr));
 }
 
 int run_annotate(const Options& o) {

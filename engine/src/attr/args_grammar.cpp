@@ -34,8 +34,7 @@ Status read_args(syn::Parser& p, InstrumentArgs& args);
 // Arguments passed through a macro in an invisible group (`#[instrument($m)]` for a `$m:meta`
 // such as `skip(a)`): read as if written in its place.
 Status read_grouped_args(syn::Parser& p, InstrumentArgs& args) {
-  Sink sink;
-  return p.group(Delimiter::None, sink.node, [&](syn::Parser& sub) { return read_args(sub, args); });
+  return p.group(Delimiter::None, [&](syn::Parser& sub) { return read_args(sub, args); });
 }
 
 Status read_args(syn::Parser& p, InstrumentArgs& args) {

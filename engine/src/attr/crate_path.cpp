@@ -6,6 +6,7 @@
 #include "attr/kw.h"
 #include "attr/lit_value.h"
 #include "attr/sink.h"
+#include "syntax/fragments.h"
 #include "syntax/grammar.h"
 #include "tokens/lexer.h"
 
@@ -20,7 +21,7 @@ Expected<TokenStream> path_in_literal(const Token& lit) {
   if (!value) return bad;
   Expected<TokenStream> tokens = lex_with_span(*value, lit.span);
   if (!tokens.ok() || tokens->empty()) return bad;
-  Expected<syn::NodePtr> path = syn::parse_all(*tokens, [](syn::Parser& sub) {
+  Expected<syn::Tree> path = syn::parse_tree(*tokens, [](syn::Parser& sub) {
     return syn::parse_path(sub, syn::PathStyle::Mod);
   });
   if (!path.ok()) return bad;
@@ -36,16 +37,15 @@ bool is_call_site_punct(const Token& t, char c, Spacing spacing) {
 Expected<TokenStream> parse_crate_arg(syn::Parser& p) {
   LW_TRY_STATUS(kw::read(p, "crate"));
   {
-    Sink sink;
-    LW_TRY_STATUS(p.expect_punct("=", sink.node));
+    LW_TRY_STATUS(p.expect_punct("="));
   }
   if (const Token* t = p.peek(); t && t->is_literal() && (t->lit == LitKind::Str || t->lit == LitKind::StrRaw)) {
     Token lit = *t;
     take_tree(p);
     return path_in_literal(lit);
   }
-  LW_TRY(syn::NodePtr path, syn::parse_path(p, syn::PathStyle::Mod));
-  return syn::to_tokens(*path);
+  LW_TRY(syn::Tree path, syn::as_tree(p, syn::parse_path(p, syn::PathStyle::Mod)));
+  return path.root().tokens();
 }
 
 TokenStream replace_framework_path(const TokenStream& out, const TokenStream& path) {

@@ -10,9 +10,7 @@ namespace {
 Status parse_one(syn::Parser& p, EventArgs& args) {
   if (p.peek_group(Delimiter::None)) {
     // An argument passed through a macro (`ret($m)` for a `$m:meta` such as `level = "warn"`).
-    Sink sink;
-    return p.group(Delimiter::None, sink.node,
-                   [&](syn::Parser& sub) { return parse_one(sub, args); });
+    return p.group(Delimiter::None, [&](syn::Parser& sub) { return parse_one(sub, args); });
   }
   if (kw::level::peek(p)) {
     if (args.level) return p.error("expected only a single `level` argument");
@@ -43,8 +41,7 @@ Status parse_one(syn::Parser& p, EventArgs& args) {
 Expected<EventArgs> EventArgs::parse(syn::Parser& p) {
   EventArgs args;
   if (!p.peek_group(Delimiter::Parenthesis)) return args;
-  Sink sink;
-  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, sink.node, [&](syn::Parser& sub) -> Status {
+  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](syn::Parser& sub) -> Status {
     LW_TRY_STATUS(parse_one(sub, args));
     if (sub.eof()) return ok_status();
     if (!sub.peek_punct(",")) return sub.error("expected `,` or `)`");

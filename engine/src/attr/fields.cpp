@@ -2,7 +2,7 @@
 
 #include "attr/kw.h"
 #include "attr/sink.h"
-#include "syntax/explicit_groups.h"
+#include "syntax/fragments.h"
 #include "syntax/grammar.h"
 #include "tokens/quote.h"
 
@@ -25,7 +25,7 @@ FieldName FieldName::dotted(std::vector<Token> tokens) {
   return n;
 }
 
-FieldName FieldName::expression(syn::Node expr) {
+FieldName FieldName::expression(syn::Tree expr) {
   FieldName n;
   n.kind_ = Expression;
   n.expr_ = std::move(expr);
@@ -61,7 +61,7 @@ void FieldName::to_tokens(TokenStream& out) const {
     return;
   }
   if (!expr_) return;
-  quote_into(out, Span::call_site(), "{ #expr }", {{"expr", syn::to_tokens_explicit(*expr_)}});
+  quote_into(out, Span::call_site(), "{ #expr }", {{"expr", expr_->root().tokens_explicit()}});
 }
 
 // --- Field -----------------------------------------------------------------------------------
@@ -83,19 +83,16 @@ bool eat_sigil(syn::Parser& p, FieldKind& kind) {
 
 Status read_any_ident(syn::Parser& p, std::vector<Token>& into) {
   const Token* t = p.peek();
-  Sink sink;
-  LW_TRY_STATUS(p.expect_any_ident(sink.node));
+  LW_TRY_STATUS(p.expect_any_ident());
   into.push_back(*t);
   return ok_status();
 }
 
 Expected<FieldName> parse_field_name(syn::Parser& p) {
   if (p.peek_group(Delimiter::Brace)) {
-    std::optional<syn::Node> expr;
-    Sink sink;
-    LW_TRY_STATUS(p.group(Delimiter::Brace, sink.node, [&](syn::Parser& sub) -> Status {
-      LW_TRY(syn::NodePtr e, syn::parse_expr(sub));
-      expr = std::move(*e);
+    std::optional<syn::Tree> expr;
+    LW_TRY_STATUS(p.group(Delimiter::Brace, [&](syn::Parser& sub) -> Status {
+      LW_TRY(expr, syn::as_tree(sub, syn::parse_expr(sub)));
       return ok_status();
     }));
     return FieldName::expression(std::move(*expr));
@@ -118,11 +115,11 @@ Expected<Field> Field::parse(syn::Parser& p) {
   if (p.peek_punct("=")) {
     take_tree(p);
     eat_sigil(p, f.kind);
-    LW_TRY(syn::NodePtr e, syn::parse_expr(p));
-    const Token* first = e->first_token();
-    const Token* last = e->last_token();
+    LW_TRY(syn::Tree value, syn::as_tree(p, syn::parse_expr(p)));
+    const Token* first = value.root().first_token();
+    const Token* last = value.root().last_token();
     if (first && last) f.value_span = Span::join(first->span, last->span);
-    f.value = std::move(*e);
+    f.value = std::move(value);
   }
   return f;
 }
@@ -166,8 +163,8 @@ Span located_at(const TokenStream& tokens) {
   return Span::located_at(Span::join(t.front().span, t.back().span));
 }
 
-TokenStream borrow_of(const syn::Node& expr, std::optional<Span> written) {
-  TokenStream e = syn::to_tokens_explicit(expr);
+TokenStream borrow_of(syn::SyntaxView expr, std::optional<Span> written) {
+  TokenStream e = expr.tokens_explicit();
   TokenStream out;
   if (e.empty()) return out;
   Span first = e.tokens().front().span, last = e.tokens().back().span;
@@ -178,7 +175,7 @@ TokenStream borrow_of(const syn::Node& expr, std::optional<Span> written) {
     last = Span::input(written->last);
   }
   out.push(Token::punct('&', Spacing::Alone, first));
-  if (binds_tighter_than_ref(expr.kind) && !moved) {
+  if (binds_tighter_than_ref(expr.kind()) && !moved) {
     out.append(std::move(e));
   } else {
     out.append_group(Delimiter::Parenthesis, first, last, e);
@@ -199,7 +196,8 @@ void Field::to_tokens(TokenStream& out) const {
   name.to_tokens(n);
   if (value) {
     quote_into(out, Span::call_site(), "#name = #value",
-               {{"name", n}, {"value", recorded_value(kind, borrow_of(*value, value_span))}});
+               {{"name", n},
+                {"value", recorded_value(kind, borrow_of(value->root(), value_span))}});
   } else if (kind == FieldKind::Value) {
     quote_into(out, Span::call_site(), "#name = ::logweave::field::Empty", {{"name", n}});
   } else if (name.is_dotted()) {
@@ -218,14 +216,13 @@ void Field::to_tokens(TokenStream& out) const {
 Expected<Fields> Fields::parse(syn::Parser& p) {
   (void)kw::fields::read(p);  // optional: the caller has peeked it
   Fields fields;
-  Sink sink;
-  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, sink.node, [&](syn::Parser& sub) -> Status {
+  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](syn::Parser& sub) -> Status {
     while (!sub.eof()) {
       LW_TRY(Field f, Field::parse(sub));
       fields.items.push_back(Item{std::move(f), std::nullopt});
       if (sub.eof()) break;
       const Token* comma = sub.peek();
-      LW_TRY_STATUS(sub.expect_punct(",", sink.node));
+      LW_TRY_STATUS(sub.expect_punct(","));
       fields.items.back().comma = *comma;
     }
     return ok_status();

@@ -6,7 +6,7 @@
 // by the sigils `?` (debug) and `%` (display); the list keeps the comma written after each
 // field. Emitting writes the fields in the framework's field syntax; the span construction
 // reads the names (to leave out parameters a field replaces) and rewrites the values in
-// place (a VisitorMut over `Field::value`) before emitting.
+// their stead (a rewrite of `Field::value`, parsed again) before emitting.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "syntax/node.h"
 #include "syntax/parser.h"
+#include "syntax/views.h"
 #include "tokens/error.h"
 #include "tokens/token.h"
 
@@ -39,7 +39,7 @@ class FieldName {
 
   // `tokens`: identifiers and dots, alternating, starting and ending with an identifier.
   static FieldName dotted(std::vector<Token> tokens);
-  static FieldName expression(syn::Node expr);
+  static FieldName expression(syn::Tree expr);
 
   Kind kind() const { return kind_; }
   bool is_dotted() const { return kind_ == Dotted; }
@@ -53,7 +53,7 @@ class FieldName {
   std::string text() const;
 
   // The expression of an Expression name, else null.
-  const syn::Node* expr() const { return expr_ ? &*expr_ : nullptr; }
+  syn::SyntaxView expr() const { return expr_ ? expr_->root() : syn::SyntaxView(); }
 
   // Emit: a Dotted name appends its identifiers and dots as read; an Expression name appends
   // a brace group with the call-site span around the expression's tokens.
@@ -62,12 +62,12 @@ class FieldName {
  private:
   Kind kind_ = Dotted;
   std::vector<Token> dotted_;
-  std::optional<syn::Node> expr_;
+  std::optional<syn::Tree> expr_;
 };
 
 struct Field {
   FieldName name;
-  std::optional<syn::Node> value;  // the expression after `=`, when written
+  std::optional<syn::Tree> value;  // the expression after `=`, when written
   // The value's first and last spans as written, before a rewrite of its identifiers (which may
   // give them the spans of the parameters they name): errors about the value point there.
   std::optional<Span> value_span;
@@ -104,7 +104,7 @@ struct Field {
 // `&E`, parenthesised where E binds less tightly than `&` (`&(a + b)`). The `&` and the
 // parentheses have E's first and last spans (`written`, when given: E's spans as the user wrote
 // it), so that the borrow is one expression of the input's and an error about it points at E.
-TokenStream borrow_of(const syn::Node& expr, std::optional<Span> written = std::nullopt);
+TokenStream borrow_of(syn::SyntaxView expr, std::optional<Span> written = std::nullopt);
 // `&a.b`, the `&` with the first name's span.
 TokenStream borrow_of_place(const std::vector<Token>& dotted);
 // The position of `tokens` (first to last) with the call site's resolution; the call site for

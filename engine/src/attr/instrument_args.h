@@ -14,7 +14,8 @@
 // Everything the set holds keeps the tokens and spans the user wrote, and is owned by the set:
 // copying a set is a deep copy. The accessors of the span's level and target are named
 // `level_or_default()` and `target_tokens()`, apart from the members `level` and `target`.
-// After the parse the expansion changes one thing: the values of `fields`, rewritten in place.
+// After the parse the expansion changes one thing: the values of `fields`, each replaced by its
+// rewritten tree.
 #pragma once
 
 #include <optional>
@@ -25,7 +26,7 @@
 #include "attr/level.h"
 #include "attr/lit_str_or_ident.h"
 #include "attr/skips.h"
-#include "syntax/node.h"
+#include "syntax/views.h"
 #include "syntax/parser.h"
 #include "tokens/error.h"
 #include "tokens/token.h"
@@ -36,8 +37,8 @@ struct InstrumentArgs {
   std::optional<Level> level;               // `level = ...`
   std::optional<LitStrOrIdent> name;        // `name = ...` or a bare string literal
   std::optional<LitStrOrIdent> target;      // `target = ...`
-  std::optional<syn::Node> parent;          // `parent = expr`
-  std::optional<syn::Node> follows_from;    // `follows_from = expr`
+  std::optional<syn::Tree> parent;          // `parent = expr`
+  std::optional<syn::Tree> follows_from;    // `follows_from = expr`
   Skips skips;                              // `skip(...)`
   bool skip_all = false;                    // `skip_all`
   std::optional<Fields> fields;             // `fields(...)`

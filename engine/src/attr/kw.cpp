@@ -15,8 +15,7 @@ std::string display(std::string_view text) {
 
 Expected<Span> read(syn::Parser& p, Kw word) {
   const Token* t = p.peek();
-  Sink sink;
-  LW_TRY_STATUS(p.expect_keyword(word, sink.node));
+  LW_TRY_STATUS(p.expect_keyword(word));
   return t->span;
 }
 

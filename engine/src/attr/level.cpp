@@ -7,6 +7,7 @@
 #include "attr/kw.h"
 #include "attr/lit_value.h"
 #include "attr/sink.h"
+#include "syntax/fragments.h"
 #include "syntax/grammar.h"
 #include "tokens/quote.h"
 
@@ -36,7 +37,7 @@ constexpr std::array<std::string_view, 5> kConstants = {"TRACE", "DEBUG", "INFO"
 
 Level::Level(Kind k) : kind_(k) { assert(k != Path); }
 
-Level Level::from_path(syn::Node path) {
+Level Level::from_path(syn::Tree path) {
   Level lv(Trace);
   lv.kind_ = Path;
   lv.path_ = std::move(path);
@@ -45,11 +46,10 @@ Level Level::from_path(syn::Node path) {
 
 Expected<Level> Level::parse(syn::Parser& p) {
   LW_TRY_STATUS(kw::level::read(p));
-  Sink sink;
-  LW_TRY_STATUS(p.expect_punct("=", sink.node));
+  LW_TRY_STATUS(p.expect_punct("="));
   if (syn::peek_path_group(p)) {  // `level = $l` for a `$l:path` or `$l:expr` such as `Level::WARN`
-    LW_TRY(syn::NodePtr path, syn::parse_path(p, syn::PathStyle::Type));
-    return from_path(std::move(*path));
+    LW_TRY(syn::Tree path, syn::as_tree(p, syn::parse_path(p, syn::PathStyle::Type)));
+    return from_path(std::move(path));
   }
   syn::Lookahead la = p.lookahead();
   if (la.lit_str()) {
@@ -67,15 +67,15 @@ Expected<Level> Level::parse(syn::Parser& p) {
     return p.error(kUnknownLevelMessage);
   }
   if (la.ident()) {
-    LW_TRY(syn::NodePtr path, syn::parse_path(p, syn::PathStyle::Type));
-    return from_path(std::move(*path));
+    LW_TRY(syn::Tree path, syn::as_tree(p, syn::parse_path(p, syn::PathStyle::Type)));
+    return from_path(std::move(path));
   }
   return la.error();
 }
 
 void Level::to_tokens(TokenStream& out) const {
   if (kind_ == Path) {
-    if (path_) syn::print(*path_, out);
+    if (path_) path_->root().print(out);
     return;
   }
   quote_into(out, Span::call_site(), "::logweave::Level::#level",

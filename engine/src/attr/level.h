@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "syntax/node.h"
+#include "syntax/views.h"
 #include "syntax/parser.h"
 #include "tokens/error.h"
 #include "tokens/token.h"
@@ -21,12 +21,14 @@ class Level {
 
   // One of the five fixed levels (`k` is not `Path`).
   Level(Kind k);  // NOLINT: implicit, so that `Level::Info` is a Level
-  // `Level::Path` holding `path`, a Path node.
-  static Level from_path(syn::Node path);
+  // `Level::Path` holding `path`, a tree whose root is a Path.
+  static Level from_path(syn::Tree path);
 
   Kind kind() const { return kind_; }
-  // The Path node of `Level::Path`, else null.
-  const syn::Node* path() const { return path_ ? &*path_ : nullptr; }
+  // The path of `Level::Path`, else a null view.
+  syn::Path path() const {
+    return path_ ? path_->root().try_as<syn::Path>() : syn::Path();
+  }
 
   // Reads `level = value` from a cursor standing on the keyword `level`; consumes the
   // keyword, the `=` and the value. The value, trying in this order:
@@ -48,7 +50,7 @@ class Level {
 
  private:
   Kind kind_;
-  std::optional<syn::Node> path_;
+  std::optional<syn::Tree> path_;
 };
 
 // The bad-level message.

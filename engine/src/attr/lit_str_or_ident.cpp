@@ -25,8 +25,7 @@ Expected<LitStrOrIdent> LitStrOrIdent::parse(syn::Parser& p) {
   if (t && (t->is_literal() || t->is_ident("true") || t->is_ident("false"))) {
     return p.error("expected identifier");
   }
-  Sink sink;
-  LW_TRY_STATUS(p.expect_ident(sink.node));
+  LW_TRY_STATUS(p.expect_ident());
   return ident(*t);
 }
 

@@ -1,6 +1,7 @@
 #include "attr/simple_args.h"
 
 #include "attr/sink.h"
+#include "syntax/fragments.h"
 #include "syntax/grammar.h"
 
 namespace lw::attr {
@@ -9,8 +10,7 @@ namespace {
 
 Status read_keyword_and_eq(syn::Parser& p, Kw keyword) {
   LW_TRY_STATUS(kw::read(p, keyword));
-  Sink sink;
-  return p.expect_punct("=", sink.node);
+  return p.expect_punct("=");
 }
 
 }  // namespace
@@ -20,10 +20,9 @@ Expected<LitStrOrIdent> parse_str_arg(syn::Parser& p, Kw keyword) {
   return LitStrOrIdent::parse(p);
 }
 
-Expected<syn::Node> parse_expr_arg(syn::Parser& p, Kw keyword) {
+Expected<syn::Tree> parse_expr_arg(syn::Parser& p, Kw keyword) {
   LW_TRY_STATUS(read_keyword_and_eq(p, keyword));
-  LW_TRY(syn::NodePtr e, syn::parse_expr(p));
-  return std::move(*e);
+  return syn::as_tree(p, syn::parse_expr(p));
 }
 
 }  // namespace lw::attr

@@ -11,8 +11,8 @@
 
 #include "attr/kw.h"
 #include "attr/lit_str_or_ident.h"
-#include "syntax/node.h"
 #include "syntax/parser.h"
+#include "syntax/views.h"
 
 namespace lw::attr {
 
@@ -21,7 +21,7 @@ Expected<LitStrOrIdent> parse_str_arg(syn::Parser& p, Kw keyword);
 // `keyword = expression`: the expression grammar reads the value, so it ends before a `,` at
 // its own level (`parent = None, name = "f"` reads `None`), and its error comes back as it is
 // ("expected an expression" for `parent = ,`).
-Expected<syn::Node> parse_expr_arg(syn::Parser& p, Kw keyword);
+Expected<syn::Tree> parse_expr_arg(syn::Parser& p, Kw keyword);
 
 template <typename K>
 struct StrArg {
@@ -35,10 +35,10 @@ struct StrArg {
 
 template <typename K>
 struct ExprArg {
-  syn::Node value;  // an expression node, with the tokens and spans the user wrote
+  syn::Tree value;  // an expression, with the tokens and spans the user wrote
 
   static Expected<ExprArg> parse(syn::Parser& p) {
-    LW_TRY(syn::Node v, parse_expr_arg(p, K::word));
+    LW_TRY(syn::Tree v, parse_expr_arg(p, K::word));
     return ExprArg{std::move(v)};
   }
 };

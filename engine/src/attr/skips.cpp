@@ -20,14 +20,13 @@ bool Skips::insert(Token ident) {
 Expected<Skips> Skips::parse(syn::Parser& p) {
   (void)kw::skip::read(p);  // optional: the caller has peeked it
   std::vector<Token> list;
-  Sink sink;
-  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, sink.node, [&](syn::Parser& sub) -> Status {
+  LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](syn::Parser& sub) -> Status {
     while (!sub.eof()) {
       const Token* t = sub.peek();
-      LW_TRY_STATUS(sub.expect_any_ident(sink.node));
+      LW_TRY_STATUS(sub.expect_any_ident());
       list.push_back(*t);
       if (sub.eof()) break;
-      LW_TRY_STATUS(sub.expect_punct(",", sink.node));
+      LW_TRY_STATUS(sub.expect_punct(","));
     }
     return ok_status();
   }));

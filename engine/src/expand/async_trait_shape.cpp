@@ -2,154 +2,109 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "expand/path_text.h"
-#include "expand/syntax_access.h"
 
 namespace lw::expand {
 
-using syn::Node;
-using syn::NodeKind;
-
 namespace {
 
-// The statements of a Block node, in order (its inner attributes left out).
-std::vector<const Node*> block_statements(const Node& block) {
-  std::vector<const Node*> out;
-  for (const auto& e : block.children) {
-    if (e.node && syn::is_stmt_kind(e.node->kind)) out.push_back(e.node.get());
-  }
-  return out;
-}
-
-// The expression of a StmtExpr node.
-const Node* stmt_expression(const Node& stmt) {
-  return stmt.child_if([](NodeKind k) { return syn::is_expr_kind(k); });
-}
-
-// The callee and the arguments of an ExprCall node (outer attributes of the call come first
-// among its children and are neither).
-struct CallParts {
-  const Node* callee = nullptr;
-  std::vector<const Node*> args;
-};
-
-CallParts call_parts(const Node& call) {
-  CallParts parts;
-  for (const auto& e : call.children) {
-    if (!e.node || e.node->kind == NodeKind::Attribute) continue;
-    if (!parts.callee) {
-      parts.callee = e.node.get();
-    } else {
-      parts.args.push_back(e.node.get());
-    }
-  }
-  return parts;
-}
-
 // The Path of a callee that is a plain path expression (no qualified self), or null.
-const Node* plain_callee_path(const Node& callee) {
-  if (callee.kind != NodeKind::ExprPath || callee.child(NodeKind::QSelf)) return nullptr;
-  return path_of(callee);
+syn::Path plain_callee_path(syn::Expr callee) {
+  auto path = callee.try_as<syn::ExprPath>();
+  if (!path || path.qself()) return syn::Path();
+  return path.path();
 }
 
 // Whether the path's last two segments are `Box` and `pin`.
-bool is_box_pin(const Node& path) {
-  std::vector<const Node*> segments = path_segments(path);
+bool is_box_pin(syn::Path path) {
+  syn::ViewList<syn::PathSegment> segments = path.segments();
   if (segments.size() < 2) return false;
-  const Token* box = segment_ident(*segments[segments.size() - 2]);
-  const Token* pin = segment_ident(*segments.back());
+  const Token* box = segments[segments.size() - 2].ident();
+  const Token* pin = segments.back().ident();
   return box && pin && box->ident_text() == "Box" && pin->ident_text() == "pin";
 }
 
 // An `async fn` declared by a statement directly in the body, with a body of its own.
-const Node* async_fn_declared_by(const Node& stmt) {
-  if (stmt.kind != NodeKind::StmtItem) return nullptr;
-  const Node* item = stmt.child(NodeKind::ItemFn);
-  if (!item || !item->child(NodeKind::Block)) return nullptr;
-  const Node* sig = item->child(NodeKind::Signature);
-  return sig && sig_has_qualifier(*sig, "async") ? item : nullptr;
-}
-
-// The binding identifier of a PatIdent node: the first identifier after `ref` and `mut`.
-const Token* pat_binding_ident(const Node& pat) {
-  for (const auto& e : pat.children) {
-    if (e.node) break;  // the sub-pattern after `@`
-    if (!e.token.is_ident() || e.token.is_ident("ref") || e.token.is_ident("mut")) continue;
-    return &e.token;
-  }
-  return nullptr;
+syn::ItemFn async_fn_declared_by(syn::Stmt stmt) {
+  auto item_stmt = stmt.try_as<syn::StmtItem>();
+  if (!item_stmt) return syn::ItemFn();
+  auto item = item_stmt.item().try_as<syn::ItemFn>();
+  if (!item || !item.block()) return syn::ItemFn();
+  syn::Signature sig = item.sig();
+  return sig && sig.has_qualifier("async") ? item : syn::ItemFn();
 }
 
 // The type of the inner function's parameter `_self` with one reference level removed, when
 // that is a path type.
-std::optional<Node> self_type_of(const Node& inner_fn) {
-  const Node* sig = inner_fn.child(NodeKind::Signature);
-  if (!sig) return std::nullopt;
-  for (const Node* param : sig_params(*sig)) {
-    if (param->kind != NodeKind::FnParam) continue;
-    const Node* pat = param_pat(*param);
-    if (!pat || pat->kind != NodeKind::PatIdent) continue;
-    const Token* id = pat_binding_ident(*pat);
+syn::TypePath self_type_of(syn::ItemFn inner_fn) {
+  syn::Signature sig = inner_fn.sig();
+  if (!sig) return syn::TypePath();
+  for (syn::SyntaxView param : sig.params()) {
+    auto typed = param.try_as<syn::FnParam>();
+    if (!typed) continue;
+    auto pat = typed.pat().try_as<syn::PatIdent>();
+    if (!pat) continue;
+    const Token* id = pat.ident();
     if (!id || id->ident_text() != "_self") continue;
-    const Node* ty = param_type(*param);
-    if (ty && ty->kind == NodeKind::TypeRef) ty = first_type_child(*ty);
-    if (ty && ty->kind == NodeKind::TypePath) return *ty;
+    syn::Type ty = typed.ty();
+    if (auto ref = ty.try_as<syn::TypeRef>()) ty = ref.elem();
+    if (auto path = ty.try_as<syn::TypePath>()) return path;
   }
-  return std::nullopt;
+  return syn::TypePath();
 }
 
 }  // namespace
 
-std::optional<AsyncInfo> AsyncInfo::from_fn(const Node& item_fn) {
-  const Node* sig = item_fn.child(NodeKind::Signature);
-  const Node* body = item_fn.child(NodeKind::Block);
-  if (!sig || !body || sig_has_qualifier(*sig, "async")) return std::nullopt;
-  std::vector<const Node*> stmts = block_statements(*body);
+std::optional<AsyncInfo> AsyncInfo::from_fn(syn::ItemFn item_fn) {
+  syn::Signature sig = item_fn.sig();
+  syn::Block body = item_fn.block();
+  if (!sig || !body || sig.has_qualifier("async")) return std::nullopt;
+  syn::ViewList<syn::Stmt> stmts = body.stmts();
 
   // The final expression: the last expression statement, other statements passed over.
-  const Node* last = nullptr;
-  for (auto it = stmts.rbegin(); it != stmts.rend(); ++it) {
-    if ((*it)->kind == NodeKind::StmtExpr) {
-      last = *it;
+  syn::StmtExpr last;
+  for (size_t i = stmts.size(); i-- > 0;) {
+    if (auto s = stmts[i].try_as<syn::StmtExpr>()) {
+      last = s;
       break;
     }
   }
-  const Node* expr = last ? stmt_expression(*last) : nullptr;
+  syn::Expr expr = last.expr();
   if (!expr) return std::nullopt;
 
   AsyncInfo info;
-  info.outer_function = &item_fn;
-  info.replaced_statement = last;
-  if (expr->kind == NodeKind::ExprAsync) {
-    info.shape.value = AsyncShape::AsyncBlock{expr, false};
+  info.outer_function = item_fn;
+  info.replaced_statement = last.cast<syn::Stmt>();
+  if (auto block = expr.try_as<syn::ExprAsync>()) {
+    info.shape.value = AsyncShape::AsyncBlock{block, false};
     return info;
   }
 
-  if (expr->kind != NodeKind::ExprCall) return std::nullopt;
-  CallParts pin_call = call_parts(*expr);
-  const Node* pin_path = pin_call.callee ? plain_callee_path(*pin_call.callee) : nullptr;
-  if (!pin_path || !is_box_pin(*pin_path) || pin_call.args.empty()) return std::nullopt;
-  const Node* arg = pin_call.args.front();
-  if (arg->kind == NodeKind::ExprAsync) {
-    info.shape.value = AsyncShape::AsyncBlock{arg, true};
+  auto pin_call = expr.try_as<syn::ExprCall>();
+  if (!pin_call) return std::nullopt;
+  syn::Path pin_path = plain_callee_path(pin_call.func());
+  syn::ViewList<syn::Expr> pin_args = pin_call.args();
+  if (!pin_path || !is_box_pin(pin_path) || pin_args.empty()) return std::nullopt;
+  syn::Expr arg = pin_args.front();
+  if (auto block = arg.try_as<syn::ExprAsync>()) {
+    info.shape.value = AsyncShape::AsyncBlock{block, true};
     return info;
   }
 
-  if (arg->kind != NodeKind::ExprCall) return std::nullopt;
-  CallParts inner_call = call_parts(*arg);
-  const Node* inner_path = inner_call.callee ? plain_callee_path(*inner_call.callee) : nullptr;
+  auto inner_call = arg.try_as<syn::ExprCall>();
+  if (!inner_call) return std::nullopt;
+  syn::Path inner_path = plain_callee_path(inner_call.func());
   if (!inner_path) return std::nullopt;
-  std::string inner_name = path_to_string(*inner_path);
-  for (const Node* stmt : stmts) {
-    const Node* inner = async_fn_declared_by(*stmt);
+  std::string inner_name = path_to_string(inner_path);
+  for (syn::Stmt stmt : stmts) {
+    syn::ItemFn inner = async_fn_declared_by(stmt);
     if (!inner) continue;
-    const Token* id = sig_ident(*inner->child(NodeKind::Signature));
+    const Token* id = inner.sig().ident();
     if (!id || id->ident_text() != inner_name) continue;
     info.shape.value = AsyncShape::InnerFunction{inner};
     info.replaced_statement = stmt;
-    info.self_type = self_type_of(*inner);
+    info.self_type = self_type_of(inner);
     return info;
   }
   return std::nullopt;

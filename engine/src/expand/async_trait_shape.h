@@ -20,22 +20,22 @@
 #include <optional>
 #include <variant>
 
-#include "syntax/node.h"
+#include "syntax/views.h"
 
 namespace lw::expand {
 
-// Where the future of a recognised function comes from. The pointers refer into the function
+// Where the future of a recognised function comes from. The views name nodes of the function
 // item that was examined.
 struct AsyncShape {
   // An `async fn` item declared as a statement of the outer body, called as the argument of
   // the final pinning call.
   struct InnerFunction {
-    const syn::Node* item_fn;  // ItemFn
+    syn::ItemFn item_fn;
   };
   // An `async` block: the first argument of the final pinning call (`boxed`), or the final
   // expression itself.
   struct AsyncBlock {
-    const syn::Node* expr;  // ExprAsync
+    syn::ExprAsync expr;
     bool boxed;
   };
 
@@ -46,21 +46,22 @@ struct AsyncShape {
 };
 
 // What the rewriting of a recognised function needs. Refers into the function item it was
-// computed from and must not outlive it; only `self_type` is owned.
+// computed from (and, for `self_type`, possibly into an impl block's head) and must not
+// outlive them.
 struct AsyncInfo {
   // The statement of the outer body that the rewriting replaces: the declaration of the inner
   // function, or the statement holding the final expression.
-  const syn::Node* replaced_statement = nullptr;
+  syn::Stmt replaced_statement;
   AsyncShape shape;
   // The type `Self` stands for inside the inner function: the type of its parameter `_self`,
   // one reference level removed, when that is a path type (TypePath). Only for InnerFunction.
-  std::optional<syn::Node> self_type;
-  // The function item that carries the attribute (ItemFn).
-  const syn::Node* outer_function = nullptr;
+  syn::TypePath self_type;  // null when not known
+  // The function item that carries the attribute.
+  syn::ItemFn outer_function;
 
   // The shape of a completely parsed function item (ItemFn with a block body), or nothing for
   // an `async fn` and for every function that has none of the shapes.
-  static std::optional<AsyncInfo> from_fn(const syn::Node& item_fn);
+  static std::optional<AsyncInfo> from_fn(syn::ItemFn item_fn);
 };
 
 }  // namespace lw::expand

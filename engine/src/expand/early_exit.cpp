@@ -6,13 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "expand/syntax_access.h"
-#include "syntax/grammar.h"
+#include "syntax/fragments.h"
+#include "syntax/visit.h"
 
 namespace lw::expand {
-
-using syn::Node;
-using syn::NodeKind;
 
 namespace {
 
@@ -33,72 +30,68 @@ bool is_safe_macro_name(std::string_view name) {
 
 // Whether a MacroCall node invokes a safe macro: its path is a safe name alone, or `std::`,
 // `core::` or `alloc::` (with or without a leading `::`) and a safe name.
-bool is_safe_macro(const Node& call) {
-  const Node* path = call.child(NodeKind::Path);
+bool is_safe_macro(syn::MacroCall call) {
+  syn::Path path = call.path();
   if (!path) return false;
-  std::vector<const Node*> segments = path_segments(*path);
+  syn::ViewList<syn::PathSegment> segments = path.segments();
   if (segments.empty() || segments.size() > 2) return false;
-  for (const Node* s : segments) {
-    if (s->children.size() != 1) return false;  // generic arguments
+  for (syn::PathSegment s : segments) {
+    if (s.has_args()) return false;  // generic arguments
   }
   if (segments.size() == 2) {
-    const Token* root = segment_ident(*segments.front());
+    const Token* root = segments.front().ident();
     if (!root) return false;
     std::string text = root->ident_text();
     if (text != "std" && text != "core" && text != "alloc") return false;
-  } else if (path->token_punct(':')) {
+  } else if (path.has_separator()) {
     return false;  // `::name!`
   }
-  const Token* name = segment_ident(*segments.back());
+  const Token* name = segments.back().ident();
   return name && is_safe_macro_name(name->ident_text());
 }
 
 // Whether the opaque tokens of a macro invocation hold a `return` or a `?`.
-bool tokens_may_exit(const Node& token_trees) {
-  for (const auto& e : token_trees.children) {
-    if (e.node) continue;
-    if (e.token.is_ident("return") || e.token.is_punct('?')) return true;
+bool tokens_may_exit(syn::TokenTrees token_trees) {
+  TokenStream tokens = token_trees.tokens();
+  for (const Token& t : tokens.tokens()) {
+    if (t.is_ident("return") || t.is_punct('?')) return true;
   }
   return false;
 }
 
-bool leaves_only_itself(NodeKind k) {
-  return k == NodeKind::ExprClosure || k == NodeKind::ExprAsync || k == NodeKind::ExprGen ||
-         (syn::is_item_kind(k) && k != NodeKind::ItemMacro);
+bool leaves_only_itself(syn::NodeKind k) {
+  return k == syn::NodeKind::ExprClosure || k == syn::NodeKind::ExprAsync ||
+         k == syn::NodeKind::ExprGen || (syn::is_item_kind(k) && k != syn::NodeKind::ItemMacro);
 }
 
-// Depth first with an explicit stack.
-bool may_exit(const Node& root) {
-  std::vector<const Node*> stack{&root};
-  while (!stack.empty()) {
-    const Node& n = *stack.back();
-    stack.pop_back();
-    switch (n.kind) {
-      case NodeKind::ExprReturn:
-      case NodeKind::ExprTry:
-      case NodeKind::ExprBecome:
-      case NodeKind::ExprYield:
+bool may_exit(syn::SyntaxView root) {
+  for (syn::Preorder walk(root); walk.next();) {
+    syn::SyntaxView n = walk.node();
+    switch (n.kind()) {
+      case syn::NodeKind::ExprReturn:
+      case syn::NodeKind::ExprTry:
+      case syn::NodeKind::ExprBecome:
+      case syn::NodeKind::ExprYield:
         return true;
-      case NodeKind::Attribute:
+      case syn::NodeKind::Attribute:
+        walk.skip_children();
         continue;
-      case NodeKind::MacroCall: {
-        const Node* path = n.child(NodeKind::Path);
-        std::vector<const Node*> segments =
-            path ? path_segments(*path) : std::vector<const Node*>{};
-        const Token* name = segments.size() == 1 ? segment_ident(*segments[0]) : nullptr;
+      case syn::NodeKind::MacroCall: {
+        auto call = n.cast<syn::MacroCall>();
+        walk.skip_children();
+        syn::ViewList<syn::PathSegment> segments =
+            call.path() ? call.path().segments() : syn::ViewList<syn::PathSegment>();
+        const Token* name = segments.size() == 1 ? segments[0].ident() : nullptr;
         if (name && name->ident_text() == "macro_rules") continue;  // a definition
-        if (!is_safe_macro(n)) return true;
-        const Node* args = n.child(NodeKind::TokenTrees);
-        if (args && tokens_may_exit(*args)) return true;
+        if (!is_safe_macro(call)) return true;
+        syn::TokenTrees args = call.body();
+        if (args && tokens_may_exit(args)) return true;
         continue;
       }
       default:
         break;
     }
-    if (&n != &root && leaves_only_itself(n.kind)) continue;
-    for (const auto& e : n.children) {
-      if (e.node) stack.push_back(e.node.get());
-    }
+    if (n != root && leaves_only_itself(n.kind())) walk.skip_children();
   }
   return false;
 }
@@ -106,14 +99,9 @@ bool may_exit(const Node& root) {
 }  // namespace
 
 bool body_may_exit_early(const TokenStream& body) {
-  Expected<syn::NodePtr> block =
-      syn::parse_all(body, [](syn::Parser& p) -> Expected<syn::NodePtr> {
-        syn::NodePtr b = syn::make_node(NodeKind::Block);
-        LW_TRY_STATUS(syn::parse_stmts(p, *b));
-        return b;
-      });
+  Expected<syn::Tree> block = syn::parse_block_content(body);
   if (!block.ok()) return true;
-  return may_exit(**block);
+  return may_exit(block->root());
 }
 
 }  // namespace lw::expand

@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "expand/maybe_item_fn.h"
-#include "expand/syntax_access.h"
+#include "syntax/fragments.h"
 #include "syntax/grammar.h"
+#include "syntax/visit.h"
 
 namespace lw::expand {
 
 namespace {
-
-using syn::Node;
-using syn::NodeKind;
 
 // Each pass expands at least one attribute and no expansion writes one, so the passes end
 // by themselves; the bound only keeps a faulty expander from looping.
@@ -27,23 +25,6 @@ struct Target {
   size_t args_begin = 0, args_end = 0;  // the tokens inside the attribute's parentheses
   Span attr;                            // the attribute, `#` to `]`
 };
-
-size_t leaf_count(const Node& n) {
-  size_t count = 0;
-  std::vector<const Node*> stack{&n};
-  while (!stack.empty()) {
-    const Node* top = stack.back();
-    stack.pop_back();
-    for (const auto& e : top->children) {
-      if (e.node) {
-        stack.push_back(e.node.get());
-      } else {
-        ++count;
-      }
-    }
-  }
-  return count;
-}
 
 bool is_path_sep(const Token* t, const Token* end) {
   return end - t >= 2 && t[0].is_punct(':') && t[0].spacing == Spacing::Joint &&
@@ -87,53 +68,34 @@ bool instrument_attr_at(const Token* t, size_t at, size_t size, Target& target) 
 }
 
 // The outermost items carrying the attribute in a parsed file, in order.
-std::vector<Target> find_targets(const Node& file, const TokenStream& stream) {
+std::vector<Target> find_targets(syn::SyntaxView file, const TokenStream& stream) {
   std::vector<Target> out;
   const Token* t = stream.tokens().data();
-  struct Frame {
-    const Node* node;
-    size_t next;
-  };
-  std::vector<Frame> stack{{&file, 0}};
-  size_t offset = 0;  // position in `stream` of the next leaf
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.node->children.size()) {
-      stack.pop_back();
+  for (syn::Preorder walk(file); walk.next();) {
+    syn::SyntaxView n = walk.node();
+    if (n.is(syn::NodeKind::TokenTrees)) {
+      walk.skip_children();
       continue;
     }
-    const auto& e = top.node->children[top.next++];
-    if (!e.node) {
-      ++offset;
-      continue;
-    }
-    const Node& n = *e.node;
-    if (n.kind == NodeKind::TokenTrees) {
-      offset += leaf_count(n);
-      continue;
-    }
-    if (syn::is_item_kind(n.kind)) {
-      // The item's outer attributes come first among its children.
-      size_t at = offset;
-      Target target;
-      bool found = false;
-      for (const auto& c : n.children) {
-        if (!c.node || c.node->kind != NodeKind::Attribute) break;
-        if (instrument_attr_at(t, at, stream.size(), target)) {
-          found = true;
-          break;
-        }
-        at += leaf_count(*c.node);
+    if (!n.is_item()) continue;
+    // The item's outer attributes come first among its parts.
+    const size_t offset = walk.offset();
+    size_t at = offset;
+    Target target;
+    bool found = false;
+    for (syn::Attribute a : n.leading_attrs()) {
+      if (instrument_attr_at(t, at, stream.size(), target)) {
+        found = true;
+        break;
       }
-      if (found) {
-        target.begin = offset;
-        target.end = offset + leaf_count(n);
-        out.push_back(target);
-        offset = target.end;
-        continue;
-      }
+      at += a.token_count();
     }
-    stack.push_back({&n, 0});
+    if (found) {
+      target.begin = offset;
+      target.end = offset + n.token_count();
+      out.push_back(target);
+      walk.skip_children();
+    }
   }
   return out;
 }
@@ -198,7 +160,7 @@ std::vector<Target> scan_targets(const TokenStream& stream) {
       continue;
     }
     target.begin = begin;
-    target.end = static_cast<size_t>(p.position().pos - t);
+    target.end = static_cast<size_t>(p.position().cursor.pos - t);
     out.push_back(target);
     i = target.end;
   }
@@ -379,10 +341,10 @@ FileExpansion expand_file(TokenStream file, ItemExpander expander) {
   FileExpansion out;
   TokenStream current = std::move(file);
   for (size_t pass = 0; pass < kMaxPasses; ++pass) {
-    Expected<syn::NodePtr> parsed = syn::parse_file_tokens(current);
+    Expected<syn::Tree> parsed = syn::parse_file_tokens(current);
     std::vector<Target> targets;
     if (parsed.ok()) {
-      targets = find_targets(**parsed, current);
+      targets = find_targets(parsed->root(), current);
     } else {
       if (!out.error) out.error = std::move(parsed).error();
       targets = scan_targets(current);

@@ -148,7 +148,7 @@ TokenStream async_body(const SpanPieces& pieces, const TokenStream& future) {
 
 TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,
                       attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics,
+                      syn::TypePath self_type, Diagnostics* diagnostics,
                       const SyncEvaluation& evaluation) {
   SpanPieces pieces =
       build_span_pieces(params, args, instrumented_function_name, self_type, diagnostics);
@@ -164,14 +164,6 @@ TokenStream gen_block(const TokenStream& block, const ParamList& params, bool as
   }
   return async_body(pieces,
                     async_future(block, ret, err, span, arms_span(evaluation, span)));
-}
-
-TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,
-                      attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics,
-                      const SyncEvaluation& evaluation) {
-  return gen_block(syn::to_tokens(block), params, async_context, std::move(args),
-                   instrumented_function_name, self_type, diagnostics, evaluation);
 }
 
 }  // namespace lw::expand

@@ -12,7 +12,7 @@
 #include "attr/instrument_args.h"
 #include "expand/diagnostics.h"
 #include "expand/span_construction.h"
-#include "syntax/node.h"
+#include "syntax/views.h"
 #include "tokens/token.h"
 
 namespace lw::expand {
@@ -33,18 +33,12 @@ struct SyncEvaluation {
 // `block` is emitted unchanged inside the result and gives the body span; `params` are the
 // function's parameters (recorded in the span); `args` is consumed (its custom fields are
 // rewritten before they are emitted); `self_type` is a path type, given only for the inner
-// function of an async-trait style method, or null. A skip error is reported to `diagnostics`
+// function of an async-trait style method, or a null view. A skip error is reported to `diagnostics`
 // (may be null) as well as written into the tokens. `evaluation` matters only for a
 // synchronous body with events.
 TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,
                       attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr,
-                      const SyncEvaluation& evaluation = {});
-
-// The same for a parsed block, printed back to its tokens.
-TokenStream gen_block(const syn::Node& block, const ParamList& params, bool async_context,
-                      attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      const syn::Node* self_type, Diagnostics* diagnostics = nullptr,
+                      syn::TypePath self_type, Diagnostics* diagnostics = nullptr,
                       const SyncEvaluation& evaluation = {});
 
 }  // namespace lw::expand

@@ -6,28 +6,35 @@
 #include "expand/early_exit.h"
 #include "expand/gen_block.h"
 #include "expand/impl_trait_eraser.h"
-#include "expand/syntax_access.h"
 #include "expand/track_caller.h"
 #include "syntax/explicit_groups.h"
+#include "syntax/fragments.h"
+#include "syntax/grammar.h"
+#include "syntax/rewrite.h"
 #include "tokens/quote.h"
 
 namespace lw::expand {
 
-using syn::Node;
-using syn::NodeKind;
-
 namespace {
+
+// Leaves out the signature's where clause when it holds no predicate.
+class EmptyWhereClauseDropper : public syn::Rewriter {
+ public:
+  explicit EmptyWhereClauseDropper(syn::Signature sig) : where_(sig.where_clause()) {}
+  bool replace(syn::SyntaxView node, TokenStream& out) override {
+    (void)out;
+    return where_ && node == where_ && !where_.has_predicates();
+  }
+
+ private:
+  syn::WhereClause where_;
+};
 
 // The signature as written, without a where clause that holds no predicate. The signature
 // stands at the top of the answer, a place of the expansion's own making.
-void emit_signature(const Node& sig, TokenStream& out) {
-  for (const auto& e : sig.children) {
-    if (!e.node) {
-      out.push(e.token);
-    } else if (e.node->kind != NodeKind::WhereClause || where_has_predicates(*e.node)) {
-      syn::print_explicit(*e.node, out);
-    }
-  }
+void emit_signature(syn::Signature sig, TokenStream& out) {
+  EmptyWhereClauseDropper dropper(sig);
+  syn::rewrite_explicit(sig, dropper, out);
 }
 
 void report_warnings(const attr::InstrumentArgs& args, Diagnostics* diagnostics) {
@@ -41,21 +48,25 @@ void report_warnings(const attr::InstrumentArgs& args, Diagnostics* diagnostics)
 }
 
 // The declared return type, or null.
-const Node* declared_return_type(const Node& signature) {
-  const Node* ret = sig_return_type(signature);
-  return ret ? return_type_type(*ret) : nullptr;
-}
+syn::Type declared_return_type(syn::Signature signature) { return signature.ret().ty(); }
 
 // Whether the function is declared to return the never type, bare: `-> !`.
-bool returns_never(const Node& signature) {
-  const Node* declared = declared_return_type(signature);
-  return declared && declared->kind == NodeKind::TypeNever;
+bool returns_never(syn::Signature signature) {
+  return declared_return_type(signature).is(syn::NodeKind::TypeNever);
 }
 
-// The type of the fake return: the declared one with `impl Trait` erased, else `()`.
-TokenStream fake_return_type(const Node& signature) {
-  const Node* declared = declared_return_type(signature);
-  return declared ? syn::to_tokens_explicit(erase_impl_trait(*declared)) : quote("()");
+// The type of the fake return: the declared one with `impl Trait` erased, else `()`. The
+// erased tokens are parsed again, so that their invisible groups are made explicit as the
+// erased type's own would be.
+TokenStream fake_return_type(syn::Signature signature) {
+  syn::Type declared = declared_return_type(signature);
+  if (!declared) return quote("()");
+  bool changed = false;
+  TokenStream erased = erase_impl_trait(declared, &changed);
+  if (!changed) return declared.tokens_explicit();
+  Expected<syn::Tree> reparsed =
+      syn::parse_tree(erased, [](syn::Parser& p) { return syn::parse_type(p); });
+  return reparsed.ok() ? reparsed->root().tokens_explicit() : erased;
 }
 
 // How a synchronous body with events runs, and the warning block when `#[track_caller]` cannot
@@ -68,9 +79,9 @@ struct Evaluation {
 Evaluation choose_evaluation(const MaybeItemFnView& item, const attr::InstrumentArgs& args,
                              Diagnostics* diagnostics) {
   Evaluation out;
-  const Node& sig = item.signature;
+  syn::Signature sig = item.signature;
   if (!args.ret_args && !args.err_args) return out;
-  if (sig_has_qualifier(sig, "async")) return out;
+  if (sig.has_qualifier("async")) return out;
   const Token* track_caller = track_caller_attr(item.outer_attributes);
   if (!track_caller) return out;
   if (!body_may_exit_early(item.body_tokens)) {
@@ -84,14 +95,14 @@ Evaluation choose_evaluation(const MaybeItemFnView& item, const attr::Instrument
 
 }  // namespace
 
-TokenStream fake_return_guard(const Node& signature) {
+TokenStream fake_return_guard(syn::Signature signature) {
   if (returns_never(signature)) return {};
   Span span;
-  const Node* declared = declared_return_type(signature);
+  syn::Type declared = declared_return_type(signature);
   if (declared) {
-    span = node_span(*declared);
+    span = declared.span();
   } else {
-    const Token* ident = sig_ident(signature);
+    const Token* ident = signature.ident();
     span = ident ? ident->span : Span::call_site();
   }
   return quote(span,
@@ -104,9 +115,9 @@ TokenStream fake_return_guard(const Node& signature) {
 }
 
 TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
-                         std::string_view instrumented_function_name, const syn::Node* self_type,
+                         std::string_view instrumented_function_name, syn::TypePath self_type,
                          Diagnostics* diagnostics) {
-  const Node& sig = item.signature;
+  syn::Signature sig = item.signature;
   TokenStream warnings = args.warnings();
   report_warnings(args, diagnostics);
   // A function that never returns (`-> !`) has no value or error to report: no events, and so
@@ -117,8 +128,8 @@ TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
     args.err_args.reset();
   }
   Evaluation evaluation = choose_evaluation(item, args, diagnostics);
-  if (const Node* declared = declared_return_type(sig)) {
-    evaluation.evaluation.result_span = Span::located_at(node_span(*declared));
+  if (syn::Type declared = declared_return_type(sig)) {
+    evaluation.evaluation.result_span = Span::located_at(declared.span());
   }
   TokenStream body;
   {
@@ -129,16 +140,16 @@ TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
     wrapped.append(fake_return_guard(sig));
     wrapped.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), item.body_tokens);
     wrapped.close(Span::call_site());
-    body = gen_block(wrapped, sig_params(sig), sig_has_qualifier(sig, "async"), std::move(args),
+    body = gen_block(wrapped, sig.params(), sig.has_qualifier("async"), std::move(args),
                      instrumented_function_name, self_type, diagnostics,
                      evaluation.evaluation);
   }
   TokenStream out;
-  for (const Node& attr : item.outer_attributes) syn::print(attr, out);
-  syn::print(item.visibility, out);
+  for (syn::Attribute attr : item.outer_attributes) attr.print(out);
+  item.visibility.print(out);
   emit_signature(sig, out);
   out.open(Delimiter::Brace, item.body_braces.open);
-  for (const Node& attr : item.inner_attributes) syn::print(attr, out);
+  for (syn::Attribute attr : item.inner_attributes) attr.print(out);
   out.append(std::move(warnings));
   out.append(std::move(evaluation.warning));
   out.append(std::move(body));

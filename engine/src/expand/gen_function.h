@@ -28,7 +28,7 @@
 #include "attr/instrument_args.h"
 #include "expand/diagnostics.h"
 #include "expand/maybe_item_fn.h"
-#include "syntax/node.h"
+#include "syntax/views.h"
 #include "tokens/token.h"
 
 namespace lw::expand {
@@ -36,10 +36,10 @@ namespace lw::expand {
 // `self_type` (a path type, or null) is handed on to `gen_block`. The warnings of `args` are
 // reported to `diagnostics` (may be null), as are the errors `gen_block` reports.
 TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
-                         std::string_view instrumented_function_name, const syn::Node* self_type,
+                         std::string_view instrumented_function_name, syn::TypePath self_type,
                          Diagnostics* diagnostics = nullptr);
 
 // The fake-return guard for a signature (exposed for tests); no tokens for `-> !`.
-TokenStream fake_return_guard(const syn::Node& signature);
+TokenStream fake_return_guard(syn::Signature signature);
 
 }  // namespace lw::expand

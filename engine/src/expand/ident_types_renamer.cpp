@@ -6,41 +6,46 @@
 
 namespace lw::expand {
 
-IdentAndTypesRenamer::IdentAndTypesRenamer(std::vector<std::pair<std::string, syn::Node>> types,
-                                           std::vector<std::pair<Token, Token>> idents)
+IdentAndTypesRenamer::IdentAndTypesRenamer(
+    std::vector<std::pair<std::string, syn::TypePath>> types,
+    std::vector<std::pair<Token, Token>> idents)
     : type_replacements(std::move(types)), ident_replacements(std::move(idents)) {
   for (size_t i = 0; i < ident_replacements.size(); ++i) {
     ident_index_[ident_replacements[i].first.ident_text()].push_back(i);
   }
 }
 
-void IdentAndTypesRenamer::visit_ident(Token& ident) {
+void IdentAndTypesRenamer::ident(const Token& ident, TokenStream& out) {
   // The pairs in order, each on the result of the one before: from the pair just applied, the
   // next one that looks for the identifier's current text.
+  const Token* current = &ident;
   size_t next = 0;
   for (;;) {
-    auto found = ident_index_.find(ident.ident_text());
-    if (found == ident_index_.end()) return;
+    auto found = ident_index_.find(current->ident_text());
+    if (found == ident_index_.end()) break;
     const std::vector<size_t>& at = found->second;
     auto it = std::lower_bound(at.begin(), at.end(), next);
-    if (it == at.end()) return;
-    ident = ident_replacements[*it].second;
+    if (it == at.end()) break;
+    current = &ident_replacements[*it].second;
     next = *it + 1;
   }
+  out.push(*current);
 }
 
-void IdentAndTypesRenamer::visit_type(syn::Node& ty) {
+bool IdentAndTypesRenamer::replace(syn::SyntaxView node, TokenStream& out) {
+  if (!node.is_type()) return false;
+  syn::SyntaxView current = node;
   for (const auto& [name, replacement] : type_replacements) {
-    if (ty.kind == syn::NodeKind::TypePath && path_to_string(ty) == name) ty = replacement;
+    if (current.is(syn::NodeKind::TypePath) && path_to_string(current) == name) {
+      current = replacement;
+    }
   }
+  current.print(out);
+  return true;
 }
 
-void IdentAndTypesRenamer::apply(syn::Node& expr) {
-  if (syn::is_type_kind(expr.kind)) {
-    visit_type(expr);
-  } else {
-    walk(expr);
-  }
+TokenStream IdentAndTypesRenamer::apply(syn::SyntaxView expr) {
+  return syn::rewritten(expr, *this);
 }
 
 }  // namespace lw::expand

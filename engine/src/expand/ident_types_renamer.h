@@ -1,6 +1,7 @@
 // Renaming identifiers and replacing whole path types inside an expression: how the values of
 // custom fields are made to read the variables that hold the parameters (`self` becomes
 // `_self` in an inner function of an async-trait style method, `Self` its implementing type).
+// The expression is not changed: the renamer writes its tokens anew, renamed.
 #pragma once
 
 #include <string>
@@ -8,30 +9,32 @@
 #include <utility>
 #include <vector>
 
-#include "syntax/node.h"
-#include "syntax/visit.h"
+#include "syntax/rewrite.h"
+#include "syntax/views.h"
+#include "tokens/token.h"
 
 namespace lw::expand {
 
-class IdentAndTypesRenamer : public syn::VisitorMut {
+class IdentAndTypesRenamer : public syn::Rewriter {
  public:
-  // (type name as `path_to_string` renders it, the path type that replaces it)
-  std::vector<std::pair<std::string, syn::Node>> type_replacements;
+  // (type name as `path_to_string` renders it, the path type that replaces it); the
+  // replacements' trees must outlive the renamer's use
+  const std::vector<std::pair<std::string, syn::TypePath>> type_replacements;
   // (identifier to look for, replacement identifier); fixed at construction, which indexes it
   const std::vector<std::pair<Token, Token>> ident_replacements;
 
-  IdentAndTypesRenamer(std::vector<std::pair<std::string, syn::Node>> types,
+  IdentAndTypesRenamer(std::vector<std::pair<std::string, syn::TypePath>> types,
                        std::vector<std::pair<Token, Token>> idents);
 
   // Every pair is tried in order, each on the result of the one before: an identifier whose
   // text equals the first member becomes a copy of the second (text and span).
-  void visit_ident(Token& ident) override;
-  // A path type whose rendered path equals a name is replaced whole by a copy of its path
-  // type; the renamer never looks inside a type.
-  void visit_type(syn::Node& ty) override;
+  void ident(const Token& ident, TokenStream& out) override;
+  // A path type whose rendered path equals a name is replaced whole by its path type's
+  // tokens; the renamer never looks inside a type.
+  bool replace(syn::SyntaxView node, TokenStream& out) override;
 
-  // Applies the renamer to a whole expression, in place.
-  void apply(syn::Node& expr);
+  // The tokens of a whole expression (or type), renamed.
+  TokenStream apply(syn::SyntaxView expr);
 
  private:
   // For each text that some pair looks for, the positions of those pairs in

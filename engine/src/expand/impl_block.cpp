@@ -9,41 +9,27 @@
 #include "expand/gen_function.h"
 #include "expand/params.h"
 #include "expand/span_construction.h"
-#include "expand/syntax_access.h"
 #include "syntax/explicit_groups.h"
+#include "syntax/fragments.h"
 #include "syntax/grammar.h"
+#include "syntax/rewrite.h"
 #include "tokens/quote.h"
 
 namespace lw::expand {
 
-using syn::Node;
-using syn::NodeKind;
-
 namespace {
 
 // Whether an attribute's path ends in `instrument`: the attribute itself, by any path.
-bool is_instrument_attr(const Node& attr) {
-  const Node* meta = attr.child(NodeKind::Meta);
-  const Node* path = meta ? meta->child(NodeKind::Path) : nullptr;
+bool is_instrument_attr(syn::Attribute attr) {
+  syn::Path path = attr.path();
   if (!path) return false;
-  std::vector<const Node*> segments = path_segments(*path);
-  const Token* last = segments.empty() ? nullptr : segment_ident(*segments.back());
+  syn::ViewList<syn::PathSegment> segments = path.segments();
+  const Token* last = segments.empty() ? nullptr : segments.back().ident();
   return last && last->ident_text() == "instrument";
 }
 
 // The type an impl block implements for (a path type), or null.
-const Node* impl_self_type(const Node& head) {
-  std::vector<const Node*> types;
-  bool has_for = false;
-  for (const auto& e : head.children) {
-    if (e.node && syn::is_type_kind(e.node->kind)) types.push_back(e.node.get());
-    if (!e.node && e.token.is_ident("for")) has_for = true;
-  }
-  const Node* self = nullptr;
-  if (has_for && types.size() == 2) self = types[1];
-  if (!has_for && types.size() == 1) self = types[0];
-  return self && self->kind == NodeKind::TypePath ? self : nullptr;
-}
+syn::TypePath impl_self_type(syn::ItemImpl head) { return head.self_ty().try_as<syn::TypePath>(); }
 
 // A method that the block instruments.
 struct InstrumentedMethod {
@@ -56,37 +42,37 @@ struct InstrumentedMethod {
 
 // The method at `item`, if the block instruments it: a method with a body, no `const fn`,
 // without an attribute `instrument` of its own.
-std::optional<InstrumentedMethod> method_of(ImplBlock::Item& item, size_t at,
-                                            const Node* self_type) {
-  const Node* sig = nullptr;
-  std::vector<const Node*> attrs;
+std::optional<InstrumentedMethod> method_of(const ImplBlock::Item& item, size_t at,
+                                            syn::TypePath self_type) {
+  syn::Signature sig;
+  std::vector<syn::Attribute> attrs;
+  syn::ItemFn parsed_fn;
   if (item.parsed) {
-    if (item.parsed->kind != NodeKind::ItemFn || !item.parsed->child(NodeKind::Block)) {
-      return std::nullopt;
-    }
-    sig = item.parsed->child(NodeKind::Signature);
-    attrs = attributes(*item.parsed);
+    parsed_fn = item.parsed.root().try_as<syn::ItemFn>();
+    if (!parsed_fn || !parsed_fn.block()) return std::nullopt;
+    sig = parsed_fn.sig();
+    for (syn::Attribute a : parsed_fn.attrs()) attrs.push_back(a);
   } else {
-    sig = &item.method->signature;
-    for (const Node& a : item.method->outer_attributes) attrs.push_back(&a);
+    sig = item.method->signature;
+    attrs = item.method->outer_attributes;
   }
-  if (!sig || sig_has_qualifier(*sig, "const")) return std::nullopt;
-  for (const Node* a : attrs) {
-    if (is_instrument_attr(*a)) return std::nullopt;
+  if (!sig || sig.has_qualifier("const")) return std::nullopt;
+  for (syn::Attribute a : attrs) {
+    if (is_instrument_attr(a)) return std::nullopt;
   }
   InstrumentedMethod m;
   m.item = at;
-  const Token* ident = sig_ident(*sig);
+  const Token* ident = sig.ident();
   m.name = ident ? ident->ident_text() : std::string();
-  ParamList params = sig_params(*sig);
+  ParamList params = sig.params();
   bool has_self_type = false;
-  if (item.parsed) m.async = AsyncInfo::from_fn(*item.parsed);
+  if (parsed_fn) m.async = AsyncInfo::from_fn(parsed_fn);
   if (m.async) {
     if (const auto* inner = m.async->shape.inner_function()) {
       // The inner `async fn` records its own parameters; `Self` cannot be named inside it.
-      if (!m.async->self_type && self_type) m.async->self_type = *self_type;
-      params = sig_params(*inner->item_fn->child(NodeKind::Signature));
-      has_self_type = m.async->self_type.has_value();
+      if (!m.async->self_type && self_type) m.async->self_type = self_type;
+      params = inner->item_fn.sig().params();
+      has_self_type = !m.async->self_type.is_null();
     }
   }
   for (const RecordedParam& r : recorded_params(params, has_self_type)) {
@@ -107,35 +93,31 @@ attr::InstrumentArgs method_args(const attr::InstrumentArgs& args, const Instrum
   return out;
 }
 
-size_t token_count(const Node& n) { return syn::to_tokens(n).size(); }
-
 // The instrumented method. `default` (which the function model does not hold) goes back after
 // the outer attributes and the visibility, where the expansion writes them first.
-TokenStream gen_method(ImplBlock::Item& item, InstrumentedMethod& m, attr::InstrumentArgs args,
-                       Diagnostics* diagnostics) {
+TokenStream gen_method(const ImplBlock::Item& item, InstrumentedMethod& m,
+                       attr::InstrumentArgs args, Diagnostics* diagnostics) {
   if (item.method) {
-    return gen_function(item.method->as_ref(), std::move(args), m.name, nullptr, diagnostics);
+    return gen_function(item.method->as_ref(), std::move(args), m.name, syn::TypePath(),
+                        diagnostics);
   }
-  Node& fn = *item.parsed;
-  const Token* default_kw = fn.token_ident("default");
+  auto fn = item.parsed.root().cast<syn::ItemFn>();
+  const Token* default_kw = fn.defaultness();
   std::optional<Token> kept_default;
   size_t prefix = 0;
   if (default_kw) {
     kept_default = *default_kw;
-    for (const auto& e : fn.children) {
-      if (!e.node) continue;
-      if ((e.node->kind == NodeKind::Attribute && !attr_is_inner(*e.node)) ||
-          e.node->kind == NodeKind::Visibility) {
-        prefix += token_count(*e.node);
-      }
+    for (syn::Attribute a : fn.attrs()) {
+      if (!a.is_inner()) prefix += a.token_count();
     }
+    prefix += fn.vis().token_count();
   }
   TokenStream out;
   if (m.async) {
     out = gen_async(std::move(*m.async), std::move(args), m.name, diagnostics);
   } else {
-    MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(fn));
-    out = gen_function(f.as_ref(), std::move(args), m.name, nullptr, diagnostics);
+    MaybeItemFn f = MaybeItemFn::from_item_fn(fn);
+    out = gen_function(f.as_ref(), std::move(args), m.name, syn::TypePath(), diagnostics);
   }
   if (!kept_default) return out;
   const Token* t = out.tokens().data();
@@ -149,29 +131,43 @@ TokenStream gen_method(ImplBlock::Item& item, InstrumentedMethod& m, attr::Instr
 
 // A method whose body did not parse, as written.
 void print_as_written(const MaybeItemFn& f, TokenStream& out) {
-  for (const Node& a : f.outer_attributes) syn::print(a, out);
-  syn::print(f.visibility, out);
-  syn::print(f.signature, out);
-  for (const Node& a : f.inner_attributes) syn::print(a, out);
+  for (syn::Attribute a : f.outer_attributes) a.print(out);
+  f.visibility.print(out);
+  f.signature.print(out);
+  for (syn::Attribute a : f.inner_attributes) a.print(out);
   out.append_group(Delimiter::Brace, f.body_braces.open, f.body_braces.close, f.body_tokens);
 }
 
+// Writes the impl block's head: its own attributes as written, the rest with the invisible
+// groups a place of the expansion's own making needs (the head stands at the top of the
+// answer).
+class HeadWriter : public syn::Rewriter {
+ public:
+  explicit HeadWriter(syn::SyntaxView head) : attrs_(head.attrs()) {}
+  bool replace(syn::SyntaxView node, TokenStream& out) override {
+    for (syn::Attribute a : attrs_) {
+      if (node == a) {
+        a.print(out);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  syn::ViewList<syn::Attribute> attrs_;
+};
+
 }  // namespace
 
-bool ImplBlock::starts(const TokenStream& item) {
-  syn::ParseState state;
-  syn::Parser p(item, state);
-  Node scratch(NodeKind::ItemImpl);
-  if (!syn::parse_outer_attrs(p, scratch).ok() || !syn::parse_visibility(p).ok()) return false;
-  return syn::peek_impl(p);
-}
+bool ImplBlock::starts(const TokenStream& item) { return syn::starts_impl_block(item); }
 
 Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
   if (head_read) *head_read = false;
   syn::ParseState state;
   syn::Parser p(item, state);
   ImplBlock block;
-  LW_TRY(block.head, syn::parse_impl_head(p));
+  LW_TRY(block.head, syn::as_tree(p, syn::parse_impl_head(p)));
   if (!p.peek_group(Delimiter::Brace)) return p.error("expected curly braces");
   const Token* open = p.peek();
   const Token& close = open[open->match];
@@ -185,10 +181,11 @@ Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
   {
     syn::ParseState inner_state;
     syn::Parser inner(content, close, inner_state);
-    Node holder(NodeKind::ItemImpl);
-    LW_TRY_STATUS(syn::parse_inner_attrs(inner, holder));
-    for (auto& e : holder.children) block.inner_attributes.push_back(std::move(*e.node));
-    content = inner.position();
+    LW_TRY(block.inner_attribute_list, syn::as_tree(inner, syn::parse_inner_attr_list(inner)));
+    for (syn::Attribute a : block.inner_attribute_list.root().attrs()) {
+      block.inner_attributes.push_back(a);
+    }
+    content = inner.position().cursor;
   }
   // Item by item, each with a parse state of its own: an item counts as parsed only if no
   // group inside it left tokens unread.
@@ -196,9 +193,9 @@ Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
     ImplBlock::Item it;
     syn::ParseState whole_state;
     syn::Parser whole(content, close, whole_state);
-    Expected<syn::NodePtr> parsed = syn::parse_item(whole, syn::ItemContext::Impl);
+    Expected<syn::Tree> parsed = syn::as_tree(whole, syn::parse_item(whole, syn::ItemContext::Impl));
     if (parsed.ok() && !whole_state.leftover) {
-      content = whole.position();
+      content = whole.position().cursor;
       it.parsed = std::move(parsed).value();
       block.items.push_back(std::move(it));
       continue;
@@ -208,7 +205,7 @@ Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
     syn::Parser method(content, close, method_state);
     Expected<MaybeItemFn> f = MaybeItemFn::parse(method);
     if (!f.ok() || method_state.leftover) return error;
-    content = method.position();
+    content = method.position().cursor;
     it.method = std::move(f).value();
     block.items.push_back(std::move(it));
   }
@@ -217,7 +214,7 @@ Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
 
 TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
                            Diagnostics* diagnostics) {
-  const Node* self_type = impl_self_type(*block.head);
+  syn::TypePath self_type = impl_self_type(block.head.root().cast<syn::ItemImpl>());
   std::vector<std::optional<InstrumentedMethod>> methods;
   std::unordered_set<std::string> recorded;  // what some method records
   methods.reserve(block.items.size());
@@ -231,23 +228,16 @@ TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
       [&recorded](const std::string& text) { return recorded.contains(text); });
 
   TokenStream out;
-  for (const auto& e : block.head->children) {
-    if (!e.node) {
-      out.push(e.token);
-    } else if (e.node->kind == NodeKind::Attribute) {
-      syn::print(*e.node, out);
-    } else {
-      syn::print_explicit(*e.node, out);  // at the top of the answer, a place of its own
-    }
-  }
+  HeadWriter head_writer(block.head.root());
+  syn::rewrite_explicit(block.head.root(), head_writer, out);
   out.open(Delimiter::Brace, block.body_braces.open);
-  for (const Node& a : block.inner_attributes) syn::print(a, out);
+  for (syn::Attribute a : block.inner_attributes) a.print(out);
   for (size_t i = 0; i < block.items.size(); ++i) {
-    ImplBlock::Item& item = block.items[i];
+    const ImplBlock::Item& item = block.items[i];
     if (methods[i]) {
       out.append(gen_method(item, *methods[i], method_args(args, *methods[i]), diagnostics));
     } else if (item.parsed) {
-      syn::print_explicit(*item.parsed, out);  // in braces made anew
+      item.parsed.root().print_explicit(out);  // in braces made anew
     } else {
       print_as_written(*item.method, out);
     }

@@ -36,7 +36,7 @@
 #include "attr/instrument_args.h"
 #include "expand/diagnostics.h"
 #include "expand/maybe_item_fn.h"
-#include "syntax/node.h"
+#include "syntax/views.h"
 #include "tokens/error.h"
 #include "tokens/token.h"
 
@@ -45,11 +45,12 @@ namespace lw::expand {
 struct ImplBlock {
   // The outer attributes, the visibility and everything up to the braces of the items (an
   // ItemImpl node without them).
-  syn::NodePtr head;
+  syn::Tree head;
   DelimSpan body_braces;
-  std::vector<syn::Node> inner_attributes;  // `#![...]` at the start of the braces
+  syn::Tree inner_attribute_list;             // holds the inner attributes:
+  std::vector<syn::Attribute> inner_attributes;  // `#![...]` at the start of the braces
   struct Item {
-    syn::NodePtr parsed;                // an item parsed completely, or null:
+    syn::Tree parsed;                   // an item parsed completely, or empty:
     std::optional<MaybeItemFn> method;  // a method whose body did not parse
   };
   std::vector<Item> items;

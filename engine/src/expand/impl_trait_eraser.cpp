@@ -1,23 +1,19 @@
 #include "expand/impl_trait_eraser.h"
 
-#include "expand/syntax_access.h"
-
 namespace lw::expand {
 
-void ImplTraitEraser::visit_type(syn::Node& ty) {
-  if (ty.kind != syn::NodeKind::TypeImplTrait) {
-    walk(ty);
-    return;
-  }
-  syn::Node infer(syn::NodeKind::TypeInfer);
-  infer.add(Token::ident("_", node_span(ty)));
-  ty = std::move(infer);
+bool ImplTraitEraser::replace(syn::SyntaxView node, TokenStream& out) {
+  if (!node.is(syn::NodeKind::TypeImplTrait)) return false;
+  out.push(Token::ident("_", node.span()));
+  erased_ = true;
+  return true;
 }
 
-syn::Node erase_impl_trait(const syn::Node& ty) {
-  syn::Node copy = ty;
-  ImplTraitEraser().apply(copy);
-  return copy;
+TokenStream erase_impl_trait(syn::Type ty, bool* changed) {
+  ImplTraitEraser eraser;
+  TokenStream out = syn::rewritten(ty, eraser);
+  if (changed) *changed = eraser.erased();
+  return out;
 }
 
 }  // namespace lw::expand

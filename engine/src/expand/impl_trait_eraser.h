@@ -2,22 +2,26 @@
 // guard needs: `Result<impl Display, E>` becomes `Result<_, E>`.
 #pragma once
 
-#include "syntax/node.h"
-#include "syntax/visit.h"
+#include "syntax/rewrite.h"
+#include "syntax/views.h"
+#include "tokens/token.h"
 
 namespace lw::expand {
 
-// Applied to a type, changes it in place: an `impl Trait` type becomes the inferred type `_`
-// carrying the span of the replaced type (first token joined with last); nothing inside it is
-// visited. Every other type is walked, so nested ones are erased too; macro tokens are not.
-class ImplTraitEraser : public syn::VisitorMut {
+// The tokens of a type with every `impl Trait` written as the inferred type `_`, carrying the
+// span of the replaced type (first token joined with last); nothing inside it is looked at.
+// Nested types are erased too; macro tokens are not. The type itself is not changed.
+class ImplTraitEraser : public syn::Rewriter {
  public:
-  void visit_type(syn::Node& ty) override;
-  // The entry point for a whole type (the visitor's callbacks only see nested nodes).
-  void apply(syn::Node& ty) { visit_type(ty); }
+  bool replace(syn::SyntaxView node, TokenStream& out) override;
+  // Whether some `impl Trait` was replaced.
+  bool erased() const { return erased_; }
+
+ private:
+  bool erased_ = false;
 };
 
-// A copy of `ty` with every `impl Trait` erased; `ty` is not changed.
-syn::Node erase_impl_trait(const syn::Node& ty);
+// The tokens of `ty`, erased; `changed` (may be null) tells whether anything was.
+TokenStream erase_impl_trait(syn::Type ty, bool* changed = nullptr);
 
 }  // namespace lw::expand

@@ -11,18 +11,14 @@
 #include "expand/gen_function.h"
 #include "expand/impl_block.h"
 #include "expand/maybe_item_fn.h"
-#include "expand/syntax_access.h"
 #include "tokens/quote.h"
 
 namespace lw::expand {
 
 namespace {
 
-using syn::Node;
-using syn::NodeKind;
-
-std::string function_name(const Node& signature) {
-  const Token* ident = sig_ident(signature);
+std::string function_name(syn::Signature signature) {
+  const Token* ident = signature.ident();
   return ident ? ident->ident_text() : std::string();
 }
 
@@ -34,11 +30,12 @@ struct Outcome {
 };
 
 // The precise path past its parse, which cannot fail.
-Outcome expand_item_fn(syn::NodePtr item_fn, attr::InstrumentArgs args,
+Outcome expand_item_fn(syn::Tree item_fn, attr::InstrumentArgs args,
                        Diagnostics* diagnostics) {
-  const Node& sig = *item_fn->child(NodeKind::Signature);
+  auto fn = item_fn.root().cast<syn::ItemFn>();
+  syn::Signature sig = fn.sig();
   std::string name = function_name(sig);
-  if (sig_has_qualifier(sig, "const")) {
+  if (sig.has_qualifier("const")) {
     report(diagnostics, Diagnostic::Severity::Error, kConstFnMessage, Span::call_site());
     // A brace group, not parentheses: in item position `compile_error!(...)` without a `;`
     // makes the compiler report a second error.
@@ -47,11 +44,11 @@ Outcome expand_item_fn(syn::NodePtr item_fn, attr::InstrumentArgs args,
   }
   // Async-trait style functions (a plain fn returning a boxed `async move` block, or calling
   // an inner `async fn`) get the span on their inner future.
-  if (auto info = AsyncInfo::from_fn(*item_fn)) {
+  if (auto info = AsyncInfo::from_fn(fn)) {
     return {gen_async(std::move(*info), std::move(args), name, diagnostics)};
   }
-  MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(*item_fn));
-  return {gen_function(f.as_ref(), std::move(args), name, nullptr, diagnostics)};
+  MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(item_fn));
+  return {gen_function(f.as_ref(), std::move(args), name, syn::TypePath(), diagnostics)};
 }
 
 // The speculative path: the item read with its body left as tokens; never fails (a parse
@@ -61,7 +58,7 @@ Outcome expand_speculative(attr::InstrumentArgs args, const TokenStream& item,
   Expected<MaybeItemFn> f = MaybeItemFn::parse_tokens(item);
   if (!f.ok()) return {error_output(f.error(), diagnostics), false};
   std::string name = function_name(f->signature);
-  return {gen_function(f->as_ref(), std::move(args), name, nullptr, diagnostics)};
+  return {gen_function(f->as_ref(), std::move(args), name, syn::TypePath(), diagnostics)};
 }
 
 // An impl block: its methods instrumented. A block whose items do not read (not even a method
@@ -82,7 +79,7 @@ Outcome expand(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnos
   // The precise path (`instrument_precise`) fails only in its parse, before it uses the
   // arguments or reports anything: after a successful parse the arguments are its own, and
   // otherwise the arguments and the item go to the fallback as they are.
-  Expected<syn::NodePtr> item_fn = parse_item_fn(item);
+  Expected<syn::Tree> item_fn = parse_item_fn(item);
   if (item_fn.ok()) {
     // The syntax tree holds every token of the item: the stream itself is not needed again.
     item = TokenStream();
@@ -127,7 +124,7 @@ TokenStream error_output(const Error& error, Diagnostics* diagnostics) {
 
 Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,
                                          Diagnostics* diagnostics) {
-  LW_TRY(syn::NodePtr item_fn, parse_item_fn(item));
+  LW_TRY(syn::Tree item_fn, parse_item_fn(item));
   return expand_item_fn(std::move(item_fn), std::move(args), diagnostics).tokens;
 }
 

@@ -4,13 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "expand/syntax_access.h"
 #include "tokens/quote.h"
 
 namespace lw::expand {
-
-using syn::Node;
-using syn::NodeKind;
 
 namespace {
 
@@ -23,19 +19,6 @@ constexpr std::array<std::string_view, 30> kValueTypeNames = {
     "NonZeroU128", "NonZeroI128", "NonZeroUsize", "NonZeroIsize", "Wrapping",
 };
 
-// The binding identifier of a PatIdent node (or of the shorthand tokens of a field pattern):
-// the first identifier that is not the `ref` or `mut` (or `box`) in front of it.
-const Token* binding_ident(const Node& n) {
-  for (const auto& e : n.children) {
-    if (e.node) continue;
-    const Token& t = e.token;
-    if (!t.is_ident()) continue;
-    if (t.is_ident("ref") || t.is_ident("mut")) continue;
-    return &t;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 bool is_value_type_name(std::string_view name) {
@@ -43,73 +26,65 @@ bool is_value_type_name(std::string_view name) {
          kValueTypeNames.end();
 }
 
-RecordType RecordType::parse_from_ty(const Node& ty) {
-  const Node* t = &ty;
+RecordType RecordType::parse_from_ty(syn::Type ty) {
+  syn::Type t = ty;
   // References nest: `&&mut u8` is recorded like `u8`.
-  while (t->kind == NodeKind::TypeRef) {
-    const Node* inner = first_type_child(*t);
+  while (auto ref = t.try_as<syn::TypeRef>()) {
+    syn::Type inner = ref.elem();
     if (!inner) return RecordType::Debug;
     t = inner;
   }
-  if (t->kind != NodeKind::TypePath) return RecordType::Debug;
-  const Node* path = path_of(*t);
+  auto path_type = t.try_as<syn::TypePath>();
+  if (!path_type) return RecordType::Debug;
+  syn::Path path = path_type.path();
   if (!path) return RecordType::Debug;
-  std::vector<const Node*> segments = path_segments(*path);
+  syn::ViewList<syn::PathSegment> segments = path.segments();
   if (segments.empty()) return RecordType::Debug;
-  const Token* id = segment_ident(*segments.back());
+  const Token* id = segments.back().ident();
   if (id && is_value_type_name(id->ident_text())) return RecordType::Value;
   return RecordType::Debug;
 }
 
-std::vector<std::pair<Token, RecordType>> param_names(const Node& pattern,
-                                                      RecordType record_type) {
+std::vector<std::pair<Token, RecordType>> param_names(syn::Pat pattern, RecordType record_type) {
   std::vector<std::pair<Token, RecordType>> out;
-  // Depth first, left to right, with an explicit stack. An entry is a pattern node, or the
-  // identifier of a field shorthand that the grammar kept as bare tokens.
+  // Depth first, left to right, with an explicit stack.
   struct Entry {
-    const Node* pat;
-    const Token* ident;
+    syn::Pat pat;
     RecordType rt;
   };
-  std::vector<Entry> stack{{&pattern, nullptr, record_type}};
+  std::vector<Entry> stack{{pattern, record_type}};
   while (!stack.empty()) {
     Entry top = stack.back();
     stack.pop_back();
-    if (!top.pat) {
-      out.emplace_back(*top.ident, top.rt);
-      continue;
-    }
-    const Node& n = *top.pat;
-    switch (n.kind) {
-      case NodeKind::PatIdent:
-        if (const Token* id = binding_ident(n)) out.emplace_back(*id, top.rt);
+    syn::Pat n = top.pat;
+    if (!n) continue;
+    // The element patterns are pushed last first, so that the first is taken first.
+    auto push_reversed = [&stack](const syn::ViewList<syn::Pat>& elems) {
+      for (size_t i = elems.size(); i-- > 0;) stack.push_back({elems[i], RecordType::Debug});
+    };
+    switch (n.kind()) {
+      case syn::NodeKind::PatIdent:
+        if (const Token* id = n.cast<syn::PatIdent>().ident()) out.emplace_back(*id, top.rt);
         break;
-      case NodeKind::PatRef:
-      case NodeKind::PatGroup:  // a macro's `$p:pat`
-        if (const Node* inner = first_pat_child(n)) stack.push_back({inner, nullptr, top.rt});
+      case syn::NodeKind::PatRef:
+        stack.push_back({n.cast<syn::PatRef>().pat(), top.rt});
         break;
-      case NodeKind::PatTuple:
-      case NodeKind::PatTupleStruct:
-        // The element patterns, pushed last first so that the first is taken first.
-        for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) {
-          if (it->node && syn::is_pat_kind(it->node->kind)) {
-            stack.push_back({it->node.get(), nullptr, RecordType::Debug});
-          }
+      case syn::NodeKind::PatGroup:  // a macro's `$p:pat`
+        stack.push_back({n.cast<syn::PatGroup>().pat(), top.rt});
+        break;
+      case syn::NodeKind::PatTuple:
+        push_reversed(n.cast<syn::PatTuple>().elems());
+        break;
+      case syn::NodeKind::PatTupleStruct:
+        push_reversed(n.cast<syn::PatTupleStruct>().elems());
+        break;
+      case syn::NodeKind::PatStruct: {
+        syn::ViewList<syn::PatField> fields = n.cast<syn::PatStruct>().fields();
+        for (size_t i = fields.size(); i-- > 0;) {
+          stack.push_back({fields[i].pat(), RecordType::Debug});
         }
         break;
-      case NodeKind::PatStruct:
-        for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) {
-          if (!it->node || it->node->kind != NodeKind::PatField) continue;
-          const Node& field = *it->node;
-          if (const Node* sub = first_pat_child(field)) {
-            stack.push_back({sub, nullptr, RecordType::Debug});
-          } else if (!field.token_ident("box")) {
-            if (const Token* id = binding_ident(field)) {
-              stack.push_back({nullptr, id, RecordType::Debug});
-            }
-          }
-        }
-        break;
+      }
       default:
         break;
     }
@@ -117,26 +92,25 @@ std::vector<std::pair<Token, RecordType>> param_names(const Node& pattern,
   return out;
 }
 
-bool param_is_conditional(const Node& param) {
-  for (const Node* attr : attributes(param)) {
-    if (attr_is_named(*attr, "cfg") || attr_is_named(*attr, "cfg_attr")) return true;
+bool param_is_conditional(syn::SyntaxView param) {
+  for (syn::Attribute attr : param.attrs()) {
+    if (attr.is_named("cfg") || attr.is_named("cfg_attr")) return true;
   }
   return false;
 }
 
-std::vector<RecordedParam> recorded_params(const std::vector<const Node*>& params,
-                                           bool has_self_type) {
+std::vector<RecordedParam> recorded_params(const ParamList& params, bool has_self_type) {
   std::vector<RecordedParam> out;
-  for (const Node* param : params) {
-    const bool conditional = param_is_conditional(*param);
+  for (syn::SyntaxView param : params) {
+    const bool conditional = param_is_conditional(param);
     std::vector<std::pair<Token, RecordType>> names;
-    if (param->kind == NodeKind::Receiver) {
-      names.emplace_back(Token::ident("self", node_span(*param)), RecordType::Debug);
-    } else if (param->kind == NodeKind::FnParam) {
-      const Node* pat = param_pat(*param);
-      const Node* ty = param_type(*param);
+    if (param.is(syn::NodeKind::Receiver)) {
+      names.emplace_back(Token::ident("self", param.span()), RecordType::Debug);
+    } else if (auto typed = param.try_as<syn::FnParam>()) {
+      syn::Pat pat = typed.pat();
+      syn::Type ty = typed.ty();
       if (!pat || !ty) continue;
-      names = param_names(*pat, RecordType::parse_from_ty(*ty));
+      names = param_names(pat, RecordType::parse_from_ty(ty));
     } else {
       continue;  // a parameter without a pattern binds nothing
     }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "syntax/node.h"
+#include "syntax/views.h"
 #include "tokens/token.h"
 
 namespace lw::expand {
@@ -21,7 +21,7 @@ struct RecordType {
 
   // From a declared type alone: a path type whose last segment is one of the value-type names
   // gives Value, a reference gives what its referenced type gives, anything else Debug.
-  static RecordType parse_from_ty(const syn::Node& ty);
+  static RecordType parse_from_ty(syn::Type ty);
 
   friend constexpr bool operator==(RecordType a, RecordType b) = default;
 };
@@ -33,7 +33,7 @@ bool is_value_type_name(std::string_view name);
 // identifier patterns give their identifier with `record_type`, reference patterns and
 // invisible groups (a macro's `$p:pat`) pass `record_type` through, the elements of struct, tuple and tuple-struct patterns are recorded
 // with RecordType::Debug, every other pattern binds nothing that is recorded.
-std::vector<std::pair<Token, RecordType>> param_names(const syn::Node& pattern,
+std::vector<std::pair<Token, RecordType>> param_names(syn::Pat pattern,
                                                       RecordType record_type);
 
 struct RecordedParam {
@@ -45,15 +45,18 @@ struct RecordedParam {
   bool conditional = false;
 };
 
+// A function's parameters: Receiver, FnParam and BareParam nodes (`Signature::params()`).
+using ParamList = syn::ViewList<syn::SyntaxView>;
+
 // Whether a parameter (Receiver, FnParam or BareParam node) carries a `cfg` or `cfg_attr`
 // attribute.
-bool param_is_conditional(const syn::Node& param);
+bool param_is_conditional(syn::SyntaxView param);
 
 // The bindings of a parameter list (Receiver, FnParam and BareParam nodes), in order. A
 // receiver is recorded as `self` with the span of the whole receiver. With `has_self_type`, a
 // binding named `_self` is exposed as `self` (spanned like `_self`). Bindings of conditional
 // parameters are among them, marked.
-std::vector<RecordedParam> recorded_params(const std::vector<const syn::Node*>& params,
+std::vector<RecordedParam> recorded_params(const ParamList& params,
                                            bool has_self_type);
 
 // `a = a`, or `b = ::logweave::field::debug(&b)`; generated tokens carry the call-site span.

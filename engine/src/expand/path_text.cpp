@@ -1,17 +1,27 @@
 #include "expand/path_text.h"
 
-#include "expand/syntax_access.h"
-
 namespace lw::expand {
 
-std::string path_to_string(const syn::Node& path) {
+namespace {
+
+syn::Path path_of(syn::SyntaxView n) {
+  if (auto p = n.try_as<syn::Path>()) return p;
+  if (auto t = n.try_as<syn::TypePath>()) return t.path();
+  if (auto e = n.try_as<syn::ExprPath>()) return e.path();
+  if (auto p = n.try_as<syn::PatPath>()) return p.path();
+  return syn::Path();
+}
+
+}  // namespace
+
+std::string path_to_string(syn::SyntaxView path) {
   std::string out;
-  const syn::Node* p = path_of(path);
+  syn::Path p = path_of(path);
   if (!p) return out;
-  std::vector<const syn::Node*> segments = path_segments(*p);
+  syn::ViewList<syn::PathSegment> segments = p.segments();
   out.reserve(segments.size() * 5);
   for (size_t i = 0; i < segments.size(); ++i) {
-    if (const Token* id = segment_ident(*segments[i])) out += id->ident_text();
+    if (const Token* id = segments[i].ident()) out += id->ident_text();
     if (i + 1 < segments.size()) out += "::";
   }
   return out;

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "syntax/node.h"
+#include "syntax/views.h"
 
 namespace lw::expand {
 
-// `path` is a Path node, or a TypePath, ExprPath or PatPath holding one (the qualified self
-// of `<T as Tr>::x` is not rendered). A raw identifier keeps its `r#`.
-std::string path_to_string(const syn::Node& path);
+// `path` is a Path, or a TypePath, ExprPath or PatPath holding one (the qualified self of
+// `<T as Tr>::x` is not rendered); anything else reads "". A raw identifier keeps its `r#`.
+std::string path_to_string(syn::SyntaxView path);
 
 }  // namespace lw::expand

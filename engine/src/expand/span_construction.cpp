@@ -6,7 +6,8 @@
 
 #include "expand/ident_types_renamer.h"
 #include "expand/params.h"
-#include "syntax/explicit_groups.h"
+#include "syntax/fragments.h"
+#include "syntax/grammar.h"
 #include "tokens/quote.h"
 
 namespace lw::expand {
@@ -23,7 +24,7 @@ TokenStream span_name(const attr::InstrumentArgs& args, std::string_view fn_name
 TokenStream follows_from_statements(const attr::InstrumentArgs& args) {
   if (!args.follows_from) return {};
   return quote("for cause in #causes { __logweave_attr_span.follows_from(cause); }",
-               {{"causes", syn::to_tokens_explicit(*args.follows_from)}});
+               {{"causes", args.follows_from->root().tokens_explicit()}});
 }
 
 // The first name of `skip(...)` that no recorded parameter answers to, or null.
@@ -62,24 +63,30 @@ bool is_selected(const RecordedParam& r, const attr::InstrumentArgs& args,
 }
 
 // Rewrites the values of the custom fields so that they read the variables holding the
-// parameters, and `Self` the given self type.
+// parameters, and `Self` the given self type: each value's tokens renamed, parsed again. (A
+// value that would not parse again, which the renaming cannot cause, stays as written.)
 void rewrite_custom_fields(attr::InstrumentArgs& args, const std::vector<RecordedParam>& recorded,
-                           const syn::Node* self_type) {
-  std::vector<std::pair<std::string, syn::Node>> types;
-  if (self_type) types.emplace_back("Self", *self_type);
+                           syn::TypePath self_type) {
+  std::vector<std::pair<std::string, syn::TypePath>> types;
+  if (self_type) types.emplace_back("Self", self_type);
   std::vector<std::pair<Token, Token>> idents;
   idents.reserve(recorded.size());
   for (const RecordedParam& r : recorded) idents.emplace_back(r.exposed_name, r.binding_name);
   IdentAndTypesRenamer renamer(std::move(types), std::move(idents));
   for (auto& item : args.fields->items) {
-    if (item.field.value) renamer.apply(*item.field.value);
+    if (!item.field.value) continue;
+    TokenStream renamed = renamer.apply(item.field.value->root());
+    Expected<syn::Tree> value = syn::parse_tree(renamed, [](syn::Parser& p) {
+      return syn::parse_expr(p);
+    });
+    if (value.ok()) item.field.value = std::move(value).value();
   }
 }
 
 // `parent: ::logweave::span::AsId::as_id(&E),`: the parent's id, taken by the expansion itself
 // in tokens located at E, so that an expression that names no span is reported at E (see
 // attr::borrow_of).
-TokenStream parent_tokens(const syn::Node& parent) {
+TokenStream parent_tokens(syn::SyntaxView parent) {
   TokenStream borrow = attr::borrow_of(parent);
   return quote("parent: #id,",
                {{"id", quote(attr::located_at(borrow), "::logweave::span::AsId::as_id(#borrow)",
@@ -88,8 +95,8 @@ TokenStream parent_tokens(const syn::Node& parent) {
 
 TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
                             const TokenStream& name, const TokenStream& level,
-                            const syn::Node* self_type, Diagnostics* diagnostics) {
-  std::vector<RecordedParam> recorded = recorded_params(params, self_type != nullptr);
+                            syn::TypePath self_type, Diagnostics* diagnostics) {
+  std::vector<RecordedParam> recorded = recorded_params(params, !self_type.is_null());
   if (const Token* bad = unmatched_skip(args, recorded)) {
     report(diagnostics, Diagnostic::Severity::Error, std::string(kSkipError), bad->span);
     return quote(bad->span, "compile_error!(#message)", {{"message", QArg::str(kSkipError)}});
@@ -106,7 +113,7 @@ TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
     custom = args.fields->tokens();
   }
   TokenStream parent;
-  if (args.parent) parent = parent_tokens(*args.parent);
+  if (args.parent) parent = parent_tokens(args.parent->root());
   return quote("::logweave::span!(target: #target, #parent #level, #name, #(#fields,)* #custom)",
                {{"target", target},
                 {"parent", parent},
@@ -120,7 +127,7 @@ TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
 
 SpanPieces build_span_pieces(const ParamList& params, attr::InstrumentArgs& args,
                              std::string_view instrumented_function_name,
-                             const syn::Node* self_type, Diagnostics* diagnostics) {
+                             syn::TypePath self_type, Diagnostics* diagnostics) {
   TokenStream name = span_name(args, instrumented_function_name);
   attr::Level level = args.level_or_default();
   TokenStream level_tokens = level.tokens();

@@ -20,16 +20,14 @@
 #include "attr/instrument_args.h"
 #include "attr/level.h"
 #include "expand/diagnostics.h"
-#include "syntax/node.h"
+#include "expand/params.h"
+#include "syntax/views.h"
 #include "tokens/token.h"
 
 namespace lw::expand {
 
 // The message of the skip error.
 using attr::kSkipErrorMessage;
-
-// A function's parameters: Receiver, FnParam and BareParam nodes, borrowed.
-using ParamList = std::vector<const syn::Node*>;
 
 struct SpanPieces {
   attr::Level level;          // the span's level (the return event's default level)
@@ -39,12 +37,12 @@ struct SpanPieces {
   TokenStream target;         // T, for the events
 };
 
-// Builds the pieces, in the order: name, level, follows-from, span expression (which rewrites
-// the values of `args.fields` in place), target. A skip error is also reported to
+// Builds the pieces, in the order: name, level, follows-from, span expression (which replaces
+// the values of `args.fields` by their rewritten trees), target. A skip error is also reported to
 // `diagnostics` (may be null).
 SpanPieces build_span_pieces(const ParamList& params, attr::InstrumentArgs& args,
                              std::string_view instrumented_function_name,
-                             const syn::Node* self_type, Diagnostics* diagnostics);
+                             syn::TypePath self_type, Diagnostics* diagnostics);
 
 // The span statements G around the pieces.
 TokenStream span_statements(const SpanPieces& pieces);

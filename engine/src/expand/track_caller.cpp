@@ -1,12 +1,8 @@
 #include "expand/track_caller.h"
 
-#include "expand/syntax_access.h"
 #include "tokens/quote.h"
 
 namespace lw::expand {
-
-using syn::Node;
-using syn::NodeKind;
 
 const char* const kTrackCallerWarning =
     "`#[track_caller]` does not reach this function's body: with `ret` or `err`, a body that "
@@ -14,22 +10,20 @@ const char* const kTrackCallerWarning =
     "and there `Location::caller()` and panics report locations in this function, not in its "
     "caller";
 
-const Token* track_caller_attr(const std::vector<Node>& attributes) {
-  for (const Node& attr : attributes) {
-    if (attr_is_inner(attr)) continue;
-    const Node* meta = attr.child(NodeKind::Meta);
+const Token* track_caller_attr(const std::vector<syn::Attribute>& attributes) {
+  for (syn::Attribute attr : attributes) {
+    if (attr.is_inner()) continue;
+    syn::Meta meta = attr.meta();
     if (!meta) continue;
-    if (attr_is_named(attr, "track_caller")) {
-      const Node* path = meta->child(NodeKind::Path);
-      return path ? path->first_token() : nullptr;
+    if (attr.is_named("track_caller")) {
+      syn::Path path = meta.path();
+      return path ? path.first_token() : nullptr;
     }
-    if (!attr_is_named(attr, "cfg_attr")) continue;
+    if (!attr.is_named("cfg_attr")) continue;
     // `cfg_attr(predicate, attr, ...)`: an identifier `track_caller` anywhere in it.
-    const Node* args = meta->child(NodeKind::TokenTrees);
+    syn::TokenTrees args = meta.args();
     if (!args) continue;
-    for (const auto& e : args->children) {
-      if (!e.node && e.token.is_ident("track_caller")) return &e.token;
-    }
+    if (const Token* t = args.find_ident("track_caller")) return t;
   }
   return nullptr;
 }

@@ -7,14 +7,14 @@
 
 #include <vector>
 
-#include "syntax/node.h"
+#include "syntax/views.h"
 #include "tokens/token.h"
 
 namespace lw::expand {
 
 // The `track_caller` identifier of `#[track_caller]` among the attributes, or of a
 // `#[cfg_attr(.., track_caller)]` (which may hold it); null when there is neither.
-const Token* track_caller_attr(const std::vector<syn::Node>& attributes);
+const Token* track_caller_attr(const std::vector<syn::Attribute>& attributes);
 
 // The warning that the body runs in a closure, as a block whose tokens all carry `at`: the use
 // of a deprecated local constant, which the compiler reports as a warning there.

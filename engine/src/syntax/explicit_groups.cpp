@@ -1,5 +1,7 @@
 #include "syntax/explicit_groups.h"
 
+#include "syntax/rewrite.h"
+
 #include <vector>
 
 namespace lw::syn {
@@ -75,10 +77,9 @@ bool several_trees(NodeRef inner) {
   return false;
 }
 
-}  // namespace
-
-void print_explicit(NodeRef n, TokenStream& out) {
-  // A loop over an explicit stack, so that a tree of any depth prints.
+// Writes the tokens of `n`; with a rewriter `r`, reached nodes and identifiers go through it.
+// A loop over an explicit stack, so that a tree of any depth is written.
+void write_explicit(NodeRef n, Rewriter* r, TokenStream& out) {
   struct Frame {
     NodeRef node;
     NodeRef::ElementIter at;
@@ -98,15 +99,29 @@ void print_explicit(NodeRef n, TokenStream& out) {
     const Element e = *f.at;
     ++f.at;
     if (e.is_token()) {
-      out.push(*e.token);
+      if (r && e.token->is_ident()) {
+        r->ident(*e.token, out);
+      } else {
+        out.push(*e.token);
+      }
       continue;
     }
     const NodeRef c = e.node();
+    if (r && c.kind() == NodeKind::TokenTrees) {
+      c.print(out);
+      continue;
+    }
     const NodeRef core = group_core(c);
     const bool operand = binds_operand(f.node, c, core, f.first_expr);
     if (is_expr_kind(c.kind())) f.first_expr = false;
+    if (r && r->replace(SyntaxView::of(c), out)) continue;
     if (operand && several_trees(core)) {
       out.open(Delimiter::Parenthesis, c.first_token()->span);
+      if (r && r->replace(SyntaxView::of(core), out)) {
+        out.close(c.last_token()->span);
+        continue;
+      }
+      // `f` is not used after this
       stack.push_back({core, core.elements().begin(), core.elements().end(), true, c.last_token()});
     } else {
       stack.push_back({c, c.elements().begin(), c.elements().end(), true, nullptr});
@@ -114,10 +129,24 @@ void print_explicit(NodeRef n, TokenStream& out) {
   }
 }
 
+}  // namespace
+
+void print_explicit(NodeRef n, TokenStream& out) { write_explicit(n, nullptr, out); }
+
 TokenStream to_tokens_explicit(NodeRef n) {
   TokenStream out;
   print_explicit(n, out);
   return out;
+}
+
+void rewrite_explicit(SyntaxView root, Rewriter& r, TokenStream& out) {
+  const NodeRef n = root.ref();
+  if (!n) return;
+  if (n.kind() == NodeKind::TokenTrees) {
+    n.print(out);
+  } else if (!r.replace(root, out)) {
+    write_explicit(n, &r, out);
+  }
 }
 
 }  // namespace lw::syn

@@ -101,10 +101,23 @@ Error Lookahead::error() const {
 
 // --- Parser ----------------------------------------------------------------------------------
 
-Parser::Parser(const TokenStream& s, ParseState& state) : cur_(s), state_(&state) {}
+Parser::Parser(const TokenStream& s, ParseState& state) : cur_(s), state_(&state) {
+  // A state serves one stream: a parser of another stream starts the state afresh.
+  if (state.base != s.tokens().data()) {
+    state.base = s.tokens().data();
+    state.count = s.size();
+    state.post.clear();
+  }
+}
 
 Parser::Parser(TokenCursor content, const Token& close, ParseState& state)
-    : cur_(content), close_(&close), state_(&state) {}
+    : cur_(content), close_(&close), state_(&state) {
+  // The first parser of a state over a group's content: positions count from it.
+  if (!state.base) {
+    state.base = content.pos;
+    state.count = static_cast<size_t>(content.end - content.pos);
+  }
+}
 
 const Token* Parser::peek(size_t n) const {
   TokenCursor c = cur_;

@@ -74,12 +74,13 @@ class PendingNode {
 
 // Shared by a parser and every parser of a group inside it.
 struct ParseState {
+  ParseState() = default;
   explicit ParseState(const TokenStream& s) : base(s.tokens().data()), count(s.size()) {}
 
   int depth = 0;
   std::optional<Error> leftover;  // first "unexpected token, expected `)`" seen
-  const Token* base;              // the parse's tokens
-  size_t count;
+  const Token* base = nullptr;    // the parse's tokens (set by the first parser of a stream)
+  size_t count = 0;
   std::vector<NodeRec> post;  // the finished nodes, in postorder
 
   // The node `root` and its subtree as a tree, with a copy of its tokens.
@@ -247,6 +248,8 @@ class Parser {
     cur_ = at.cursor;
     state_->post.resize(at.nodes);
   }
+  // Moves the cursor alone (to skip what a reader of its own has read).
+  void reset(TokenCursor c) { cur_ = c; }
 
  private:
   void leave_group(const Parser& inner);

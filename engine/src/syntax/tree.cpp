@@ -5,7 +5,7 @@ namespace lw::syn {
 // --- children --------------------------------------------------------------------------------
 
 NodeRef::ChildIter& NodeRef::ChildIter::operator++() {
-  at_ += t_->nodes()[at_].size;
+  at_ += t_->nodes[at_].size;
   return *this;
 }
 
@@ -49,22 +49,22 @@ Span NodeRef::span() const {
 
 // --- content ---------------------------------------------------------------------------------
 
-NodeRef::ElementIter::ElementIter(const Tree* t, uint32_t pos, uint32_t end, uint32_t child,
+NodeRef::ElementIter::ElementIter(const TreeData* t, uint32_t pos, uint32_t end, uint32_t child,
                                   uint32_t child_end)
     : t_(t), pos_(pos), end_(end), child_(child), child_end_(child_end) {}
 
 bool NodeRef::ElementIter::at_child() const {
-  return child_ < child_end_ && t_->nodes()[child_].first == pos_;
+  return child_ < child_end_ && t_->nodes[child_].first == pos_;
 }
 
 Element NodeRef::ElementIter::operator*() const {
   if (at_child()) return Element{nullptr, t_, child_};
-  return Element{t_->tokens().tokens().data() + pos_, nullptr, 0};
+  return Element{t_->tokens.tokens().data() + pos_, nullptr, 0};
 }
 
 NodeRef::ElementIter& NodeRef::ElementIter::operator++() {
   if (at_child()) {
-    const NodeRec& c = t_->nodes()[child_];
+    const NodeRec& c = t_->nodes[child_];
     pos_ = c.end;
     child_ += c.size;
   } else {
@@ -140,6 +140,14 @@ bool NodeRef::same_as(NodeRef o) const {
   }
   return true;
 }
+
+namespace {
+const TokenStream kNoTokens;
+const std::vector<NodeRec> kNoNodes;
+}  // namespace
+
+const TokenStream& Tree::tokens() const { return d_ ? d_->tokens : kNoTokens; }
+const std::vector<NodeRec>& Tree::nodes() const { return d_ ? d_->nodes : kNoNodes; }
 
 Tree Tree::copy_of(NodeRef n) {
   if (!n) return Tree();

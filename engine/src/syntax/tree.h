@@ -32,13 +32,20 @@ struct NodeRec {
   uint32_t size;   // records of the subtree, this one included
 };
 
-class Tree;
 class NodeRef;
+class SyntaxView;
+
+// What a tree holds: its tokens and its records. A tree owns one in a block of its own, so that
+// moving the tree keeps every reference to its nodes valid.
+struct TreeData {
+  TokenStream tokens;
+  std::vector<NodeRec> nodes;  // preorder, the root first
+};
 
 // One step of a node's content: a token of its own, or a child.
 struct Element {
-  const Token* token = nullptr;  // when a token
-  const Tree* tree = nullptr;    // when a child: its tree and record
+  const Token* token = nullptr;     // when a token
+  const TreeData* tree = nullptr;   // when a child: its tree and record
   uint32_t index = 0;
 
   bool is_token() const { return token != nullptr; }
@@ -50,10 +57,12 @@ struct Element {
 class NodeRef {
  public:
   NodeRef() = default;
-  NodeRef(const Tree* tree, uint32_t index) : tree_(tree), index_(index) {}
+  NodeRef(const TreeData* tree, uint32_t index) : tree_(tree), index_(index) {}
 
   explicit operator bool() const { return tree_ != nullptr; }
-  const Tree& tree() const { return *tree_; }
+  // The same node of the same tree.
+  friend bool operator==(NodeRef a, NodeRef b) { return a.tree_ == b.tree_ && a.index_ == b.index_; }
+  const TreeData* data() const { return tree_; }
   uint32_t index() const { return index_; }
   const NodeRec& rec() const;
   NodeKind kind() const { return rec().kind; }
@@ -72,14 +81,14 @@ class NodeRef {
   // --- children -----------------------------------------------------------------------------
   class ChildIter {
    public:
-    ChildIter(const Tree* t, uint32_t at) : t_(t), at_(at) {}
+    ChildIter(const TreeData* t, uint32_t at) : t_(t), at_(at) {}
     NodeRef operator*() const { return NodeRef(t_, at_); }
     ChildIter& operator++();
     bool operator!=(const ChildIter& o) const { return at_ != o.at_; }
     bool operator==(const ChildIter& o) const { return at_ == o.at_; }
 
    private:
-    const Tree* t_;
+    const TreeData* t_;
     uint32_t at_;
   };
   struct Children {
@@ -105,7 +114,7 @@ class NodeRef {
   // --- content: tokens of its own and children, in order -------------------------------------
   class ElementIter {
    public:
-    ElementIter(const Tree* t, uint32_t pos, uint32_t end, uint32_t child, uint32_t child_end);
+    ElementIter(const TreeData* t, uint32_t pos, uint32_t end, uint32_t child, uint32_t child_end);
     Element operator*() const;
     ElementIter& operator++();
     bool operator!=(const ElementIter& o) const { return !done_at(o); }
@@ -115,7 +124,7 @@ class NodeRef {
     bool at_child() const;
     bool done_at(const ElementIter& o) const { return pos_ == o.pos_ && child_ == o.child_; }
 
-    const Tree* t_;
+    const TreeData* t_;
     uint32_t pos_;        // the next token
     uint32_t end_;        // the node's end
     uint32_t child_;      // the next child record
@@ -142,35 +151,57 @@ class NodeRef {
   bool same_as(NodeRef o) const;
 
  private:
-  const Tree* tree_ = nullptr;
+  const TreeData* tree_ = nullptr;
   uint32_t index_ = 0;
 };
 
+// A tree: it owns its tokens and records; a copy is a copy of both, and a move keeps the
+// references to its nodes valid.
 class Tree {
  public:
   Tree() = default;
   // `nodes` in preorder over `tokens`, the root first.
   Tree(TokenStream tokens, std::vector<NodeRec> nodes)
-      : tokens_(std::move(tokens)), nodes_(std::move(nodes)) {}
+      : d_(new TreeData{std::move(tokens), std::move(nodes)}) {}
+  Tree(const Tree& o) : d_(o.d_ ? new TreeData(*o.d_) : nullptr) {}
+  Tree& operator=(const Tree& o) {
+    if (this != &o) {
+      TreeData* copy = o.d_ ? new TreeData(*o.d_) : nullptr;
+      delete d_;
+      d_ = copy;
+    }
+    return *this;
+  }
+  Tree(Tree&& o) noexcept : d_(o.d_) { o.d_ = nullptr; }
+  Tree& operator=(Tree&& o) noexcept {
+    if (this != &o) {
+      delete d_;
+      d_ = o.d_;
+      o.d_ = nullptr;
+    }
+    return *this;
+  }
+  ~Tree() { delete d_; }
 
-  const TokenStream& tokens() const { return tokens_; }
-  const std::vector<NodeRec>& nodes() const { return nodes_; }
-  bool empty() const { return nodes_.empty(); }
-  // The root (record 0), or none for an empty tree.
-  NodeRef root() const { return nodes_.empty() ? NodeRef() : NodeRef(this, 0); }
-  NodeRef node(uint32_t index) const { return NodeRef(this, index); }
+  explicit operator bool() const { return d_ && !d_->nodes.empty(); }
+  bool empty() const { return !d_ || d_->nodes.empty(); }
+  const TokenStream& tokens() const;
+  const std::vector<NodeRec>& nodes() const;
+  // The root (record 0), or none for an empty tree; `root()` gives it as a view (views.h).
+  NodeRef top() const { return empty() ? NodeRef() : NodeRef(d_, 0); }
+  SyntaxView root() const;
+  NodeRef node(uint32_t index) const { return NodeRef(d_, index); }
 
   // A tree of its own holding a copy of node `n` (of any tree) and its subtree.
   static Tree copy_of(NodeRef n);
 
  private:
-  TokenStream tokens_;
-  std::vector<NodeRec> nodes_;
+  TreeData* d_ = nullptr;
 };
 
-inline const NodeRec& NodeRef::rec() const { return tree_->nodes()[index_]; }
-inline const Token* NodeRef::begin() const { return tree_->tokens().tokens().data() + rec().first; }
-inline const Token* NodeRef::end() const { return tree_->tokens().tokens().data() + rec().end; }
+inline const NodeRec& NodeRef::rec() const { return tree_->nodes[index_]; }
+inline const Token* NodeRef::begin() const { return tree_->tokens.tokens().data() + rec().first; }
+inline const Token* NodeRef::end() const { return tree_->tokens.tokens().data() + rec().end; }
 inline NodeRef Element::node() const { return token ? NodeRef() : NodeRef(tree, index); }
 
 // A tree as a one-line s-expression, for tests and the command-line tool:
@@ -184,6 +215,6 @@ inline NodeRef Element::node() const { return token ? NodeRef() : NodeRef(tree, 
 //   (ExprBinary (ExprPath (Path (PathSegment a))) + (ExprBinary (ExprPath (Path (PathSegment
 //   b))) * (ExprPath (Path (PathSegment c)))))
 std::string debug_tree(NodeRef n);
-inline std::string debug_tree(const Tree& t) { return t.empty() ? "" : debug_tree(t.root()); }
+inline std::string debug_tree(const Tree& t) { return t.empty() ? "" : debug_tree(t.top()); }
 
 }  // namespace lw::syn

@@ -1,38 +1,39 @@
-// The mutable traversal of a syntax tree.
-//
-// `walk` visits every leaf and every nested node in order. A visitor overrides the handling of
-// identifiers (every identifier leaf: path segments, method and field names, pattern bindings,
-// keywords such as `self`) and of types (every node whose kind is a type kind); the default
-// handling of a type walks into it. The tokens of a macro invocation's body (TokenTrees nodes)
-// are never visited.
+// Traversal of a syntax tree: every node in the order of its tokens, with each node's
+// position among the root's tokens, without recursion. Reading only; a change is a rewrite
+// (rewrite.h).
 #pragma once
 
-#include "syntax/node.h"
+#include <cstddef>
+#include <cstdint>
+
+#include "syntax/views.h"
 
 namespace lw::syn {
 
-class VisitorMut {
+// Every node under a root, the root first, in the order of their tokens (preorder), without
+// recursion; each with the position of its first token among the root's tokens.
+//
+//   for (Preorder walk(root); walk.next();) { ... walk.node() ... walk.skip_children(); }
+class Preorder {
  public:
-  virtual ~VisitorMut() = default;
+  explicit Preorder(SyntaxView root);
 
-  virtual void visit_ident(Token& ident) { (void)ident; }
-  // May replace `ty` in place (assign another node to it).
-  virtual void visit_type(Node& ty) { walk(ty); }
-  virtual void visit_node(Node& n) { walk(n); }
-
-  void walk(Node& n) {
-    for (auto& e : n.children) {
-      if (!e.node) {
-        if (e.token.is_ident()) visit_ident(e.token);
-      } else if (e.node->kind == NodeKind::TokenTrees) {
-        continue;
-      } else if (is_type_kind(e.node->kind)) {
-        visit_type(*e.node);
-      } else {
-        visit_node(*e.node);
-      }
-    }
+  // Steps to the next node; false once every node has been visited.
+  bool next();
+  SyntaxView node() const { return SyntaxView::of(NodeRef(root_.data(), current_)); }
+  // How many of the root's tokens stand before the current node's first token.
+  size_t offset() const {
+    return root_.data()->nodes[current_].first - root_.rec().first;
   }
+  // The nodes inside the current one are not visited.
+  void skip_children();
+
+ private:
+  NodeRef root_;
+  uint32_t current_ = 0;  // the current record
+  uint32_t end_ = 0;      // one past the root's last record
+  bool started_ = false;
+  bool descend_ = false;
 };
 
 }  // namespace lw::syn

@@ -34,7 +34,7 @@ namespace lw {
   X("yield")
 #define LW_SEED_WORDS(X)                                                                          \
   X("auto") X("default") X("gen") X("macro_rules") X("pin") X("raw") X("safe") X("union")       \
-  X("builtin") X("deref") X("cfg") X("cfg_attr") X("track_caller") X("instrument") X("doc")    \
+  X("builtin") X("deref") X("cfg") X("cfg_attr") X("track_caller") X("instrument") X("doc") X("inline")    \
   X("allow") X("warn") X("async_trait") X("Box") X("Err") X("Ok") X("None") X("Some")           \
   X("Option") X("Result") X("Level") X("Pin") X("Future") X("std") X("core") X("alloc")         \
   X("boxed") X("logweave") X("logweave_attributes") X("compile_error") X("module_path")         \

@@ -55,7 +55,7 @@ inline std::unique_ptr<Parsed> parse_args(std::string_view text) {
 }
 
 inline std::string text_of(const TokenStream& s) { return canonical_text(s); }
-inline std::string text_of(const syn::Node& n) { return canonical_text(syn::to_tokens(n)); }
+inline std::string text_of(const syn::Tree& t) { return canonical_text(t.root().tokens()); }
 inline std::string text_of(const Level& lv) { return canonical_text(lv.tokens()); }
 inline std::string text_of(const LitStrOrIdent& v) {
   TokenStream s;

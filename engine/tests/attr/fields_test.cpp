@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "attr_test_util.h"
-#include "syntax/visit.h"
+#include "syntax/fragments.h"
+#include "syntax/grammar.h"
+#include "syntax/rewrite.h"
 
 namespace lw::attr {
 namespace {
@@ -138,27 +140,32 @@ TEST(Fields, NameAccess) {
       EXPECT_EQ(n.last_ident()->ident_text(), c.text.substr(c.text.rfind('.') + 1));
     } else {
       EXPECT_EQ(n.first_ident(), nullptr);
-      ASSERT_NE(n.expr(), nullptr);
+      ASSERT_FALSE(n.expr().is_null());
     }
   }
 }
 
-// The span construction rewrites values in place; names and value-less fields stay.
-class Rename : public syn::VisitorMut {
+// The span construction replaces values by rewritten ones (their tokens renamed, parsed
+// again); names and value-less fields stay, and a copy taken before keeps the values it had.
+class Rename : public syn::Rewriter {
  public:
-  void visit_ident(Token& t) override {
-    if (t.is_ident("x")) t.text = "y";
+  void ident(const Token& t, TokenStream& out) override {
+    out.push(t.is_ident("x") ? Token::ident("y", t.span) : t);
   }
 };
 
-TEST(Fields, ValuesCanBeRewrittenInPlace) {
+TEST(Fields, ValuesCanBeReplacedByRewrittenOnes) {
   auto p = parse_args("fields(x = x + 1, ?x, z = f(x))");
   ASSERT_TRUE(p->ok()) << p->error();
   Fields& f = *p->args().fields;
   Fields before = f;
   Rename r;
   for (auto& item : f.items) {
-    if (item.field.value) r.walk(*item.field.value);
+    if (!item.field.value) continue;
+    Expected<syn::Tree> value = syn::parse_tree(syn::rewritten(item.field.value->root(), r),
+                                                [](syn::Parser& q) { return syn::parse_expr(q); });
+    ASSERT_TRUE(value.ok());
+    item.field.value = std::move(value).value();
   }
   EXPECT_EQ(testing::text_of(f.tokens()), "x = :: logweave :: field :: Value :: to_field_value (& (y + 1)) , x = :: logweave :: field :: debug (& x) , z = :: logweave :: field :: Value :: to_field_value (& f (y))");
   EXPECT_EQ(testing::text_of(before.tokens()), "x = :: logweave :: field :: Value :: to_field_value (& (x + 1)) , x = :: logweave :: field :: debug (& x) , z = :: logweave :: field :: Value :: to_field_value (& f (x))");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "attr_test_util.h"
-#include "syntax/visit.h"
 
 namespace lw::attr {
 namespace {
@@ -78,11 +77,6 @@ TEST(InstrumentArgs, AccessorsGiveEqualFreshResultsAndChangeNothing) {
 }
 
 // A copy keeps every member with its spans, and shares nothing with the original.
-class RenameAll : public syn::VisitorMut {
- public:
-  void visit_ident(Token& t) override { t.text = "renamed"; }
-};
-
 TEST(InstrumentArgs, CopyIsDeep) {
   auto p = parse_args(
       "name = \"n\", target = t, parent = p.q, follows_from = c, level = Lv, skip(a), "
@@ -91,19 +85,20 @@ TEST(InstrumentArgs, CopyIsDeep) {
   const std::string before = summary(*p);
   InstrumentArgs copy = p->args();
 
-  // Change the original's expressions and values in place, then drop its members.
+  // The copy's expressions are trees of its own: other nodes, which outlive the original's.
   InstrumentArgs& orig = p->args();
-  RenameAll r;
-  r.walk(*orig.parent);
-  r.walk(*orig.follows_from);
-  r.walk(*orig.fields->items[0].field.value);
+  EXPECT_FALSE(copy.parent->root() == orig.parent->root());
+  EXPECT_FALSE(copy.follows_from->root() == orig.follows_from->root());
+  EXPECT_FALSE(copy.fields->items[0].field.value->root() ==
+               orig.fields->items[0].field.value->root());
+  EXPECT_FALSE(copy.level->path() == orig.level->path());
   orig = InstrumentArgs{};
 
   p->result.emplace(std::move(copy));
   EXPECT_EQ(summary(*p), before);
   const InstrumentArgs& c = p->args();
   EXPECT_EQ(p->pos(c.name->token().span), "1:8");
-  EXPECT_EQ(p->pos(syn::to_tokens(*c.parent).tokens()[2].span), "1:36");
+  EXPECT_EQ(p->pos(c.parent->root().tokens().tokens()[2].span), "1:36");
   EXPECT_EQ(p->pos(c.skips.find("a")->span), "1:74");
   ASSERT_EQ(c.parse_warnings.size(), 1u);
   EXPECT_EQ(p->pos(c.parse_warnings[0].messages[0].start), "1:121");

@@ -94,7 +94,7 @@ TEST(Level, PathKeepsTheUserTokensAndCopiesDeeply) {
   Level copy = *p->args().level;
   p->args().level.reset();
   EXPECT_EQ(copy.kind(), Level::Path);
-  ASSERT_NE(copy.path(), nullptr);
+  ASSERT_FALSE(copy.path().is_null());
   TokenStream s = copy.tokens();
   EXPECT_TRUE(s.same_as(*lex_with_span("Level::DEBUG", Span::call_site())));
   EXPECT_EQ(p->pos(s.tokens().front().span), "1:9");

@@ -43,11 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimpleArg, ExpressionsKeepTheirTokensAndSpans) {
   auto p = parse_args("parent = a.b, follows_from = c");
   ASSERT_TRUE(p->ok()) << p->error();
-  TokenStream parent = syn::to_tokens(*p->args().parent);
+  TokenStream parent = p->args().parent->root().tokens();
   ASSERT_EQ(parent.size(), 3u);
   EXPECT_EQ(p->pos(parent.tokens()[0].span), "1:10");
   EXPECT_EQ(p->pos(parent.tokens()[2].span), "1:12");
-  EXPECT_EQ(p->pos(syn::to_tokens(*p->args().follows_from).tokens()[0].span), "1:30");
+  EXPECT_EQ(p->pos(p->args().follows_from->root().tokens().tokens()[0].span), "1:30");
 }
 
 TEST(SimpleArg, ReadersStopAfterTheValue) {
@@ -60,8 +60,7 @@ TEST(SimpleArg, ReadersStopAfterTheValue) {
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(n->value.token().text.view(), "a");
   EXPECT_TRUE(p.peek_punct(","));
-  Sink sink;
-  p.bump(sink.node);
+  p.bump();
   auto e = ExprArg<kw::parent>::parse(p);
   ASSERT_TRUE(e.ok());
   EXPECT_EQ(testing::text_of(e->value), "x");

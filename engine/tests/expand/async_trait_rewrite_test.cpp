@@ -20,7 +20,7 @@ std::string rewrite(const std::string& source, const char* args,
                     Diagnostics* diagnostics = nullptr) {
   ParsedItem p = parse_item_source(source);
   if (!p.item) return "<does not parse>";
-  std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);
+  std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.fn());
   if (!info) return "<not detected>";
   return text_of(gen_async(std::move(*info), testing::args_of(args), "f", diagnostics));
 }
@@ -116,7 +116,7 @@ TEST(AsyncTraitRewrite, WarningsStandFirstInTheAsyncBlock) {
   auto args_src = testing::lex_source("foo");
   ParsedItem p = parse_item_source("fn f() -> F { Box::pin(async move { 1 }) }");
   ASSERT_TRUE(p.item);
-  std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);
+  std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.fn());
   ASSERT_TRUE(info);
   Diagnostics diags;
   TokenStream out = gen_async(std::move(*info), testing::args_of(*args_src), "f", &diags);
@@ -213,7 +213,7 @@ TEST(AsyncTraitRewrite, OutputOfTheAsyncTraitLibrary) {
 TEST(AsyncTraitRewrite, Spans) {
   ParsedItem p = parse_item_source("fn f() -> F {\n  #[a] Box::pin(#[b] async move { g() });\n}");
   ASSERT_TRUE(p.item);
-  std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);
+  std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.fn());
   ASSERT_TRUE(info);
   TokenStream out = gen_async(std::move(*info), testing::args_of(""), "f");
   const auto& t = out.tokens();

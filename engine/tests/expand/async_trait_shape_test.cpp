@@ -21,13 +21,13 @@ std::string describe(const std::optional<AsyncInfo>& info) {
   if (!info) return "none";
   std::string out;
   if (const auto* b = info->shape.async_block()) {
-    out = (b->boxed ? "boxed " : "block ") + text_of(*b->expr);
+    out = (b->boxed ? "boxed " : "block ") + text_of(b->expr);
     if (info->self_type) out += " UNEXPECTED SELF TYPE";
   } else if (const auto* f = info->shape.inner_function()) {
-    out = "inner " + text_of(*f->item_fn) + " self " +
-          (info->self_type ? text_of(*info->self_type) : std::string("-"));
+    out = "inner " + text_of(f->item_fn) + " self " +
+          (info->self_type ? text_of(info->self_type) : std::string("-"));
   }
-  return out + " @ " + text_of(*info->replaced_statement);
+  return out + " @ " + text_of(info->replaced_statement);
 }
 
 struct Case {
@@ -40,9 +40,9 @@ struct Case {
 void check(const Case& c) {
   ParsedItem p = parse_item_source(c.source);
   ASSERT_TRUE(p.item) << c.source;
-  std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);
+  std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.fn());
   if (info) {
-    EXPECT_EQ(info->outer_function, p.item.get()) << c.source;
+    EXPECT_TRUE(info->outer_function == p.fn()) << c.source;
   }
   std::string want = c.expected;
   if (want != "none") {
@@ -112,13 +112,13 @@ constexpr const char* kLibraryOutput =
 TEST(AsyncTraitShape, OutputOfTheAsyncTraitLibrary) {
   ParsedItem p = parse_item_source(kLibraryOutput);
   ASSERT_TRUE(p.item);
-  std::optional<AsyncInfo> info = AsyncInfo::from_fn(*p.item);
+  std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.fn());
   ASSERT_TRUE(info);
   const auto* block = info->shape.async_block();
   ASSERT_TRUE(block);
   EXPECT_TRUE(block->boxed);
   EXPECT_FALSE(info->self_type);
-  EXPECT_EQ(text_of(*info->replaced_statement).substr(0, 17), "Box :: pin (async");
+  EXPECT_EQ(text_of(info->replaced_statement).substr(0, 17), "Box :: pin (async");
 }
 
 TEST(AsyncTraitShape, InnerFunctionShapes) {

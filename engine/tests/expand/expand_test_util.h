@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "attr/instrument_args.h"
+#include "syntax/fragments.h"
 #include "syntax/grammar.h"
+#include "syntax/views.h"
 #include "tokens/lexer.h"
 #include "tokens/print.h"
 
@@ -59,7 +61,7 @@ inline std::string canon(std::string_view text) {
 }
 
 inline std::string text_of(const TokenStream& s) { return canonical_text(s); }
-inline std::string text_of(const syn::Node& n) { return canonical_text(syn::to_tokens(n)); }
+inline std::string text_of(syn::SyntaxView n) { return canonical_text(n.tokens()); }
 
 // The content of the last top-level group of `s` (the body of an emitted function).
 inline TokenStream last_group_content(const TokenStream& s) {
@@ -77,32 +79,36 @@ inline TokenStream first_trees(const TokenStream& s, size_t n) {
   return TokenStream(std::vector<Token>(begin, c.pos));
 }
 
-// Parses the whole of `src` with `read`; fails the test (and gives null) on an error.
+// Parses the whole of `src` with `read`; fails the test (and gives an empty tree) on an error.
 template <typename F>
-syn::NodePtr parse_or_fail(const TokenStream& toks, F&& read) {
-  Expected<syn::NodePtr> r = syn::parse_all(toks, read);
+syn::Tree parse_or_fail(const TokenStream& toks, F&& read) {
+  Expected<syn::Tree> r = syn::parse_tree(toks, read);
   if (!r.ok()) {
     ADD_FAILURE() << "does not parse: " << canonical_text(toks) << ": " << r.error().first_text();
-    return nullptr;
+    return syn::Tree();
   }
   return std::move(r).value();
 }
 
-inline syn::NodePtr parse_type_node(const TokenStream& toks) {
+inline syn::Tree parse_type_node(const TokenStream& toks) {
   return parse_or_fail(toks, [](syn::Parser& p) { return syn::parse_type(p); });
 }
-inline syn::NodePtr parse_expr_node(const TokenStream& toks) {
+inline syn::Tree parse_expr_node(const TokenStream& toks) {
   return parse_or_fail(toks, [](syn::Parser& p) { return syn::parse_expr(p); });
 }
-inline syn::NodePtr parse_item_node(const TokenStream& toks) {
+inline syn::Tree parse_item_node(const TokenStream& toks) {
   return parse_or_fail(
       toks, [](syn::Parser& p) { return syn::parse_item(p, syn::ItemContext::Module); });
 }
 
+// The function item of a parsed tree (a null view when it is none).
+inline syn::ItemFn item_fn_of(const syn::Tree& t) { return t.root().try_as<syn::ItemFn>(); }
+
 // An item lexed and parsed, with the source its spans point into.
 struct ParsedItem {
   std::unique_ptr<Source> src;
-  syn::NodePtr item;
+  syn::Tree item;
+  syn::ItemFn fn() const { return item_fn_of(item); }
 };
 
 inline ParsedItem parse_item_source(const std::string& source) {

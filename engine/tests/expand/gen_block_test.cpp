@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "expand/syntax_access.h"
 #include "expand_test_util.h"
 
 namespace lw::expand {
@@ -47,8 +46,8 @@ Expanded expand(const char* args, bool async_context, const char* block = "{ bod
                 const SyncEvaluation& evaluation = {}) {
   Expanded e;
   e.block = lex_source(block);
-  e.out = gen_block(e.block->tokens, {}, async_context, testing::args_of(args), "f", nullptr,
-                    nullptr, evaluation);
+  e.out = gen_block(e.block->tokens, {}, async_context, testing::args_of(args), "f",
+                    syn::TypePath(), nullptr, evaluation);
   return e;
 }
 
@@ -297,27 +296,14 @@ TEST(GenBlock, EventsAndResultArmsAreLocatedAtTheResultSpan) {
   }
 }
 
-TEST(GenBlock, ParsedBlockGivesTheSameAsItsTokens) {
-  auto src = lex_source("{ let y = 1; y }");
-  syn::NodePtr block = testing::parse_or_fail(
-      src->tokens, [](syn::Parser& p) { return syn::parse_block(p); });
-  ASSERT_TRUE(block);
-  for (bool async_context : {false, true}) {
-    TokenStream a = gen_block(*block, {}, async_context, testing::args_of("err, ret"), "f", nullptr);
-    TokenStream b =
-        gen_block(src->tokens, {}, async_context, testing::args_of("err, ret"), "f", nullptr);
-    ASSERT_TRUE(a.same_as(b));
-    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a.tokens()[i].span, b.tokens()[i].span);
-  }
-}
-
 TEST(GenBlock, ParametersAreRecorded) {
   auto src = lex_source("fn f(&self, a: u8) {}");
-  syn::NodePtr item = testing::parse_item_node(src->tokens);
+  syn::Tree item = testing::parse_item_node(src->tokens);
   ASSERT_TRUE(item);
-  ParamList params = sig_params(*item->child(syn::NodeKind::Signature));
+  ParamList params = testing::item_fn_of(item).sig().params();
   auto block = lex_source("{}");
-  TokenStream out = gen_block(block->tokens, params, true, testing::args_of(""), "f", nullptr);
+  TokenStream out =
+      gen_block(block->tokens, params, true, testing::args_of(""), "f", syn::TypePath());
   EXPECT_NE(text_of(out).find(canon(
                 "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", "
                 "self = ::logweave::field::debug(&self), a = a,)")),

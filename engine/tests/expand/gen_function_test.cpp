@@ -4,6 +4,7 @@
 
 #include "expand/track_caller.h"
 #include "expand_test_util.h"
+#include "../syntax/syntax_fixture.h"
 
 namespace lw::expand {
 namespace {
@@ -31,13 +32,13 @@ struct Function {
 Function function(const char* source) {
   Function f;
   f.src = lex_source(source);
-  syn::NodePtr item = testing::parse_item_node(f.src->tokens);
-  if (item) f.item = MaybeItemFn::from_item_fn(std::move(*item));
+  syn::Tree item = testing::parse_item_node(f.src->tokens);
+  if (item) f.item = MaybeItemFn::from_item_fn(std::move(item));
   return f;
 }
 
 TokenStream expand(const Function& f, const char* args, Diagnostics* diags = nullptr) {
-  return gen_function(f.item->as_ref(), testing::args_of(args), "f", nullptr, diags);
+  return gen_function(f.item->as_ref(), testing::args_of(args), "f", syn::TypePath(), diags);
 }
 
 TEST(GenFunction, WholeExpansionOfASimpleFunction) {
@@ -76,6 +77,41 @@ TEST(GenFunction, FakeReturnType) {
     ASSERT_TRUE(f.item) << c.source;
     EXPECT_EQ(text_of(fake_return_guard(f.item->signature)), c.type ? canon(guard(c.type)) : "")
         << c.source;
+  }
+}
+
+// The erased type is written for a place of the expansion's own making: an invisible group
+// around a bounded type after `&` becomes parentheses, unless erasing left a single `_` in it.
+TEST(GenFunction, GuardTypeKeepsTheMeaningOfInvisibleGroups) {
+  struct Case {
+    const char* type;  // `$( )` is an invisible group
+    const char* fake;  // the guard's type, an invisible group as `« »`
+  } cases[] = {
+      {"&$(impl A + Send)", "& « _ »"},
+      {"&$(dyn A<impl B> + Send)", "& ( dyn A < _ > + Send )"},
+      {"&$(dyn A + Send)", "& ( dyn A + Send )"},
+      {"Result<$(impl A + Send), E>", "Result < « _ » , E >"},
+      {"Box<$(impl A)>", "Box < « _ » >"},
+  };
+  for (const Case& c : cases) {
+    SpanTable spans;
+    std::string source = std::string("fn f() -> ") + c.type + " {}";
+    syn::Tree item = testing::parse_item_node(syn::testing::with_invisible_groups(source, spans));
+    ASSERT_TRUE(item) << c.type;
+    MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(item));
+    TokenStream g = fake_return_guard(f.signature);
+    std::string words;
+    for (const Token& t : g.tokens()) {
+      if (!words.empty()) words += ' ';
+      if (t.is_open() || t.is_close()) {
+        char d = t.is_open() ? open_char(t.delim) : close_char(t.delim);
+        words += t.delim == Delimiter::None ? (t.is_open() ? "«" : "»") : std::string(1, d);
+      } else {
+        words += t.is_ident() ? t.ident_text() : canonical_text(TokenStream(std::vector<Token>{t}));
+      }
+    }
+    std::string want = std::string("let __logweave_attr_fake_return : ") + c.fake + " = loop";
+    EXPECT_NE(words.find(want), std::string::npos) << c.type << ": " << words;
   }
 }
 
@@ -153,7 +189,8 @@ TEST(GenFunction, UnrecognisedArgumentsBecomeWarningBlocks) {
   ASSERT_TRUE(f.item);
   auto args_src = lex_source("foo");
   Diagnostics diags;
-  TokenStream out = gen_function(f.item->as_ref(), testing::args_of(*args_src), "f", nullptr, &diags);
+  TokenStream out = gen_function(f.item->as_ref(), testing::args_of(*args_src), "f",
+                                 syn::TypePath(), &diags);
   const std::string note =
       "found unrecognized input, expected one of: `name`, string literal, `target`, `parent`, "
       "`follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`";

@@ -16,15 +16,17 @@ struct Case {
   const char* renamed;
 };
 
-// The renamer of an inner function whose receiver became `_self`, in `impl Tr for Foo`.
-IdentAndTypesRenamer self_renamer(Span self_span) {
-  std::vector<std::pair<std::string, syn::Node>> types;
-  auto foo = lex_source("Foo");
-  types.emplace_back("Self", *testing::parse_type_node(foo->tokens));
-  std::vector<std::pair<Token, Token>> idents;
-  idents.emplace_back(Token::ident("self", Span::call_site()), Token::ident("_self", self_span));
-  return IdentAndTypesRenamer(std::move(types), std::move(idents));
-}
+// The renamer of an inner function whose receiver became `_self`, in `impl Tr for Foo`, with
+// the tree of `Foo` it reads.
+struct SelfRenamer {
+  std::unique_ptr<testing::Source> foo_src = lex_source("Foo");
+  syn::Tree foo = testing::parse_type_node(foo_src->tokens);
+  IdentAndTypesRenamer renamer;
+
+  explicit SelfRenamer(Span self_span)
+      : renamer({{"Self", foo.root().cast<syn::TypePath>()}},
+                {{Token::ident("self", Span::call_site()), Token::ident("_self", self_span)}}) {}
+};
 
 TEST(IdentAndTypesRenamer, RenamesIdentifiersAndWholeSelfTypes) {
   const Case cases[] = {
@@ -47,24 +49,24 @@ TEST(IdentAndTypesRenamer, RenamesIdentifiersAndWholeSelfTypes) {
   };
   for (const Case& c : cases) {
     auto src = lex_source(c.expr);
-    syn::NodePtr e = testing::parse_expr_node(src->tokens);
+    syn::Tree e = testing::parse_expr_node(src->tokens);
     ASSERT_TRUE(e) << c.expr;
-    self_renamer(Span::input(99)).apply(*e);
-    EXPECT_EQ(text_of(*e), canon(c.renamed)) << c.expr;
+    TokenStream renamed = SelfRenamer(Span::input(99)).renamer.apply(e.root());
+    EXPECT_EQ(text_of(renamed), canon(c.renamed)) << c.expr;
+    EXPECT_EQ(text_of(e.root()), canon(c.expr)) << "the input changed: " << c.expr;
   }
 }
 
 TEST(IdentAndTypesRenamer, ReplacementTakesTheSpanOfItsIdentifier) {
   auto src = lex_source("a + self.b");
-  syn::NodePtr e = testing::parse_expr_node(src->tokens);
+  syn::Tree e = testing::parse_expr_node(src->tokens);
   ASSERT_TRUE(e);
   Span param_a = Span::input(77);
   std::vector<std::pair<Token, Token>> idents;
   // A pair whose two identifiers have the same text still replaces the span.
   idents.emplace_back(Token::ident("a", Span::call_site()), Token::ident("a", param_a));
   idents.emplace_back(Token::ident("self", Span::call_site()), Token::ident("_self", Span{5, 5}));
-  IdentAndTypesRenamer({}, std::move(idents)).apply(*e);
-  TokenStream out = syn::to_tokens(*e);
+  TokenStream out = IdentAndTypesRenamer({}, std::move(idents)).apply(e.root());
   ASSERT_EQ(text_of(out), canon("a + _self.b"));
   EXPECT_EQ(out.tokens()[0].span, param_a);
   EXPECT_EQ(out.tokens()[2].span, (Span{5, 5}));
@@ -88,25 +90,26 @@ TEST(IdentAndTypesRenamer, LaterPairsSeeEarlierResults) {
   };
   for (const Chain& c : chains) {
     auto src = lex_source("a");
-    syn::NodePtr e = testing::parse_expr_node(src->tokens);
+    syn::Tree e = testing::parse_expr_node(src->tokens);
     ASSERT_TRUE(e);
     std::vector<std::pair<Token, Token>> idents;
     for (const auto& [from, to] : c.pairs) {
       idents.emplace_back(Token::ident(from, Span::call_site()),
                           Token::ident(to, Span::call_site()));
     }
-    IdentAndTypesRenamer({}, std::move(idents)).apply(*e);
-    EXPECT_EQ(text_of(*e), c.a_becomes) << c.pairs.size() << " pairs, first " << c.pairs[0].first;
+    TokenStream out = IdentAndTypesRenamer({}, std::move(idents)).apply(e.root());
+    EXPECT_EQ(text_of(out), c.a_becomes) << c.pairs.size() << " pairs, first " << c.pairs[0].first;
   }
 }
 
 TEST(IdentAndTypesRenamer, EmptyListsChangeNothing) {
   auto src = lex_source("self.f::<Self>(x as Self, |s: Self| s)");
-  syn::NodePtr e = testing::parse_expr_node(src->tokens);
+  syn::Tree e = testing::parse_expr_node(src->tokens);
   ASSERT_TRUE(e);
-  syn::Node before = *e;
-  IdentAndTypesRenamer({}, {}).apply(*e);
-  EXPECT_TRUE(syn::same_as(before, *e));
+  TokenStream out = IdentAndTypesRenamer({}, {}).apply(e.root());
+  TokenStream before = e.root().tokens();
+  ASSERT_TRUE(out.same_as(before));
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out.tokens()[i].span, before.tokens()[i].span);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "expand/async_trait_shape.h"
 #include "expand/gen_function.h"
 #include "expand/span_construction.h"
-#include "expand/syntax_access.h"
 #include "expand_test_util.h"
 
 namespace lw::expand {
@@ -60,14 +59,14 @@ Expanded expand(const Call& c) {
 // What the attribute with `args` makes of `method` standing alone, as the entry dispatches it.
 std::string alone(const std::string& args, const std::string& method) {
   auto src = testing::lex_source(method);
-  syn::NodePtr fn = testing::parse_item_node(src->tokens);
+  syn::Tree fn = testing::parse_item_node(src->tokens);
   if (!fn) return "<no function>";
-  std::string name = sig_ident(*fn->child(syn::NodeKind::Signature))->ident_text();
-  if (auto info = AsyncInfo::from_fn(*fn)) {
+  std::string name = testing::item_fn_of(fn).sig().ident()->ident_text();
+  if (auto info = AsyncInfo::from_fn(testing::item_fn_of(fn))) {
     return text_of(gen_async(std::move(*info), testing::args_of(args), name));
   }
-  MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(*fn));
-  return text_of(gen_function(f.as_ref(), testing::args_of(args), name, nullptr));
+  MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(fn));
+  return text_of(gen_function(f.as_ref(), testing::args_of(args), name, syn::TypePath()));
 }
 
 // The span expression at INFO, from the span's name on (`"f", a = a,)`).

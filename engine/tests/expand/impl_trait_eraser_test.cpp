@@ -37,19 +37,21 @@ TEST(EraseImplTrait, ReplacesEveryImplTraitType) {
   };
   for (const Case& c : cases) {
     auto src = lex_source(c.type);
-    syn::NodePtr ty = testing::parse_type_node(src->tokens);
+    syn::Tree ty = testing::parse_type_node(src->tokens);
     ASSERT_TRUE(ty) << c.type;
-    syn::Node erased = erase_impl_trait(*ty);
+    bool changed = false;
+    TokenStream erased = erase_impl_trait(ty.root().cast<syn::Type>(), &changed);
     EXPECT_EQ(text_of(erased), canon(c.erased)) << c.type;
-    EXPECT_EQ(text_of(*ty), canon(c.type)) << "the input changed: " << c.type;
+    EXPECT_EQ(changed, std::string(c.erased) != c.type) << c.type;
+    EXPECT_EQ(text_of(ty.root()), canon(c.type)) << "the input changed: " << c.type;
   }
 }
 
 TEST(EraseImplTrait, PlaceholderCarriesTheSpanOfTheReplacedType) {
   auto src = lex_source("Box<impl Iterator<Item = u8>>");
-  syn::NodePtr ty = testing::parse_type_node(src->tokens);
+  syn::Tree ty = testing::parse_type_node(src->tokens);
   ASSERT_TRUE(ty);
-  TokenStream out = syn::to_tokens(erase_impl_trait(*ty));
+  TokenStream out = erase_impl_trait(ty.root().cast<syn::Type>());
   // Box < _ >
   ASSERT_EQ(out.size(), 4u);
   const Token& placeholder = out.tokens()[2];

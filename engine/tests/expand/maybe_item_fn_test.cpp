@@ -11,9 +11,9 @@ using testing::canon;
 using testing::lex_source;
 using testing::text_of;
 
-std::string attrs_text(const std::vector<syn::Node>& attrs) {
+std::string attrs_text(const std::vector<syn::Attribute>& attrs) {
   TokenStream s;
-  for (const syn::Node& a : attrs) syn::print(a, s);
+  for (syn::Attribute a : attrs) a.print(s);
   return text_of(s);
 }
 
@@ -28,8 +28,8 @@ Built build(const char* source) {
   Built b;
   b.src = lex_source(source);
   b.from_tokens = MaybeItemFn::parse_tokens(b.src->tokens);
-  syn::NodePtr item = testing::parse_item_node(b.src->tokens);
-  if (item) b.converted = MaybeItemFn::from_item_fn(std::move(*item));
+  syn::Tree item = testing::parse_item_node(b.src->tokens);
+  if (item) b.converted = MaybeItemFn::from_item_fn(std::move(item));
   return b;
 }
 
@@ -72,7 +72,7 @@ TEST(MaybeItemFn, BodyBracesAndSpansAreKept) {
     EXPECT_EQ(f->body_braces.close, t[9].span);
     ASSERT_EQ(f->body_tokens.size(), 1u);
     EXPECT_EQ(f->body_tokens.tokens()[0].span, t[8].span);
-    EXPECT_EQ(syn::to_tokens(f->signature).tokens()[1].span, t[1].span);
+    EXPECT_EQ(f->signature.tokens().tokens()[1].span, t[1].span);
   }
   Built empty = build("fn f() {}");
   ASSERT_TRUE(empty.from_tokens.ok());
@@ -136,8 +136,8 @@ TEST(MaybeItemFn, ViewRefersToTheMembers) {
   MaybeItemFnView v = f.as_ref();
   EXPECT_EQ(&v.outer_attributes, &f.outer_attributes);
   EXPECT_EQ(&v.inner_attributes, &f.inner_attributes);
-  EXPECT_EQ(&v.visibility, &f.visibility);
-  EXPECT_EQ(&v.signature, &f.signature);
+  EXPECT_TRUE(v.visibility == f.visibility);
+  EXPECT_TRUE(v.signature == f.signature);
   EXPECT_EQ(&v.body_braces, &f.body_braces);
   EXPECT_EQ(&v.body_tokens, &f.body_tokens);
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "expand/syntax_access.h"
 #include "expand_test_util.h"
 
 namespace lw::expand {
@@ -15,11 +14,11 @@ using testing::text_of;
 // The field tokens of every recorded parameter of `fn f(PARAMS) {}`, joined by ", ".
 std::string fields_of(const std::string& params, bool has_self_type = false) {
   auto src = lex_source("fn f(" + params + ") {}");
-  syn::NodePtr item = testing::parse_item_node(src->tokens);
+  syn::Tree item = testing::parse_item_node(src->tokens);
   if (!item) return "<does not parse>";
-  const syn::Node* sig = item->child(syn::NodeKind::Signature);
   std::string out;
-  for (const RecordedParam& r : recorded_params(sig_params(*sig), has_self_type)) {
+  for (const RecordedParam& r :
+       recorded_params(testing::item_fn_of(item).sig().params(), has_self_type)) {
     if (!out.empty()) out += " , ";
     if (r.conditional) out += "cfg ";
     out += text_of(field_tokens(r));
@@ -64,9 +63,9 @@ TEST(RecordType, FromTheDeclaredType) {
   };
   for (const Case& c : cases) {
     auto src = lex_source(c.type);
-    syn::NodePtr ty = testing::parse_type_node(src->tokens);
+    syn::Tree ty = testing::parse_type_node(src->tokens);
     ASSERT_TRUE(ty) << c.type;
-    EXPECT_EQ(RecordType::parse_from_ty(*ty), c.expected) << c.type;
+    EXPECT_EQ(RecordType::parse_from_ty(ty.root().cast<syn::Type>()), c.expected) << c.type;
   }
 }
 
@@ -133,9 +132,9 @@ TEST(RecordedParams, UnderscoreSelfAnswersToSelfWithASelfType) {
   EXPECT_EQ(fields_of("__self: u8", true), canon("__self = __self"));
 
   auto src = lex_source("fn f(_self: &Foo) {}");
-  syn::NodePtr item = testing::parse_item_node(src->tokens);
+  syn::Tree item = testing::parse_item_node(src->tokens);
   ASSERT_TRUE(item);
-  auto recorded = recorded_params(sig_params(*item->child(syn::NodeKind::Signature)), true);
+  auto recorded = recorded_params(testing::item_fn_of(item).sig().params(), true);
   ASSERT_EQ(recorded.size(), 1u);
   EXPECT_EQ(recorded[0].exposed_name.ident_text(), "self");
   EXPECT_EQ(recorded[0].binding_name.ident_text(), "_self");
@@ -145,9 +144,9 @@ TEST(RecordedParams, UnderscoreSelfAnswersToSelfWithASelfType) {
 
 TEST(RecordedParams, SpansOfNamesAndGeneratedTokens) {
   auto src = lex_source("fn f(&'a mut self, count: u8, v: Vec<u8>) {}");
-  syn::NodePtr item = testing::parse_item_node(src->tokens);
+  syn::Tree item = testing::parse_item_node(src->tokens);
   ASSERT_TRUE(item);
-  auto recorded = recorded_params(sig_params(*item->child(syn::NodeKind::Signature)), false);
+  auto recorded = recorded_params(testing::item_fn_of(item).sig().params(), false);
   ASSERT_EQ(recorded.size(), 3u);
   // The receiver: a new `self` spanning the whole receiver, `&` to `self`.
   const auto& t = src->tokens.tokens();
@@ -178,12 +177,12 @@ TEST(RecordedParams, SpansOfNamesAndGeneratedTokens) {
 
 TEST(ParamNames, WalksDepthFirstLeftToRight) {
   auto src = lex_source("fn f(S { a: (b, T(c, d)), e }: S) {}");
-  syn::NodePtr item = testing::parse_item_node(src->tokens);
+  syn::Tree item = testing::parse_item_node(src->tokens);
   ASSERT_TRUE(item);
-  auto params = sig_params(*item->child(syn::NodeKind::Signature));
-  const syn::Node* pat = param_pat(*params[0]);
+  ParamList params = testing::item_fn_of(item).sig().params();
+  syn::Pat pat = params[0].cast<syn::FnParam>().pat();
   ASSERT_TRUE(pat);
-  auto names = param_names(*pat, RecordType::Value);
+  auto names = param_names(pat, RecordType::Value);
   std::string got;
   for (const auto& [ident, rt] : names) {
     got += ident.ident_text();
@@ -192,11 +191,10 @@ TEST(ParamNames, WalksDepthFirstLeftToRight) {
   EXPECT_EQ(got, "b=d c=d d=d e=d ");
   // An identifier pattern reached directly keeps the given record type.
   auto src2 = lex_source("fn f(x: u8) {}");
-  syn::NodePtr item2 = testing::parse_item_node(src2->tokens);
+  syn::Tree item2 = testing::parse_item_node(src2->tokens);
   ASSERT_TRUE(item2);
-  const syn::Node* pat2 =
-      param_pat(*sig_params(*item2->child(syn::NodeKind::Signature))[0]);
-  auto names2 = param_names(*pat2, RecordType::Value);
+  syn::Pat pat2 = testing::item_fn_of(item2).sig().params()[0].cast<syn::FnParam>().pat();
+  auto names2 = param_names(pat2, RecordType::Value);
   ASSERT_EQ(names2.size(), 1u);
   EXPECT_EQ(names2[0].second, RecordType::Value);
 }

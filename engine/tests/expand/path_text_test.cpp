@@ -27,13 +27,13 @@ TEST(PathToString, RendersSegmentsWithoutLeadingColonsOrArguments) {
   };
   for (const Case& c : cases) {
     auto src = lex_source(c.type);
-    syn::NodePtr ty = testing::parse_type_node(src->tokens);
+    syn::Tree ty = testing::parse_type_node(src->tokens);
     ASSERT_TRUE(ty) << c.type;
-    EXPECT_EQ(path_to_string(*ty), c.text) << c.type;
+    EXPECT_EQ(path_to_string(ty.root()), c.text) << c.type;
     // The Path node itself gives the same.
-    const syn::Node* path = ty->child(syn::NodeKind::Path);
+    syn::Path path = ty.root().cast<syn::TypePath>().path();
     ASSERT_TRUE(path) << c.type;
-    EXPECT_EQ(path_to_string(*path), c.text) << c.type;
+    EXPECT_EQ(path_to_string(path), c.text) << c.type;
   }
 }
 
@@ -50,9 +50,9 @@ TEST(PathToString, ExpressionPaths) {
   };
   for (const Case& c : cases) {
     auto src = lex_source(c.expr);
-    syn::NodePtr e = testing::parse_expr_node(src->tokens);
+    syn::Tree e = testing::parse_expr_node(src->tokens);
     ASSERT_TRUE(e) << c.expr;
-    EXPECT_EQ(path_to_string(*e), c.text) << c.expr;
+    EXPECT_EQ(path_to_string(e.root()), c.text) << c.expr;
   }
 }
 

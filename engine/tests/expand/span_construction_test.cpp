@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "expand/syntax_access.h"
 #include "expand_test_util.h"
 
 namespace lw::expand {
@@ -15,7 +14,7 @@ using testing::text_of;
 // A function's parameters, parsed from `fn f(PARAMS) {}`.
 struct Params {
   std::unique_ptr<testing::Source> src;
-  syn::NodePtr item;
+  syn::Tree item;
   ParamList list;
 };
 
@@ -23,13 +22,14 @@ Params params_of(const std::string& params) {
   Params p;
   p.src = lex_source("fn f(" + params + ") {}");
   p.item = testing::parse_item_node(p.src->tokens);
-  if (p.item) p.list = sig_params(*p.item->child(syn::NodeKind::Signature));
+  if (p.item) p.list = testing::item_fn_of(p.item).sig().params();
   return p;
 }
 
 const char* kInfo = "::logweave::Level::INFO";
 
-std::string span_expr(const char* args, const std::string& params, const syn::Node* self_type = nullptr) {
+std::string span_expr(const char* args, const std::string& params,
+                      syn::TypePath self_type = syn::TypePath()) {
   Params p = params_of(params);
   attr::InstrumentArgs a = testing::args_of(args);
   return text_of(build_span_pieces(p.list, a, "f", self_type, nullptr).span_expr);
@@ -113,7 +113,7 @@ TEST(SpanExpression, SkippingANonExistentParameterIsAnErrorAtTheName) {
   attr::InstrumentArgs args = testing::args_of(*args_src);
   Params p = params_of("a: u8, b: u8");
   Diagnostics diags;
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, &diags);
+  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), &diags);
   EXPECT_EQ(text_of(pieces.span_expr),
             canon("compile_error!(\"attempting to skip non-existent parameter\")"));
   Span at = args_src->ident_span("cc");
@@ -132,26 +132,27 @@ TEST(SpanExpression, SkippingANonExistentParameterIsAnErrorAtTheName) {
 
 TEST(SpanExpression, SelfTypeAliasesUnderscoreSelf) {
   auto foo = lex_source("Foo");
-  syn::NodePtr self_type = testing::parse_type_node(foo->tokens);
+  syn::Tree self_type_tree = testing::parse_type_node(foo->tokens);
+  syn::TypePath self_type = self_type_tree.root().try_as<syn::TypePath>();
   ASSERT_TRUE(self_type);
   const std::string head =
       std::string("::logweave::span!(target: module_path!(), ") + kInfo + ", \"f\", ";
   EXPECT_EQ(span_expr("fields(x = self.x, ?self, t = std::any::type_name::<Self>())",
-                      "_self: &Foo, a: u8", self_type.get()),
+                      "_self: &Foo, a: u8", self_type),
             canon(head + "a = a, x = ::logweave::field::Value::to_field_value(&(_self.x)), self = ::logweave::field::debug(&self), "
                   "t = ::logweave::field::Value::to_field_value(&std::any::type_name::<Foo>()))"));
-  EXPECT_EQ(span_expr("skip(self)", "_self: &Foo, a: u8", self_type.get()), canon(head + "a = a,)"));
-  EXPECT_EQ(span_expr("", "_self: &Foo", self_type.get()),
+  EXPECT_EQ(span_expr("skip(self)", "_self: &Foo, a: u8", self_type), canon(head + "a = a,)"));
+  EXPECT_EQ(span_expr("", "_self: &Foo", self_type),
             canon(head + "self = ::logweave::field::debug(&_self),)"));
   // A field named `self` replaces the aliased parameter.
-  EXPECT_EQ(span_expr("fields(self = 1)", "_self: &Foo", self_type.get()), canon(head + "self = ::logweave::field::Value::to_field_value(&1))"));
+  EXPECT_EQ(span_expr("fields(self = 1)", "_self: &Foo", self_type), canon(head + "self = ::logweave::field::Value::to_field_value(&1))"));
 }
 
 TEST(SpanExpression, CustomFieldValuesTakeTheParameterSpans) {
   Params p = params_of("count: u8");
   auto args_src = lex_source("fields(n = count + 1)");
   attr::InstrumentArgs args = testing::args_of(*args_src);
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
   Span param = p.src->ident_span("count");
   Span in_attr = args_src->ident_span("count");
   ASSERT_NE(param, in_attr);
@@ -166,15 +167,15 @@ TEST(SpanExpression, CustomFieldValuesTakeTheParameterSpans) {
     }
   }
   EXPECT_EQ(seen, 3u);  // count = count, then the field value
-  // The argument set is rewritten in place.
-  TokenStream value = syn::to_tokens(*args.fields->items[0].field.value);
+  // The argument set holds the rewritten value.
+  TokenStream value = args.fields->items[0].field.value->root().tokens();
   EXPECT_EQ(value.tokens()[0].span, param);
 }
 
 TEST(SpanPieces, FollowsFromAndSpanStatements) {
   Params p = params_of("");
   attr::InstrumentArgs args = testing::args_of("follows_from = causes, level = \"warn\"");
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
   EXPECT_EQ(text_of(pieces.follows_from),
             canon("for cause in causes { __logweave_attr_span.follows_from(cause); }"));
   EXPECT_EQ(text_of(pieces.level_tokens), canon("::logweave::Level::WARN"));
@@ -189,7 +190,7 @@ TEST(SpanPieces, FollowsFromAndSpanStatements) {
                   "; for cause in causes { __logweave_attr_span.follows_from(cause); } "
                   "__logweave_attr_guard = __logweave_attr_span.enter(); }"));
   attr::InstrumentArgs none = testing::args_of("");
-  EXPECT_TRUE(build_span_pieces(p.list, none, "f", nullptr, nullptr).follows_from.empty());
+  EXPECT_TRUE(build_span_pieces(p.list, none, "f", syn::TypePath(), nullptr).follows_from.empty());
 }
 
 TEST(SpanPieces, CustomValueNamingAParameterIsBorrowedWhereItIsWritten) {
@@ -199,7 +200,7 @@ TEST(SpanPieces, CustomValueNamingAParameterIsBorrowedWhereItIsWritten) {
   Params p = params_of("a: u8");
   auto args_src = lex_source("fields(d = a + 1)");
   attr::InstrumentArgs args = testing::args_of(*args_src);
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
   const auto& t = pieces.span_expr.tokens();
   const Span written_a = args_src->ident_span("a");
   size_t amp = 0;
@@ -219,7 +220,7 @@ TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
   Params p = params_of("a: u8");
   auto args_src = lex_source("name = \"n\", parent = None");
   attr::InstrumentArgs args = testing::args_of(*args_src);
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", nullptr, nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
   for (const Token& t : pieces.span_expr.tokens()) {
     bool from_input = t.is_ident("a") || t.is_ident("None") || (t.is_literal() && t.text.view() == "\"n\"");
     if (from_input) {
@@ -241,7 +242,7 @@ TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
   }
   // The default name literal is generated.
   attr::InstrumentArgs plain = testing::args_of("");
-  TokenStream s = build_span_pieces(p.list, plain, "r#match", nullptr, nullptr).span_expr;
+  TokenStream s = build_span_pieces(p.list, plain, "r#match", syn::TypePath(), nullptr).span_expr;
   bool found = false;
   for (const Token& t : s.tokens()) {
     if (t.is_literal()) {

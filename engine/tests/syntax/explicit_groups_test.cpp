@@ -70,7 +70,7 @@ TEST(ExplicitGroups, OperandGroupsOfSeveralTreesGetParentheses) {
       return parse_expr(p);
     });
     ASSERT_TRUE(r.ok()) << c.source << ": " << r.error().first_text();
-    EXPECT_EQ(text(to_tokens_explicit(r->root())), c.expected) << c.source;
+    EXPECT_EQ(text(to_tokens_explicit(r->top())), c.expected) << c.source;
   }
 }
 
@@ -79,7 +79,7 @@ TEST(ExplicitGroups, ParenthesesTakeTheGroupsSpans) {
   TokenStream s = testing::with_invisible_groups("$(1 + 2) * 2", spans);
   Expected<Tree> r = parse_expr_tokens(s);
   ASSERT_TRUE(r.ok());
-  TokenStream out = to_tokens_explicit(r->root());
+  TokenStream out = to_tokens_explicit(r->top());
   const Token& open = out.tokens().front();
   const Token& close = out.tokens()[4];
   ASSERT_TRUE(open.is_open(Delimiter::Parenthesis) && close.is_close());

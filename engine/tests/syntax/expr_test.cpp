@@ -430,9 +430,9 @@ TEST(ExprTest, InvisibleGroupIsOneOperand) {
   s.append(*rest);
   Expected<Tree> r = parse_expr_tokens(s);
   ASSERT_TRUE(r.ok()) << r.error().first_text();
-  EXPECT_EQ(tree(r->root()),
+  EXPECT_EQ(tree(r->top()),
             "(ExprBinary (ExprGroup < (ExprBinary (ExprPath a) + (ExprPath b)) >) * (ExprLit 2))");
-  EXPECT_TRUE(r->root().to_tokens().same_as(s));
+  EXPECT_TRUE(r->top().to_tokens().same_as(s));
 }
 
 struct ErrorCase {

@@ -108,10 +108,10 @@ TEST(FileTest, WholeStreamEntryPoints) {
   ASSERT_TRUE(toks.ok());
   auto file = parse_file_tokens(*toks);
   ASSERT_TRUE(file.ok());
-  EXPECT_EQ(file->root().kind(), NodeKind::File);
+  EXPECT_EQ(file->top().kind(), NodeKind::File);
   auto item = parse_item_tokens(*toks);
   ASSERT_TRUE(item.ok());
-  EXPECT_EQ(item->root().kind(), NodeKind::ItemFn);
+  EXPECT_EQ(item->top().kind(), NodeKind::ItemFn);
 
   auto ty_toks = lex("Vec<u8> x", spans);
   ASSERT_TRUE(ty_toks.ok());
@@ -128,7 +128,7 @@ TEST(FileTest, WholeStreamEntryPoints) {
   ASSERT_TRUE(e.ok());
   auto expr = parse_expr_tokens(*e);
   ASSERT_TRUE(expr.ok());
-  EXPECT_TRUE(is_expr_kind(expr->root().kind()));
+  EXPECT_TRUE(is_expr_kind(expr->top().kind()));
 }
 
 // Inputs the fuzzer once failed on (engine/tests/data/fuzz-regressions): each must lex or

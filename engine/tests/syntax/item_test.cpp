@@ -367,8 +367,8 @@ TEST(ItemTest, InvisibleGroupsFromMacros) {
     ASSERT_FALSE(s.empty()) << c.source;
     auto r = parse_file_tokens(s);
     ASSERT_TRUE(r.ok()) << c.source << ": " << r.error().first_text();
-    EXPECT_EQ(dump(r->root()), c.expected) << c.source;
-    EXPECT_TRUE(r->root().to_tokens().same_as(s)) << c.source;
+    EXPECT_EQ(dump(r->top()), c.expected) << c.source;
+    EXPECT_TRUE(r->top().to_tokens().same_as(s)) << c.source;
   }
 }
 

@@ -131,7 +131,7 @@ TEST(PatTest, NoTopAlternativesStopAtTheBar) {
   Expected<NodeId> pat = parse_pat_no_top_alt(p);
   ASSERT_TRUE(pat.ok());
   const Tree t = state.tree(*pat);
-  EXPECT_EQ(tree(t.root()), "(PatIdent A)");
+  EXPECT_EQ(tree(t.top()), "(PatIdent A)");
   ASSERT_NE(p.peek(), nullptr);
   EXPECT_TRUE(p.peek()->is_punct('|'));
 }

@@ -250,8 +250,8 @@ TEST(StmtTest, InvisibleGroupsInStatementPosition) {
       return p.finish(block, NodeKind::Block);
     });
     ASSERT_TRUE(r.ok()) << c.group << ": " << r.error().first_text();
-    EXPECT_EQ(tree(r->root()), c.expected) << c.group;
-    EXPECT_TRUE(r->root().to_tokens().same_as(s)) << c.group;
+    EXPECT_EQ(tree(r->top()), c.expected) << c.group;
+    EXPECT_TRUE(r->top().to_tokens().same_as(s)) << c.group;
   }
 }
 

@@ -18,7 +18,7 @@ struct Parsed {
   bool lexed = false;
 
   bool ok() const { return lexed && node.ok(); }
-  NodeRef get() const { return node.value().root(); }
+  NodeRef get() const { return node.value().top(); }
 };
 
 // Lexes `source` and parses it with `read` (a function `Expected<NodeId>(Parser&)`).

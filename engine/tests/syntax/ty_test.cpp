@@ -196,7 +196,7 @@ TEST(TypeTest, InvisibleGroupsAreTransparent) {
   s.close(Span::call_site());
   auto r = parse_type_tokens(s);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(dump(r->root()), "(TypeGroup < (TypePath (Path (PathSegment u8))) >)");
+  EXPECT_EQ(dump(r->top()), "(TypeGroup < (TypePath (Path (PathSegment u8))) >)");
 }
 
 TEST(TypeTest, ErrorsWithPositions) {
