@@ -147,7 +147,7 @@ Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count
   s.tokens_mut().reserve(count);
   size_t depth = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    uint8_t tag;
+    uint8_t tag = 0;
     if (!r.u8(tag)) return malformed(r, "truncated record");
     uint32_t first = 0, last = 0;
     if (!r.varint(first)) return malformed(r, "bad span");

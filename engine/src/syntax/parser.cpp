@@ -1,6 +1,7 @@
 #include "syntax/parser.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 
 namespace lw::syn {
@@ -272,10 +273,6 @@ Marker Parser::start_at(NodeId n) const {
   return Marker{n + 1 - r.size, r.first};
 }
 
-NodeId Parser::last_node() const {
-  return state_->post.empty() ? kNoNode : static_cast<NodeId>(state_->post.size() - 1);
-}
-
 void Parser::extend_back(NodeId n, Marker m) {
   NodeRec& r = state_->post[n];
   r.first = m.token;
@@ -284,6 +281,7 @@ void Parser::extend_back(NodeId n, Marker m) {
 
 void Parser::dissolve(NodeId n) {
   std::vector<NodeRec>& post = state_->post;
+  assert(n + 1 == post.size() && "dissolve: not the last finished node");
   if (n + 1 == post.size()) post.pop_back();
 }
 
@@ -314,6 +312,13 @@ std::vector<PendingNode::Item> PendingNode::items() const {
   }
   for (; pos < r.end; ++pos) out.push_back({base_ + pos, kNoNode});
   return out;
+}
+
+bool PendingNode::has_child(NodeKind k) const {
+  for (NodeId c : children()) {
+    if ((*recs_)[c].kind == k) return true;
+  }
+  return false;
 }
 
 const Token* PendingNode::token_ident(Kw word) const {

@@ -64,6 +64,8 @@ class PendingNode {
   std::vector<Item> items() const;
   const Token* token_ident(Kw word) const;
   const Token* token_punct(char c) const;
+  // Whether a child is of kind `k`.
+  bool has_child(NodeKind k) const;
 
  private:
   const NodeRec& rec() const { return (*recs_)[id_]; }
@@ -178,8 +180,6 @@ class Parser {
   Marker start_at(NodeId n) const;
   // The finished node `n`, to look at.
   PendingNode node(NodeId n) const { return PendingNode(&state_->post, state_->base, n); }
-  // The id of the node finished last, or kNoNode.
-  NodeId last_node() const;
   // Makes the finished node `n` begin at `m` instead (which lies before it): what was read from
   // `m` to `n`'s start (attributes before an expression) joins `n`, as its first children.
   void extend_back(NodeId n, Marker m);

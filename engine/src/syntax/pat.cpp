@@ -191,17 +191,10 @@ Status parse_struct_pat_fields(Parser& p) {
   });
 }
 
-bool has_child(const PendingNode& n, NodeKind k) {
-  for (NodeId c : n.children()) {
-    if (n.node(c).kind() == k) return true;
-  }
-  return false;
-}
-
 // A pattern that starts with a path.
 Expected<NodeId> parse_path_pat(Parser& p, bool allow_range) {
   LW_TRY(NodeId path, parse_qpath(p, PathStyle::Expr, NodeKind::PatPath));
-  bool qualified = has_child(p.node(path), NodeKind::QSelf);
+  bool qualified = p.node(path).has_child(NodeKind::QSelf);
   if (!qualified && p.peek_punct("!") && p.peek(1) && p.peek(1)->is_open() &&
       p.peek(1)->delim != Delimiter::None) {
     // The PatPath gives way to the macro call, which starts with its Path.

@@ -13,15 +13,6 @@ NodeRef::Children NodeRef::children() const {
   return {ChildIter(tree_, index_ + 1), ChildIter(tree_, index_ + rec().size)};
 }
 
-size_t NodeRef::child_count() const {
-  size_t n = 0;
-  for (NodeRef c : children()) {
-    (void)c;
-    ++n;
-  }
-  return n;
-}
-
 NodeRef NodeRef::child(size_t nth) const {
   for (NodeRef c : children()) {
     if (nth-- == 0) return c;
@@ -148,18 +139,6 @@ const std::vector<NodeRec> kNoNodes;
 
 const TokenStream& Tree::tokens() const { return d_ ? d_->tokens : kNoTokens; }
 const std::vector<NodeRec>& Tree::nodes() const { return d_ ? d_->nodes : kNoNodes; }
-
-Tree Tree::copy_of(NodeRef n) {
-  if (!n) return Tree();
-  const NodeRec& r = n.rec();
-  std::vector<Token> tokens(n.begin(), n.end());
-  std::vector<NodeRec> nodes(&r, &r + r.size);
-  for (NodeRec& c : nodes) {
-    c.first -= r.first;
-    c.end -= r.first;
-  }
-  return Tree(TokenStream(std::move(tokens)), std::move(nodes));
-}
 
 // --- debug -----------------------------------------------------------------------------------
 

@@ -98,7 +98,6 @@ class NodeRef {
   };
   // The child nodes, in order.
   Children children() const;
-  size_t child_count() const;
   // The n-th child node (of kind `k`, or of any kind matching `pred`), or none.
   NodeRef child(size_t nth) const;
   NodeRef child(NodeKind k, size_t nth = 0) const;
@@ -191,9 +190,6 @@ class Tree {
   NodeRef top() const { return empty() ? NodeRef() : NodeRef(d_, 0); }
   SyntaxView root() const;
   NodeRef node(uint32_t index) const { return NodeRef(d_, index); }
-
-  // A tree of its own holding a copy of node `n` (of any tree) and its subtree.
-  static Tree copy_of(NodeRef n);
 
  private:
   TreeData* d_ = nullptr;

@@ -141,12 +141,6 @@ Status parse_type_bounds(Parser& p, bool allow_plus) {
   return parse_bound(p);
 }
 
-bool has_child(const PendingNode& n, NodeKind k) {
-  for (NodeId c : n.children()) {
-    if (n.node(c).kind() == k) return true;
-  }
-  return false;
-}
 
 Expected<NodeId> parse_type_impl(Parser& p, bool allow_plus) {
   Parser::DepthGuard guard(p);
@@ -186,7 +180,7 @@ Expected<NodeId> parse_type_impl(Parser& p, bool allow_plus) {
           // parentheses and the path are the TraitBound, the TypePath between them goes.
           PendingNode inner = p.node(first);
           if (allow_plus && p.peek_punct("+") && inner.kind() == NodeKind::TypePath &&
-              !has_child(inner, NodeKind::QSelf)) {
+              !inner.has_child(NodeKind::QSelf)) {
             p.dissolve(first);
             return continue_bare_trait_object(p, p.finish(ty, NodeKind::TraitBound));
           }
@@ -297,7 +291,7 @@ Expected<NodeId> parse_type_impl(Parser& p, bool allow_plus) {
       LW_TRY_STATUS(parse_macro_call_after_path(p, path));
       return p.finish(mac, NodeKind::TypeMacro);
     }
-    if (allow_plus && p.peek_punct("+") && !has_child(p.node(ty), NodeKind::QSelf)) {
+    if (allow_plus && p.peek_punct("+") && !p.node(ty).has_child(NodeKind::QSelf)) {
       p.retag(ty, NodeKind::TraitBound);  // TypePath [Path] becomes TraitBound [Path]
       return continue_bare_trait_object(p, ty);
     }
