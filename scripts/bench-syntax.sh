@@ -2,10 +2,12 @@
 # Parsing speed of the engine's syntax library next to syn's, on the same files in one run.
 #
 #   ours   target/engine/release/syntax_bench (engine/bench/syntax_bench.cpp, Google
-#          Benchmark): lexing, lexing + parsing, lexing + parsing + printing to a token stream
-#   syn    syn-parse (engine/bench/rust/syn-parse, release profile): the same three steps with
+#          Benchmark): lexing, lexing + parsing, parsing alone (the files lexed beforehand),
+#          lexing + parsing + printing to a token stream
+#   syn    syn-parse (engine/bench/rust/syn-parse, release profile): the same four steps with
 #          syn 1.0.107 (`full`) and proc-macro2 1.0.47's own lexer: `TokenStream::from_str`,
-#          `syn::parse_file`, `syn::parse_file` + `to_token_stream()`
+#          `syn::parse_file`, `syn::parse2::<File>` of the lexed tokens, `syn::parse_file` +
+#          `to_token_stream()`
 #
 # The corpus is every `.rs` file under LW_CORPUS (default target/corpus/std, the standard
 # library's sources, extracted when missing). The files syn fails on (it is older than some of
@@ -74,7 +76,8 @@ run_ours() {
   LW_CORPUS_LIST=$list "$ours" --benchmark_min_time="$min_time" --benchmark_format=json \
     2>/dev/null | python3 -c '
 import json, sys
-names = {"BM_Lex": "lex", "BM_LexParse": "lex_parse", "BM_LexParsePrint": "lex_parse_print"}
+names = {"BM_Lex": "lex", "BM_LexParse": "lex_parse", "BM_Parse": "parse",
+         "BM_LexParsePrint": "lex_parse_print"}
 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 for b in json.load(sys.stdin)["benchmarks"]:
     if "error_message" in b:
@@ -127,7 +130,8 @@ print("\n%d files, %.1f MB, %d samples" % (files, nbytes / 1e6, len(secs["lex"])
 print()
 print("| step | ours MB/s | syn MB/s | ours/syn |")
 print("| --- | ---: | ---: | ---: |")
-labels = {"lex": "lex", "lex_parse": "lex + parse", "lex_parse_print": "lex + parse + print"}
+labels = {"lex": "lex", "lex_parse": "lex + parse", "parse": "parse alone (lexed beforehand)",
+          "lex_parse_print": "lex + parse + print"}
 for step, label in labels.items():
     ours, syn = secs[step], secs["syn:" + step]
     mbs = lambda d: [nbytes / 1e6 / t for t in d.values()]

@@ -85,6 +85,27 @@ void BM_LexParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus().bytes));
 }
 
+// Parsing alone: every file lexed once beforehand, its tokens parsed on each pass.
+void BM_Parse(benchmark::State& state) {
+  if (!check_corpus(state)) return;
+  static const std::vector<lw::TokenStream> lexed = [] {
+    std::vector<lw::TokenStream> out;
+    for (const std::string& f : corpus().files) {
+      lw::SpanTable spans;
+      auto toks = lw::lex(f, spans);
+      if (toks.ok()) out.push_back(std::move(toks).value());
+    }
+    return out;
+  }();
+  for (auto _ : state) {
+    for (const lw::TokenStream& t : lexed) {
+      auto file = lw::syn::parse_file_tokens(t);
+      benchmark::DoNotOptimize(file);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus().bytes));
+}
+
 void BM_LexParsePrint(benchmark::State& state) {
   if (!check_corpus(state)) return;
   size_t failed = 0;
@@ -116,6 +137,7 @@ void BM_LexParsePrint(benchmark::State& state) {
 
 BENCHMARK(BM_Lex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LexParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LexParsePrint)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

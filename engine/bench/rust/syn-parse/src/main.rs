@@ -6,8 +6,10 @@
 //!                                 syn's message, on standard error)
 //!   syn-parse bench LIST SECONDS  over the files named in LIST, held in memory: lexing
 //!                                 (`proc_macro2::TokenStream::from_str`), lexing + parsing
-//!                                 (`syn::parse_file`) and lexing + parsing + printing (the
-//!                                 file's `to_token_stream()`); for each, passes over all the
+//!                                 (`syn::parse_file`), parsing alone (`syn::parse2::<File>`
+//!                                 of each file's tokens, lexed beforehand) and lexing +
+//!                                 parsing + printing (the file's `to_token_stream()`); for
+//!                                 each, passes over all the
 //!                                 files are repeated until they take SECONDS together, the way
 //!                                 Google Benchmark chooses its iteration count, and one line
 //!                                 `NAME SECONDS_PER_PASS PASSES FAILED` is printed, after a
@@ -93,16 +95,24 @@ fn parse_print(src: &str) -> bool {
     }
 }
 
+/// Parsing alone: one pass over the files' tokens, lexed beforehand; the number that failed.
+fn parse_lexed(lexed: &[proc_macro2::TokenStream]) -> usize {
+    lexed
+        .iter()
+        .filter(|t| black_box(syn::parse2::<syn::File>((*t).clone())).is_err())
+        .count()
+}
+
 /// Google Benchmark's rule: run 1 pass; while the run is shorter than `min_seconds`, run again
 /// with more passes (1.4 times the estimate, at least one more; ten times more while a run is
 /// under a tenth of the time). Reports the last run.
-fn measure(files: &[String], min_seconds: f64, step: Step) -> (f64, u64, usize) {
+fn measure(min_seconds: f64, mut one_pass: impl FnMut() -> usize) -> (f64, u64, usize) {
     let mut passes: u64 = 1;
     loop {
         let start = Instant::now();
         let mut failed = 0;
         for _ in 0..passes {
-            failed = pass(files, step);
+            failed = one_pass();
         }
         let seconds = start.elapsed().as_secs_f64();
         if seconds >= min_seconds || passes >= 1_000_000_000 {
@@ -134,9 +144,15 @@ fn bench(list: &str, min_seconds: &str) -> Result<(), String> {
         ("lex_parse_print", parse_print),
     ];
     for (name, step) in steps {
-        let (seconds, passes, failed) = measure(&files, min_seconds, step);
+        let (seconds, passes, failed) = measure(min_seconds, || pass(&files, step));
         println!("{name} {seconds:.6} {passes} {failed}");
     }
+    let lexed: Vec<proc_macro2::TokenStream> = files
+        .iter()
+        .filter_map(|f| proc_macro2::TokenStream::from_str(f).ok())
+        .collect();
+    let (seconds, passes, failed) = measure(min_seconds, || parse_lexed(&lexed));
+    println!("parse {seconds:.6} {passes} {failed}");
     Ok(())
 }
 
