@@ -264,6 +264,7 @@ impl<'a> Reader<'a> {
     }
 
     /// The next record and its span.
+    #[inline(always)]
     pub(crate) fn record(&mut self) -> Result<(Record<'a>, WireSpan), String> {
         let at = self.pos;
         if let Some(r) = self.record_fast() {
@@ -279,6 +280,7 @@ impl<'a> Reader<'a> {
     /// where every `?`, every helper and every `Option` method is a call, and a record costs
     /// hundreds of instructions through [`Reader::record_checked`]. Indices below 128 and texts
     /// shorter than 128 bytes, one byte each on the wire, are read without the loop.
+    #[inline(always)]
     fn record_fast(&mut self) -> Option<(Record<'a>, WireSpan)> {
         let buf = self.buf;
         let len = buf.len();
