@@ -503,6 +503,7 @@ const REBUILD_FOR_TESTING: bool = cfg!(lw_rebuild_groups);
 fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, String> {
     let (mut r, count) = Reader::output(bytes)?;
     let groups: &[InputGroup] = &table.groups;
+    let spans: &[Span] = &table.spans;
     let mut located = Located::new();
     // The group being rebuilt, and the ones it is nested in.
     let mut top = Frame {
@@ -594,7 +595,7 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
         }
         match rec {
             Record::Open(d) => {
-                if let Err(e) = located.resolve(&table.spans, ws) {
+                if let Err(e) = located.resolve(spans, ws) {
                     return Err(e);
                 }
                 let delimiter = match d {
@@ -634,7 +635,7 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
                     }
                     continue;
                 }
-                let span = match located.resolve(&table.spans, ws) {
+                let span = match located.resolve(spans, ws) {
                     Ok(span) => span,
                     Err(e) => return Err(e),
                 };
