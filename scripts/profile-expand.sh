@@ -37,8 +37,9 @@ command -v rustup >/dev/null && cargo_cmd=(cargo "+$toolchain")
 src=$bench/macro/src/lib.rs
 if [ ! -f "$src" ] || [ "$(grep -c 'logweave_attributes::instrument' "$src")" -ne "$n" ]; then
   echo "writing the benchmark crates ($n functions)"
-  RUNS=1 LW_BENCH_DIR=$bench TOOLCHAIN=$toolchain scripts/bench-expand.sh "$n" >"$bench.log" 2>&1 ||
-    { tail -20 "$bench.log" >&2; exit 1; }
+  mkdir -p "$bench"
+  RUNS=1 LW_BENCH_DIR=$bench TOOLCHAIN=$toolchain scripts/bench-expand.sh "$n" \
+    >"$bench/bench-expand.log" 2>&1 || { tail -20 "$bench/bench-expand.log" >&2; exit 1; }
 fi
 export CARGO_HOME=$bench/cargo-home CARGO_INCREMENTAL=0 CARGO_TERM_COLOR=never
 unset RUSTC_WRAPPER RUSTC_WORKSPACE_WRAPPER RUSTFLAGS CARGO_ENCODED_RUSTFLAGS || true
