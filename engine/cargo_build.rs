@@ -306,8 +306,9 @@ fn job_count() -> usize {
 /// engine's instructions a call over the 300 functions of `scripts/bench-expand.sh 300`, and a
 /// clean `cargo build -p logweave_attributes` with 4 jobs): `-Og` 0.75M a call and 5.1-5.6 s
 /// wall (14-15.5 s CPU), `-O1` 0.53M and 7.0-7.2 s (20-21 s CPU), `-O2` 0.50M. What `-O1`
-/// saves over `-Og`, a tenth of the macro's whole cost a call, pays for its 1.6 s once some
-/// 20,000 functions have been expanded (a few checks of a large crate); `-O2` adds little more.
+/// saves over `-Og`, a tenth of the macro's whole cost a call (some 0.1 ms, estimated from the
+/// instruction counts), pays for its 1.6 s once a few tens of thousands of functions have been
+/// expanded, a few checks of a large crate; `-O2` adds little more.
 fn compile_flags(src_root: &Path) -> Vec<OsString> {
     let mut flags: Vec<OsString> = [
         "-std=c++20",
