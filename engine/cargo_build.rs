@@ -299,16 +299,17 @@ fn job_count() -> usize {
         .max(1)
 }
 
-/// `-Og` when cargo builds the crate without optimisation (`OPT_LEVEL` 0: dev builds, and
-/// release builds of a crate that uses the macro, since cargo builds procedural macros with
-/// the profile's `build-override`, unoptimised by default), `-O1` otherwise. Measured with g++
-/// 12 on the four unity units of a `-j 4` build (CPU time, expand_bench's functions/s): `-O0`
-/// 6.9 s and 3.3k/s, `-Og` 7.5 s and 22k/s, `-O1` 10.0 s and 36k/s, `-O2` 14.4 s and 38k/s.
-/// What `-O1` saves over `-Og`, about 17 µs a function, pays for its 2.5 s of compile time
-/// only past some 35,000 instrumented functions in wall time (that time spread over four
-/// jobs), 150,000 in CPU time.
+/// `-O1` whatever cargo's profile. The macro runs inside the compiler on every `cargo check`
+/// after an edit, once per instrumented function, and cargo builds procedural macros (and with
+/// them this library) unoptimised in the dev profile and with the profile's `build-override`
+/// in release builds; the library itself is built once. Measured with g++ 12 (callgrind, the
+/// engine's instructions a call over the 300 functions of `scripts/bench-expand.sh 300`, and a
+/// clean `cargo build -p logweave_attributes` with 4 jobs): `-Og` 0.75M a call and 5.1-5.6 s
+/// wall (14-15.5 s CPU), `-O1` 0.53M and 7.0-7.2 s (20-21 s CPU), `-O2` 0.50M. What `-O1`
+/// saves over `-Og`, a tenth of the macro's whole cost a call (some 0.1 ms, estimated from the
+/// instruction counts), pays for its 1.6 s once a few tens of thousands of functions have been
+/// expanded, a few checks of a large crate; `-O2` adds little more.
 fn compile_flags(src_root: &Path) -> Vec<OsString> {
-    let optimised = env::var("OPT_LEVEL").is_ok_and(|l| l != "0");
     let mut flags: Vec<OsString> = [
         "-std=c++20",
         "-Wall",
@@ -318,7 +319,7 @@ fn compile_flags(src_root: &Path) -> Vec<OsString> {
         // every such check has a defined fallback, and anything thrown is caught at the C
         // interface and reported as an internal error with the item kept.
         "-DNDEBUG",
-        if optimised { "-O1" } else { "-Og" },
+        "-O1",
     ]
     .iter()
     .map(OsString::from)

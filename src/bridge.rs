@@ -11,11 +11,10 @@
 //! group from `macro_rules!` (`$e` in `$e * 2` stays one operand only in the compiler's own
 //! stream) and cannot carry separate spans for its two delimiters.
 
+use std::fmt::Write as _;
 use std::str::FromStr;
 
-use proc_macro::{
-    token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
-};
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use crate::ffi;
 use crate::wire::{self, Reader, Record, WireSpan, Writer};
@@ -60,91 +59,170 @@ fn internal_error(msg: &str, item: TokenStream) -> TokenStream {
 
 /// The spans the engine refers to, one per input token in the order written. Entry 0 is the
 /// call site.
+///
+/// The hot loops below index slices (`&[T]`), not vectors, and write plain branches instead of
+/// `?`, iterator adapters and `Option` helpers: the macro is usually built without
+/// optimisation, where each of those is a call.
 pub(crate) struct SpanTable {
     spans: Vec<Span>,
     /// For each entry, where its record starts in the input buffer.
     offsets: Vec<usize>,
+    /// For each entry, the input group it opens plus one; 0 for a token that opens none.
+    opens: Vec<u32>,
     /// Every input group, ordered by `open` (groups are numbered as they open).
     groups: Vec<InputGroup>,
+    /// Every input tree: each stream's and each group's trees in a run of their own.
+    trees: Vec<TokenTree>,
 }
 
 struct InputGroup {
     open: u32,
     close: u32,
-    original: Group,
-    /// False when a record of its own content does not stand for one tree of `original` (a
+    /// The group's own tree in `SpanTable::trees`.
+    tree: usize,
+    /// Where its trees start in `SpanTable::trees`.
+    content: usize,
+    /// Its whole span, open to close.
+    whole: Span,
+    /// False when a record of its own content does not stand for one tree of the group (a
     /// negative literal, sent as two records).
     reusable: bool,
 }
 
 impl SpanTable {
-    fn add(&mut self, span: Span, offset: usize) -> u32 {
-        let i = u32::try_from(self.spans.len()).expect("more than 2^32 tokens");
-        self.spans.push(span);
-        self.offsets.push(offset);
-        i
+    /// The input group whose open delimiter is entry `open`.
+    #[inline(always)]
+    fn group_of(&self, open: u32) -> Option<usize> {
+        let opens: &[u32] = &self.opens;
+        let i = open as usize;
+        if i < opens.len() && opens[i] != 0 {
+            Some(opens[i] as usize - 1)
+        } else {
+            None
+        }
     }
 
     /// The reusable input group whose open delimiter is entry `open`.
+    #[inline(always)]
     fn group_at(&self, open: u32) -> Option<usize> {
-        let at = self.groups.binary_search_by_key(&open, |g| g.open).ok()?;
-        self.groups[at].reusable.then_some(at)
+        match self.group_of(open) {
+            Some(g) if self.groups[g].reusable => Some(g),
+            _ => None,
+        }
+    }
+
+    /// The compiler's own tree of input group `g`.
+    fn original(&self, g: usize) -> &TokenTree {
+        &self.trees[self.groups[g].tree]
+    }
+
+    /// The compiler's own stream of input group `g`'s content.
+    fn stream(&self, g: usize) -> TokenStream {
+        match self.original(g) {
+            TokenTree::Group(group) => group.stream(),
+            // Not reached: `tree` names a group.
+            _ => TokenStream::new(),
+        }
     }
 
     /// The first `n` trees of input group `g`.
-    fn prefix(&self, g: usize, n: usize) -> Vec<TokenTree> {
-        self.groups[g]
-            .original
-            .stream()
-            .into_iter()
-            .take(n)
-            .collect()
+    fn prefix(&self, g: usize, n: usize) -> &[TokenTree] {
+        let content = self.groups[g].content;
+        &self.trees[content..content + n]
     }
 
     /// Whether `record` is, byte for byte, the input record of entry `i`.
+    #[inline(always)]
     fn same_record(&self, i: u32, record: &[u8], input: &[u8]) -> bool {
-        let Some(&at) = self.offsets.get(i as usize) else {
+        let offsets: &[usize] = &self.offsets;
+        let i = i as usize;
+        if i >= offsets.len() {
             return false;
-        };
-        input.get(at..at.saturating_add(record.len())) == Some(record)
-    }
-
-    fn get(&self, i: u32) -> Result<Span, String> {
-        self.spans
-            .get(i as usize)
-            .copied()
-            .ok_or_else(|| format!("engine answer refers to span {i} of {}", self.spans.len()))
-    }
-
-    /// The compiler span of a wire span; a located one has the position of its entries and
-    /// the call site's resolution.
-    fn resolve(&self, s: WireSpan) -> Result<Span, String> {
-        let first = self.get(s.first)?;
-        let position = if s.first == s.last {
-            first
-        } else {
-            join(first, self.get(s.last)?)
-        };
-        Ok(if s.located {
-            Span::call_site().located_at(position)
-        } else {
-            position
-        })
+        }
+        // Most records differ in their first byte, the tag. (Entry 0, the call site, has no
+        // record: its offset is past the input.)
+        let at = offsets[i];
+        let end = at.saturating_add(record.len());
+        end <= input.len() && input[at] == record[0] && input[at..end] == *record
     }
 
     /// The span of a group made anew: the input group's whole span when both delimiters are
     /// that group's, else the join of the two.
-    fn group(&self, open: WireSpan, close: WireSpan) -> Result<Span, String> {
-        if open == WireSpan::single(open.first) && close == WireSpan::single(close.first) {
-            if let Ok(at) = self.groups.binary_search_by_key(&open.first, |g| g.open) {
-                let g = &self.groups[at];
+    fn group(
+        &self,
+        open: WireSpan,
+        close: WireSpan,
+        located: &mut Located,
+    ) -> Result<Span, String> {
+        let single = |s: WireSpan| s.first == s.last && !s.located;
+        if single(open) && single(close) {
+            if let Some(g) = self.group_of(open.first) {
+                let g = &self.groups[g];
                 if g.close == close.first {
-                    return Ok(g.original.span());
+                    return Ok(g.whole);
                 }
             }
         }
-        Ok(join(self.resolve(open)?, self.resolve(close)?))
+        let open = located.resolve(&self.spans, open)?;
+        let close = located.resolve(&self.spans, close)?;
+        Ok(join(open, close))
     }
+}
+
+/// Resolves wire spans against the table, remembering the located span made of each entry:
+/// the engine gives many tokens the position of one input token at the call site, and each
+/// such span is a call into the compiler.
+struct Located {
+    spans: Vec<Option<Span>>,
+}
+
+impl Located {
+    fn new() -> Self {
+        Located { spans: Vec::new() }
+    }
+
+    /// The compiler span of a wire span; a located one has the position of its entries and
+    /// the call site's resolution.
+    #[inline(always)]
+    fn resolve(&mut self, table: &[Span], s: WireSpan) -> Result<Span, String> {
+        let (first, last) = (s.first as usize, s.last as usize);
+        if first >= table.len() || last >= table.len() {
+            return Err(out_of_table(s, table.len()));
+        }
+        if !s.located {
+            return Ok(if first == last {
+                table[first]
+            } else {
+                join(table[first], table[last])
+            });
+        }
+        if first != last {
+            return Ok(Span::call_site().located_at(join(table[first], table[last])));
+        }
+        self.single(table, first)
+    }
+
+    fn single(&mut self, table: &[Span], i: usize) -> Result<Span, String> {
+        if self.spans.is_empty() {
+            self.spans.resize(table.len(), None);
+        }
+        let memo: &mut [Option<Span>] = &mut self.spans;
+        if let Some(span) = memo[i] {
+            return Ok(span);
+        }
+        let span = Span::call_site().located_at(table[i]);
+        memo[i] = Some(span);
+        Ok(span)
+    }
+}
+
+fn out_of_table(s: WireSpan, len: usize) -> String {
+    let i = if s.first as usize >= len {
+        s.first
+    } else {
+        s.last
+    };
+    format!("engine answer refers to span {i} of {len}")
 }
 
 #[cfg(lw_span_join)]
@@ -153,6 +231,7 @@ fn join(a: Span, b: Span) -> Span {
 }
 
 #[cfg(not(lw_span_join))]
+#[inline(always)]
 fn join(a: Span, _b: Span) -> Span {
     a
 }
@@ -160,56 +239,113 @@ fn join(a: Span, _b: Span) -> Span {
 /// The input buffer for the two streams, and the table of their spans.
 fn encode(args: TokenStream, item: TokenStream, flags: u8) -> (Vec<u8>, SpanTable) {
     let mut enc = Encoder {
-        w: Writer::input(flags, 4096),
-        table: SpanTable {
-            spans: vec![Span::call_site()],
-            offsets: vec![usize::MAX],
-            groups: Vec::new(),
+        out: Records {
+            w: Writer::input(flags, 4096),
+            spans: Vec::with_capacity(256),
+            offsets: Vec::with_capacity(256),
+            count: 0,
         },
-        records: 0,
+        groups: Vec::with_capacity(32),
+        trees: Vec::with_capacity(256),
     };
+    enc.out.spans.push(Span::call_site());
+    enc.out.offsets.push(usize::MAX);
     let nargs = enc.stream(args);
     let nitem = enc.stream(item);
-    let span_count = u32::try_from(enc.table.spans.len()).expect("more than 2^32 tokens");
-    (enc.w.finish_input(span_count, nargs, nitem), enc.table)
+    let Records {
+        w, spans, offsets, ..
+    } = enc.out;
+    let span_count = u32::try_from(spans.len()).expect("more than 2^32 tokens");
+    let mut opens = vec![0u32; spans.len()];
+    for (i, g) in enc.groups.iter().enumerate() {
+        opens[g.open as usize] = i as u32 + 1;
+    }
+    let table = SpanTable {
+        spans,
+        offsets,
+        opens,
+        groups: enc.groups,
+        trees: enc.trees,
+    };
+    (w.finish_input(span_count, nargs, nitem), table)
 }
 
+/// Builds the input buffer and the parts of the span table.
 struct Encoder {
-    w: Writer,
-    table: SpanTable,
-    records: u32,
+    out: Records,
+    groups: Vec<InputGroup>,
+    trees: Vec<TokenTree>,
 }
 
+/// The records written so far, and a span entry for each.
+struct Records {
+    w: Writer,
+    spans: Vec<Span>,
+    offsets: Vec<usize>,
+    count: u32,
+}
+
+impl Records {
+    /// Appends a record with a span entry of its own and answers the entry.
+    #[inline(always)]
+    fn record(&mut self, tag: u8, span: Span) -> u32 {
+        let i = self.spans.len() as u32;
+        self.spans.push(span);
+        self.offsets.push(self.w.buf.len());
+        self.w.record(tag, WireSpan::single(i));
+        self.count += 1;
+        i
+    }
+
+    /// An identifier's record. The name is written straight into the buffer; a raw one's `r#`
+    /// is taken off again and the tag changed.
+    fn ident(&mut self, i: &Ident) {
+        let tag_at = self.w.buf.len();
+        self.record(wire::TAG_IDENT, i.span());
+        let text = self.w.begin_text();
+        let _ = write!(self.w, "{i}");
+        let buf: &[u8] = &self.w.buf;
+        if buf.len() >= text + 2 && buf[text] == b'r' && buf[text + 1] == b'#' {
+            self.w.buf.drain(text..text + 2);
+            self.w.buf[tag_at] = wire::TAG_IDENT_RAW;
+        }
+        self.w.end_text(text);
+    }
+}
+
+/// A stream or group being written: its trees are `SpanTable::trees[next..end]`.
 struct Level {
-    trees: token_stream::IntoIter,
+    next: usize,
+    end: usize,
     /// For a group: its close delimiter's span and its index in `SpanTable::groups`.
     close: Option<(Span, usize)>,
 }
 
 impl Encoder {
-    fn record(&mut self, tag: u8, span: Span) -> u32 {
-        let i = self.table.add(span, self.w.buf.len());
-        self.w.record(tag, WireSpan::single(i));
-        self.records += 1;
-        i
-    }
-
     /// Writes a stream's records and answers their number.
     fn stream(&mut self, ts: TokenStream) -> u32 {
-        let start = self.records;
+        let start = self.out.count;
+        let first = self.trees.len();
+        self.trees.extend(ts);
         let mut stack = vec![Level {
-            trees: ts.into_iter(),
+            next: first,
+            end: self.trees.len(),
             close: None,
         }];
         while let Some(level) = stack.last_mut() {
-            let in_group = level.close.map(|(_, g)| g);
-            let Some(tree) = level.trees.next() else {
-                if let Some((span, g)) = stack.pop().and_then(|l| l.close) {
-                    self.table.groups[g].close = self.record(wire::TAG_CLOSE, span);
+            if level.next == level.end {
+                if let Some((span, g)) = level.close {
+                    let i = self.out.record(wire::TAG_CLOSE, span);
+                    self.groups[g].close = i;
                 }
+                stack.pop();
                 continue;
-            };
-            match tree {
+            }
+            let at = level.next;
+            level.next += 1;
+            let in_group = level.close.map(|(_, g)| g);
+            let trees: &[TokenTree] = &self.trees;
+            match &trees[at] {
                 TokenTree::Group(g) => {
                     let d = match g.delimiter() {
                         Delimiter::Parenthesis => 0,
@@ -217,58 +353,58 @@ impl Encoder {
                         Delimiter::Bracket => 2,
                         Delimiter::None => 3,
                     };
-                    let open = self.record(wire::TAG_OPEN + d, g.span_open());
-                    let at = self.table.groups.len();
-                    let (trees, close) = (g.stream().into_iter(), g.span_close());
-                    self.table.groups.push(InputGroup {
+                    let (open_span, close_span, whole) = (g.span_open(), g.span_close(), g.span());
+                    let content = g.stream();
+                    let open = self.out.record(wire::TAG_OPEN + d, open_span);
+                    let first = self.trees.len();
+                    self.trees.extend(content);
+                    let g = self.groups.len();
+                    self.groups.push(InputGroup {
                         open,
                         close: open,
-                        original: g,
+                        tree: at,
+                        content: first,
+                        whole,
                         reusable: true,
                     });
                     stack.push(Level {
-                        trees,
-                        close: Some((close, at)),
+                        next: first,
+                        end: self.trees.len(),
+                        close: Some((close_span, g)),
                     });
                 }
-                TokenTree::Ident(i) => {
-                    let text = i.to_string();
-                    let (tag, name) = match text.strip_prefix("r#") {
-                        Some(name) => (wire::TAG_IDENT_RAW, name),
-                        None => (wire::TAG_IDENT, text.as_str()),
-                    };
-                    self.record(tag, i.span());
-                    self.w.text(name);
-                }
+                TokenTree::Ident(i) => self.out.ident(i),
                 TokenTree::Punct(p) => {
                     let tag = match p.spacing() {
                         Spacing::Joint => wire::TAG_PUNCT_JOINT,
                         Spacing::Alone => wire::TAG_PUNCT_ALONE,
                     };
-                    self.record(tag, p.span());
-                    self.w.byte(p.as_char() as u8);
+                    let ch = p.as_char() as u8;
+                    self.out.record(tag, p.span());
+                    self.out.w.byte(ch);
                 }
                 TokenTree::Literal(l) => {
+                    let span = l.span();
                     let text = l.to_string();
                     // A negative number made by another macro (`Literal::i32_suffixed(-1)`) is,
                     // in the engine's model, a minus sign and the number.
                     let text = match text.strip_prefix('-') {
                         Some(rest) => {
                             if let Some(g) = in_group {
-                                self.table.groups[g].reusable = false;
+                                self.groups[g].reusable = false;
                             }
-                            self.record(wire::TAG_PUNCT_ALONE, l.span());
-                            self.w.byte(b'-');
+                            self.out.record(wire::TAG_PUNCT_ALONE, span);
+                            self.out.w.byte(b'-');
                             rest
                         }
                         None => text.as_str(),
                     };
-                    self.record(wire::TAG_LITERAL, l.span());
-                    self.w.text(text);
+                    self.out.record(wire::TAG_LITERAL, span);
+                    self.out.w.text(text);
                 }
             }
         }
-        self.records - start
+        self.out.count - start
     }
 }
 
@@ -285,6 +421,7 @@ impl Pieces {
         self.parts.is_empty() && self.trees.is_empty()
     }
 
+    #[inline(always)]
     fn push(&mut self, tree: TokenTree) {
         self.trees.push(tree);
     }
@@ -336,11 +473,12 @@ impl Frame {
         let Some(run) = self.run.take() else {
             return;
         };
-        let g = &table.groups[run.group];
-        if run.next == g.close && !REBUILD_FOR_TESTING {
-            self.out.splice(g.original.stream());
+        if run.next == table.groups[run.group].close && !REBUILD_FOR_TESTING {
+            self.out.splice(table.stream(run.group));
         } else {
-            self.out.trees.extend(table.prefix(run.group, run.count));
+            self.out
+                .trees
+                .extend_from_slice(table.prefix(run.group, run.count));
         }
     }
 }
@@ -358,69 +496,84 @@ const REBUILD_FOR_TESTING: bool = cfg!(lw_rebuild_groups);
 /// answer holds an input group's whole content, byte for byte, in any group of the answer, the
 /// bridge hands back that group's own stream; an input group that comes back whole with its
 /// own delimiters is the compiler's own group.
+///
+/// (Errors are passed on by `match`, not `?`: unoptimised, each `?` is two calls, and these
+/// run once per record; measured, they were 2% of a call.)
+#[allow(clippy::question_mark)]
 fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, String> {
     let (mut r, count) = Reader::output(bytes)?;
-    let mut frames: Vec<Frame> = vec![Frame {
+    let groups: &[InputGroup] = &table.groups;
+    let spans: &[Span] = &table.spans;
+    let mut located = Located::new();
+    // The group being rebuilt, and the ones it is nested in.
+    let mut top = Frame {
         out: Pieces::default(),
         delimiter: Delimiter::None,
         open: WireSpan::single(0),
         own: None,
         run: None,
-    }];
-    for _ in 0..count {
+    };
+    let mut outer: Vec<Frame> = Vec::new();
+    let mut left = count;
+    while left > 0 {
+        left -= 1;
         let at = r.pos();
-        let (rec, ws) = r.record()?;
+        let (rec, ws) = match r.record() {
+            Ok(r) => r,
+            Err(e) => return Err(e),
+        };
         let record = r.since(at);
-        let single = ws.first == ws.last;
         // The entry of an input record this record repeats byte for byte, if any.
-        let repeats = (single && table.same_record(ws.first, record, input)).then_some(ws.first);
-        if matches!(rec, Record::Close) {
-            if frames.len() < 2 {
+        let repeats = if ws.first == ws.last && table.same_record(ws.first, record, input) {
+            Some(ws.first)
+        } else {
+            None
+        };
+        if let Record::Close = rec {
+            let Some(parent) = outer.pop() else {
                 return Err("engine answer closes a group it never opened".into());
-            }
-            let mut frame = frames.pop().expect("checked above");
-            let parent = frames.last_mut().expect("checked above");
+            };
+            let mut frame = std::mem::replace(&mut top, parent);
             let whole = match (frame.own, frame.run) {
                 (Some(g), Some(run)) => {
-                    let close = table.groups[g].close;
+                    let close = groups[g].close;
                     !REBUILD_FOR_TESTING
                         && run.group == g
                         && run.next == close
                         && frame.out.is_empty()
-                        && repeats == Some(close)
+                        && matches!(repeats, Some(e) if e == close)
                 }
                 _ => false,
             };
-            if whole {
-                let g = frame.own.expect("checked above");
+            if let (true, Some(g)) = (whole, frame.own) {
                 // The parent's run goes on past this group, unbuilt, if the group is its next
                 // tree.
-                if let Some(run) = parent.run.as_mut() {
+                if let Some(run) = top.run.as_mut() {
                     if run.next == frame.open.first {
                         run.count += 1;
-                        run.next = table.groups[g].close.wrapping_add(1);
+                        run.next = groups[g].close.wrapping_add(1);
                         continue;
                     }
                 }
-                parent.end_run(table);
-                parent
-                    .out
-                    .push(TokenTree::Group(table.groups[g].original.clone()));
+                top.end_run(table);
+                top.out.push(table.original(g).clone());
                 continue;
             }
             frame.end_run(table);
             let mut group = Group::new(frame.delimiter, frame.out.finish());
-            group.set_span(table.group(frame.open, ws)?);
-            parent.end_run(table);
-            parent.out.push(TokenTree::Group(group));
+            group.set_span(table.group(frame.open, ws, &mut located)?);
+            top.end_run(table);
+            top.out.push(TokenTree::Group(group));
             continue;
         }
-        let top = frames.last_mut().expect("the top level is never popped");
         // Does the record go on with the run, or start one?
         let mut in_run = false;
         if let Some(run) = top.run {
             let room = !REBUILD_FOR_TESTING || run.count == 0;
-            if room && repeats == Some(run.next) && run.next != table.groups[run.group].close {
+            if room
+                && matches!(repeats, Some(e) if e == run.next)
+                && run.next != groups[run.group].close
+            {
                 in_run = true;
             } else {
                 top.end_run(table);
@@ -428,61 +581,77 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
         }
         if !in_run && !REBUILD_FOR_TESTING {
             if let Some(entry) = repeats {
-                if let Some(g) = entry.checked_sub(1).and_then(|open| table.group_at(open)) {
-                    top.run = Some(Run {
-                        group: g,
-                        count: 0,
-                        next: entry,
-                    });
-                    in_run = true;
+                if entry > 0 {
+                    if let Some(g) = table.group_at(entry - 1) {
+                        top.run = Some(Run {
+                            group: g,
+                            count: 0,
+                            next: entry,
+                        });
+                        in_run = true;
+                    }
                 }
             }
         }
         match rec {
             Record::Open(d) => {
+                if let Err(e) = located.resolve(spans, ws) {
+                    return Err(e);
+                }
                 let delimiter = match d {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
                     _ => Delimiter::None,
                 };
-                table.resolve(ws)?;
-                let own = repeats.and_then(|entry| table.group_at(entry));
+                let own = match repeats {
+                    Some(entry) => table.group_at(entry),
+                    None => None,
+                };
                 if in_run && own.is_none() {
                     // Only an input group of its own, coming back whole, goes on with a run.
                     top.end_run(table);
                 }
-                frames.push(Frame {
+                let run = own.map(|g| Run {
+                    group: g,
+                    count: 0,
+                    next: groups[g].open.wrapping_add(1),
+                });
+                let frame = Frame {
                     out: Pieces::default(),
                     delimiter,
                     open: ws,
                     own,
-                    run: own.map(|g| Run {
-                        group: g,
-                        count: 0,
-                        next: table.groups[g].open.wrapping_add(1),
-                    }),
-                });
+                    run,
+                };
+                outer.push(std::mem::replace(&mut top, frame));
             }
             Record::Close => unreachable!("handled above"),
             leaf => {
                 if in_run {
-                    let run = top.run.as_mut().expect("in a run");
-                    run.count += 1;
-                    run.next += 1;
+                    if let Some(run) = top.run.as_mut() {
+                        run.count += 1;
+                        run.next += 1;
+                    }
                     continue;
                 }
-                top.out.push(make_leaf(leaf, table.resolve(ws)?)?);
+                let span = match located.resolve(spans, ws) {
+                    Ok(span) => span,
+                    Err(e) => return Err(e),
+                };
+                match make_leaf(leaf, span) {
+                    Ok(tree) => top.out.push(tree),
+                    Err(e) => return Err(e),
+                }
             }
         }
     }
-    if frames.len() != 1 {
+    if !outer.is_empty() {
         return Err("engine answer leaves a group open".into());
     }
     if !r.at_end() {
         return Err("engine answer has bytes after its last token".into());
     }
-    let mut top = frames.pop().expect("checked above");
     top.end_run(table);
     Ok(top.out.finish())
 }
@@ -491,7 +660,10 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
 /// a panic.
 fn make_leaf(rec: Record<'_>, span: Span) -> Result<TokenTree, String> {
     Ok(match rec {
-        Record::Ident { name, raw } => TokenTree::Ident(make_ident(name, raw, span)?),
+        Record::Ident { name, raw } => match make_ident(name, raw, span) {
+            Ok(i) => TokenTree::Ident(i),
+            Err(e) => return Err(e),
+        },
         Record::Punct { ch, joint } => {
             if !is_punct_char(ch) {
                 return Err(format!("engine answer has punctuation {ch:?}"));
@@ -542,18 +714,34 @@ fn is_punct_char(c: char) -> bool {
     )
 }
 
-/// `[A-Za-z_][A-Za-z0-9_]*`, as a plain loop (see `Reader::byte` in wire.rs).
+/// For each byte, whether it may stand in an ASCII identifier: 1 after the first byte, 2 at
+/// the start and after it (`[A-Za-z_]`). Bytes outside ASCII are 0.
+static IDENT_BYTES: [u8; 256] = {
+    let mut t = [0u8; 256];
+    let mut c = 0;
+    while c < 256 {
+        let b = c as u8;
+        t[c] = if b == b'_' || b.is_ascii_alphabetic() {
+            2
+        } else if b.is_ascii_digit() {
+            1
+        } else {
+            0
+        };
+        c += 1;
+    }
+    t
+};
+
+/// `[A-Za-z_][A-Za-z0-9_]*`, as a plain loop over a table (see `Reader::byte` in wire.rs).
+#[inline(always)]
 fn is_ascii_ident(name: &[u8]) -> bool {
-    let Some(&head) = name.first() else {
-        return false;
-    };
-    if !(head == b'_' || head.is_ascii_alphabetic()) {
+    if name.is_empty() || IDENT_BYTES[name[0] as usize] != 2 {
         return false;
     }
     let mut i = 1;
     while i < name.len() {
-        let c = name[i];
-        if !(c == b'_' || c.is_ascii_alphanumeric()) {
+        if IDENT_BYTES[name[i] as usize] == 0 {
             return false;
         }
         i += 1;
@@ -563,27 +751,18 @@ fn is_ascii_ident(name: &[u8]) -> bool {
 
 /// An identifier; names outside ASCII are checked by the compiler's own lexer.
 fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    let bad = || {
-        format!(
-            "engine answer has an invalid identifier `{}{name}`",
-            if raw { "r#" } else { "" }
-        )
-    };
-    if name.is_ascii() {
-        let ok = if name == "$crate" {
-            !raw
-        } else {
-            is_ascii_ident(name.as_bytes())
-                && !(raw && matches!(name, "_" | "self" | "super" | "crate" | "Self"))
-        };
-        if !ok {
-            return Err(bad());
+    if is_ascii_ident(name.as_bytes()) {
+        if !raw {
+            return Ok(Ident::new(name, span));
         }
-        return Ok(if raw {
-            Ident::new_raw(name, span)
-        } else {
-            Ident::new(name, span)
-        });
+        if !matches!(name, "_" | "self" | "super" | "crate" | "Self") {
+            return Ok(Ident::new_raw(name, span));
+        }
+    } else if name == "$crate" && !raw {
+        return Ok(Ident::new(name, span));
+    }
+    if name.is_ascii() {
+        return Err(bad_ident(name, raw));
     }
     let source = if raw {
         format!("r#{name}")
@@ -591,13 +770,20 @@ fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
         name.to_owned()
     };
     let mut trees = TokenStream::from_str(&source)
-        .map_err(|_| bad())?
+        .map_err(|_| bad_ident(name, raw))?
         .into_iter();
     match (trees.next(), trees.next()) {
         (Some(TokenTree::Ident(mut i)), None) => {
             i.set_span(span);
             Ok(i)
         }
-        _ => Err(bad()),
+        _ => Err(bad_ident(name, raw)),
     }
+}
+
+fn bad_ident(name: &str, raw: bool) -> String {
+    format!(
+        "engine answer has an invalid identifier `{}{name}`",
+        if raw { "r#" } else { "" }
+    )
 }

@@ -110,8 +110,35 @@ impl Writer {
         self.buf.extend_from_slice(s.as_bytes());
     }
 
+    /// Starts a text whose length is known only once it is written (through `fmt::Write`):
+    /// answers where the text starts, for [`Writer::end_text`].
+    pub(crate) fn begin_text(&mut self) -> usize {
+        self.buf.push(0);
+        self.buf.len()
+    }
+
+    /// Ends the text begun at `start`: its length, one byte for the usual short text, goes
+    /// before it.
+    pub(crate) fn end_text(&mut self, start: usize) {
+        let n = u32::try_from(self.buf.len() - start).expect("token text longer than 4 GiB");
+        if n < 0x80 {
+            self.buf[start - 1] = n as u8;
+            return;
+        }
+        let mut len = Writer { buf: Vec::new() };
+        len.varint(n);
+        self.buf.splice(start - 1..start, len.buf);
+    }
+
     pub(crate) fn byte(&mut self, b: u8) {
         self.buf.push(b);
+    }
+}
+
+impl std::fmt::Write for Writer {
+    fn write_str(&mut self, s: &str) -> std::fmt::Result {
+        self.buf.extend_from_slice(s.as_bytes());
+        Ok(())
     }
 }
 
@@ -172,11 +199,13 @@ impl<'a> Reader<'a> {
     }
 
     /// The read position.
+    #[inline(always)]
     pub(crate) fn pos(&self) -> usize {
         self.pos
     }
 
     /// The bytes read since position `at`.
+    #[inline(always)]
     pub(crate) fn since(&self, at: usize) -> &'a [u8] {
         &self.buf[at..self.pos]
     }
@@ -235,6 +264,7 @@ impl<'a> Reader<'a> {
     }
 
     /// The next record and its span.
+    #[inline(always)]
     pub(crate) fn record(&mut self) -> Result<(Record<'a>, WireSpan), String> {
         let at = self.pos;
         if let Some(r) = self.record_fast() {
@@ -247,31 +277,52 @@ impl<'a> Reader<'a> {
 
     /// [`Reader::record`] for a well-formed record, with the same result; None for anything
     /// else. One function of plain branches: the macro is usually built without optimisation,
-    /// where every `?` and every helper is a call, and a record costs hundreds of instructions
-    /// through [`Reader::record_checked`].
+    /// where every `?`, every helper and every `Option` method is a call, and a record costs
+    /// hundreds of instructions through [`Reader::record_checked`]. Indices below 128 and texts
+    /// shorter than 128 bytes, one byte each on the wire, are read without the loop.
+    #[inline(always)]
     fn record_fast(&mut self) -> Option<(Record<'a>, WireSpan)> {
         let buf = self.buf;
         let len = buf.len();
         let mut p = self.pos;
-        if p >= len {
+        if len - p < 2 {
             return None;
         }
         let tag = buf[p];
-        p += 1;
-        let first = varint_at(buf, &mut p)?;
-        let last = if tag & TAG_JOINED_SPAN != 0 {
-            varint_at(buf, &mut p)?
+        let first = if buf[p + 1] < 0x80 {
+            p += 2;
+            u32::from(buf[p - 1])
         } else {
+            p += 1;
+            varint_at(buf, &mut p)?
+        };
+        let last = if tag & TAG_JOINED_SPAN == 0 {
             first
+        } else {
+            varint_at(buf, &mut p)?
         };
         let kind = tag & !TAG_SPAN_BITS;
         let rec = match kind {
             TAG_IDENT | TAG_IDENT_RAW | TAG_LITERAL => {
-                let n = varint_at(buf, &mut p)? as usize;
+                if p >= len {
+                    return None;
+                }
+                let n = if buf[p] < 0x80 {
+                    p += 1;
+                    buf[p - 1] as usize
+                } else {
+                    match varint_at(buf, &mut p) {
+                        Some(v) => v as usize,
+                        None => return None,
+                    }
+                };
                 if n > len - p {
                     return None;
                 }
-                let text = std::str::from_utf8(&buf[p..p + n]).ok()?;
+                let text = match std::str::from_utf8(&buf[p..p + n]) {
+                    Ok(text) => text,
+                    Err(_) => return None,
+                };
                 p += n;
                 if kind == TAG_LITERAL {
                     Record::Literal(text)
@@ -286,10 +337,9 @@ impl<'a> Reader<'a> {
                 if p >= len {
                     return None;
                 }
-                let ch = char::from(buf[p]);
                 p += 1;
                 Record::Punct {
-                    ch,
+                    ch: buf[p - 1] as char,
                     joint: kind == TAG_PUNCT_JOINT,
                 }
             }
@@ -297,11 +347,11 @@ impl<'a> Reader<'a> {
             TAG_CLOSE => Record::Close,
             _ => return None,
         };
-        self.pos = p;
         let located = tag & TAG_LOCATED_SPAN != 0;
         if located && first == 0 && last == 0 {
             return None;
         }
+        self.pos = p;
         Some((
             rec,
             WireSpan {

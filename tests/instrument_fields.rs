@@ -91,6 +91,22 @@ fn binding_modes_underscores_and_raw_identifiers() {
     );
 }
 
+/// Names outside ASCII, and one of more than 127 bytes, whose length is two bytes where the macro
+/// hands tokens to the engine.
+#[instrument]
+fn größe(
+    länge: u8,
+    a_parameter_name_long_enough_that_its_length_takes_two_bytes_where_the_macro_hands_it_to_the_engine_and_back_again_past_128_bytes: u8,
+) -> u8 {
+    länge + a_parameter_name_long_enough_that_its_length_takes_two_bytes_where_the_macro_hands_it_to_the_engine_and_back_again_past_128_bytes
+}
+
+#[test]
+fn names_outside_ascii_and_long_names() {
+    let log = capture(|| assert_eq!(größe(1, 2), 3));
+    assert_eq!(log.tree(), "größe{länge=1 a_parameter_name_long_enough_that_its_length_takes_two_bytes_where_the_macro_hands_it_to_the_engine_and_back_again_past_128_bytes=2}\n");
+}
+
 /// No `Debug`: only its parts can be recorded.
 struct Point {
     x: i32,
