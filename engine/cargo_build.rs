@@ -299,17 +299,17 @@ fn job_count() -> usize {
         .max(1)
 }
 
-/// `-O1` whatever cargo's profile. The macro runs inside the compiler on every `cargo check`
-/// after an edit, once per instrumented function, and cargo builds procedural macros (and with
-/// them this library) unoptimised in the dev profile and with the profile's `build-override`
-/// in release builds; the library itself is built once. Measured with g++ 12 (callgrind, the
-/// engine's instructions a call over the 300 functions of `scripts/bench-expand.sh 300`, and a
-/// clean `cargo build -p logweave_attributes` with 4 jobs): `-Og` 0.75M a call and 5.1-5.6 s
-/// wall (14-15.5 s CPU), `-O1` 0.53M and 7.0-7.2 s (20-21 s CPU), `-O2` 0.50M. What `-O1`
-/// saves over `-Og`, a tenth of the macro's whole cost a call (some 0.1 ms, estimated from the
-/// instruction counts), pays for its 1.6 s once a few tens of thousands of functions have been
-/// expanded, a few checks of a large crate; `-O2` adds little more.
+/// `-Og` when cargo builds the crate without optimisation (`OPT_LEVEL` 0: dev builds, and
+/// release builds of a crate that uses the macro, since cargo builds procedural macros with
+/// the profile's `build-override`, unoptimised by default), `-O1` otherwise. Measured with g++
+/// 12 by callgrind over the 300 functions of `scripts/bench-expand.sh 300`
+/// (`scripts/profile-expand.sh`): the engine takes 333k instructions a call at `-Og` and 253k
+/// at `-O1`, of a whole call's 1198k and 1112k (the rest is the bridge and the compiler's side
+/// of its calls), while `-O1` makes a clean dev build several seconds of CPU longer
+/// (`scripts/bench-build-time.sh`). What `-O1` saves, 7% of a call, pays for that only past
+/// some hundred thousand expanded functions.
 fn compile_flags(src_root: &Path) -> Vec<OsString> {
+    let optimised = env::var("OPT_LEVEL").is_ok_and(|l| l != "0");
     let mut flags: Vec<OsString> = [
         "-std=c++20",
         "-Wall",
@@ -319,7 +319,7 @@ fn compile_flags(src_root: &Path) -> Vec<OsString> {
         // every such check has a defined fallback, and anything thrown is caught at the C
         // interface and reported as an internal error with the item kept.
         "-DNDEBUG",
-        "-O1",
+        if optimised { "-O1" } else { "-Og" },
     ]
     .iter()
     .map(OsString::from)
