@@ -8,7 +8,8 @@
 #   scripts/same-expansions.sh compare DIR    # exit 1 and a list of differing files if any
 #
 # TOOL (default: the release preset's logweave-expand) is the binary to run; JOBS the
-# parallelism.
+# parallelism. Files are named relative to the corpus, so that records made in two work trees
+# compare.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-}; dir=${2:-}
@@ -35,7 +36,7 @@ mkdir -p "$out"
 (cd "$instrumented" && find . -name '*.rs' | LC_ALL=C sort) |
   TOOL=$tool DIR=$instrumented OUT=$out xargs -P "${JOBS:-8}" -I{} sh -c '
     f={}; o="$OUT/$(echo "$f" | tr / _)"
-    "$TOOL" --raw --spans "$DIR/$f" >"$o" 2>"$o.err"; echo "exit $?" >>"$o.err"'
+    (cd "$DIR" && "$TOOL" --raw --spans "$f") >"$o" 2>"$o.err"; echo "exit $?" >>"$o.err"'
 files=$(find "$out" -name '*.rs' | wc -l)
 if [ "$mode" = record ]; then
   echo "recorded $files files in $dir"
