@@ -86,20 +86,31 @@ std::optional<BinOp> peek_binop(const Parser& p) {
   }
 }
 
-// Whether a binary node is a comparison (its operator is the first of its own tokens).
-bool is_comparison(const PendingNode& n) {
-  if (n.kind() != NodeKind::ExprBinary) return false;
+// The operator of a binary node: the first of its own tokens, and whether its next item is the
+// same punctuation (`&&`, `||`, `<<`, `==`); no token for another kind of node.
+struct BinaryOperator {
+  const Token* first = nullptr;
+  bool doubled = false;
+};
+BinaryOperator binary_operator(const PendingNode& n) {
+  if (n.kind() != NodeKind::ExprBinary) return {};
   const std::vector<PendingNode::Item> items = n.items();
   for (size_t i = 0; i < items.size(); ++i) {
-    const PendingNode::Item& e = items[i];
-    if (!e.token) continue;
-    char c = e.token->ch;
-    if (c == '=' || c == '!') return true;
-    if (c != '<' && c != '>') return false;
-    bool doubled = i + 1 < items.size() && items[i + 1].token && items[i + 1].token->is_punct(c);
-    return !doubled;
+    if (!items[i].token) continue;
+    const bool doubled = i + 1 < items.size() && items[i + 1].token &&
+                         items[i + 1].token->is_punct(items[i].token->ch);
+    return {items[i].token, doubled};
   }
-  return false;
+  return {};
+}
+
+// Whether a binary node is a comparison.
+bool is_comparison(const PendingNode& n) {
+  const BinaryOperator op = binary_operator(n);
+  if (!op.first) return false;
+  const char c = op.first->ch;
+  if (c == '=' || c == '!') return true;
+  return (c == '<' || c == '>') && !op.doubled;
 }
 
 // `..` or `..=` (not `...`) at the cursor: the number of tokens, or 0.
@@ -147,17 +158,9 @@ Status parse_range_end(Parser& p, unsigned r, bool inclusive) {
 }  // namespace
 
 char lazy_bool_op(const PendingNode& n) {
-  if (n.kind() != NodeKind::ExprBinary) return 0;
-  const std::vector<PendingNode::Item> items = n.items();
-  for (size_t i = 0; i + 1 < items.size(); ++i) {
-    const PendingNode::Item& e = items[i];
-    if (!e.token) continue;
-    const PendingNode::Item& next = items[i + 1];
-    bool doubled = (e.token->ch == '&' || e.token->ch == '|') && next.token &&
-                   next.token->is_punct(e.token->ch);
-    return doubled ? e.token->ch : 0;
-  }
-  return 0;
+  const BinaryOperator op = binary_operator(n);
+  if (!op.first || !op.doubled) return 0;
+  return op.first->ch == '&' || op.first->ch == '|' ? op.first->ch : 0;
 }
 
 bool is_block_like(const PendingNode& e) {

@@ -52,7 +52,7 @@ Expected<NodeId> parse_inner_attr_list(Parser& p) {
 }
 
 bool starts_impl_block(const TokenStream& item) {
-  ParseState state(item);
+  ParseState state;
   Parser p(item, state);
   if (!parse_outer_attrs(p).ok() || !parse_visibility(p).ok()) return false;
   return peek_impl(p);

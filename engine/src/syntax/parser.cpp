@@ -2,22 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
-#include <array>
 
 namespace lw::syn {
 
 namespace {
-
-// Sorted, for binary search.
-constexpr std::array<std::string_view, 52> kKeywords = {
-    "Self",     "_",      "abstract", "as",     "async",   "await", "become", "box",
-    "break",    "const",  "continue", "crate",  "do",      "dyn",   "else",   "enum",
-    "extern",   "false",  "final",    "fn",     "for",     "if",    "impl",   "in",
-    "let",      "loop",   "macro",    "match",  "mod",     "move",  "mut",    "override",
-    "priv",     "pub",    "ref",      "return", "self",    "static", "struct", "super",
-    "trait",    "true",   "try",      "type",   "typeof",  "unsafe", "unsized", "use",
-    "virtual",  "where",  "while",    "yield",
-};
 
 std::string backticked(std::string_view s) {
   std::string r = "`";
@@ -27,14 +15,6 @@ std::string backticked(std::string_view s) {
 }
 
 }  // namespace
-
-bool is_keyword(std::string_view text) {
-  return std::binary_search(kKeywords.begin(), kKeywords.end(), text);
-}
-
-bool is_edition_keyword(std::string_view text) {
-  return text == "async" || text == "await" || text == "dyn" || text == "try";
-}
 
 bool is_keyword(Symbol s) { return s.is_keyword(); }
 
@@ -106,7 +86,6 @@ Parser::Parser(const TokenStream& s, ParseState& state) : cur_(s), state_(&state
   // A state serves one stream: a parser of another stream starts the state afresh.
   if (state.base != s.tokens().data()) {
     state.base = s.tokens().data();
-    state.count = s.size();
     state.post.clear();
   }
 }
@@ -114,10 +93,7 @@ Parser::Parser(const TokenStream& s, ParseState& state) : cur_(s), state_(&state
 Parser::Parser(TokenCursor content, const Token& close, ParseState& state)
     : cur_(content), close_(&close), state_(&state) {
   // The first parser of a state over a group's content: positions count from it.
-  if (!state.base) {
-    state.base = content.pos;
-    state.count = static_cast<size_t>(content.end - content.pos);
-  }
+  if (!state.base) state.base = content.pos;
 }
 
 const Token* Parser::peek(size_t n) const {
@@ -321,13 +297,6 @@ bool PendingNode::has_child(NodeKind k) const {
   return false;
 }
 
-const Token* PendingNode::token_ident(Kw word) const {
-  for (const Item& i : items()) {
-    if (i.token && i.token->is_ident(word)) return i.token;
-  }
-  return nullptr;
-}
-
 const Token* PendingNode::token_punct(char c) const {
   for (const Item& i : items()) {
     if (i.token && i.token->is_punct(c)) return i.token;
@@ -371,12 +340,6 @@ Tree ParseState::tree(NodeId root) const {
   return Tree(TokenStream(std::move(tokens)), preorder(post, root, r.first));
 }
 
-Tree ParseState::tree(NodeId root, TokenStream&& tokens) const {
-  if (root == kNoNode) return Tree();
-  const NodeRec& r = post[root];
-  if (r.first != 0 || r.end != tokens.size()) return tree(root);
-  return Tree(std::move(tokens), preorder(post, root, 0));
-}
 
 Error Parser::error_at(const Token& t, std::string message) const {
   if (t.is_open()) return Error(std::move(message), t.span, (&t)[t.match].span);

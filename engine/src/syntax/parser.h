@@ -62,7 +62,6 @@ class PendingNode {
     NodeId node;
   };
   std::vector<Item> items() const;
-  const Token* token_ident(Kw word) const;
   const Token* token_punct(char c) const;
   // Whether a child is of kind `k`.
   bool has_child(NodeKind k) const;
@@ -76,30 +75,23 @@ class PendingNode {
 
 // Shared by a parser and every parser of a group inside it.
 struct ParseState {
-  ParseState() = default;
-  explicit ParseState(const TokenStream& s) : base(s.tokens().data()), count(s.size()) {}
-
   int depth = 0;
   std::optional<Error> leftover;  // first "unexpected token, expected `)`" seen
   const Token* base = nullptr;    // the parse's tokens (set by the first parser of a stream)
-  size_t count = 0;
   std::vector<NodeRec> post;  // the finished nodes, in postorder
 
   // The node `root` and its subtree as a tree, with a copy of its tokens.
   Tree tree(NodeId root) const;
-  // The same, taking the tokens from `tokens` (the parse's own, no longer needed as they are).
-  Tree tree(NodeId root, TokenStream&& tokens) const;
 };
 
-// Whether `text` is a keyword of the language (strict and reserved, any edition from 2018),
-// which an ordinary identifier may not be, save those of `is_edition_keyword`.
-bool is_keyword(std::string_view text);
+// Whether `s` is a keyword of the language (strict and reserved, any edition from 2018),
+// which an ordinary identifier may not be, save those of `is_edition_keyword`: the keywords are
+// the first seed words (tokens/symbol.h).
 bool is_keyword(Symbol s);
-// Whether `text` is a keyword only from the 2018 edition on (`async`, `await`, `dyn`, `try`):
+// Whether `s` is a keyword only from the 2018 edition on (`async`, `await`, `dyn`, `try`):
 // an identifier in a 2015 crate. Tokens carry no edition, so the grammar reads these as
 // keywords where their construct can stand (`async fn`, `async move {`, `x.await`, `try {`,
 // `dyn Trait`) and as identifiers everywhere else: names, bindings, fields, paths.
-bool is_edition_keyword(std::string_view text);
 bool is_edition_keyword(Symbol s);
 // Whether `t` is an identifier that can be a name: raw, no keyword, or a keyword of
 // `is_edition_keyword`.
@@ -289,7 +281,7 @@ Status Parser::group(Delimiter d, F&& inner) {
 // that everything be consumed; the node it gives, as a tree.
 template <typename F>
 Expected<Tree> parse_all(const TokenStream& s, F&& parse) {
-  ParseState state(s);
+  ParseState state;
   Parser p(s, state);
   LW_TRY(NodeId root, parse(p));
   LW_TRY_STATUS(p.finish());

@@ -266,7 +266,7 @@ TEST(ItemTest, ContextualKeywordsInBlocks) {
     SpanTable spans;
     auto toks = lex(c.source, spans);
     ASSERT_TRUE(toks.ok()) << c.source;
-    ParseState state(*toks);
+    ParseState state;
     Parser p(*toks, state);
     EXPECT_EQ(peek_item_start(p, ItemContext::Block), c.item) << c.source;
     if (c.item) {

@@ -126,7 +126,7 @@ TEST(PatTest, NoTopAlternativesStopAtTheBar) {
   SpanTable spans;
   Expected<TokenStream> toks = lex("A | B", spans);
   ASSERT_TRUE(toks.ok());
-  ParseState state(*toks);
+  ParseState state;
   Parser p(*toks, state);
   Expected<NodeId> pat = parse_pat_no_top_alt(p);
   ASSERT_TRUE(pat.ok());
