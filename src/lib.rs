@@ -75,6 +75,47 @@ mod wire;
 ///   records `x` and `y`; `_` records nothing.
 /// - The receiver is recorded as `self`, through `Debug`.
 ///
+/// Recording a value through `Debug` (or `Display`) runs that implementation while the span is
+/// being created, and it may call instrumented code: a `Debug` of `self` that calls an
+/// instrumented method of the same type, directly or through an instrumented `Deref::deref` or
+/// `AsRef::as_ref`, would create that method's span, format `self` again, and so on until the
+/// stack is gone. It does not: while `logweave` formats a recorded value (a field, a `ret` or
+/// `err` event, an event's message), the code being formatted creates no span and no event on
+/// that thread, and the functions it calls run as if they were not instrumented. The span
+/// records the value as the formatting gives it, once. (Allowing one level of nesting instead
+/// would still format the value twice, and the inner span, created before the one whose field is
+/// being formatted, would show up ahead of it in the record as its sibling.) The formatting
+/// itself still runs, with every call it makes; `skip(self)` leaves the receiver out and saves
+/// that work. Without a collector that wants the span, nothing is formatted and the rule costs
+/// nothing.
+///
+/// ```
+/// # use logweave_attributes::instrument;
+/// use std::fmt;
+///
+/// struct Once {
+///     state: u8,
+/// }
+///
+/// impl Once {
+///     #[instrument]
+///     fn state(&self) -> u8 {
+///         self.state
+///     }
+/// }
+///
+/// impl fmt::Debug for Once {
+///     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+///         f.debug_struct("Once").field("state", &self.state()).finish()
+///     }
+/// }
+///
+/// let log = logweave::testing::capture(|| {
+///     Once { state: 7 }.state();
+/// });
+/// assert_eq!(log.tree(), "state{self=?Once { state: 7 }}\n");
+/// ```
+///
 /// # Options
 ///
 /// Options are written inside the parentheses, in any order, separated by commas:

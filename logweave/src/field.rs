@@ -8,12 +8,38 @@
 //! - through `Display`, with [`display`] or the `%` sigil;
 //! - as [`Empty`], a field that is declared now and filled in later with
 //!   [`Span::record`](crate::Span::record).
+//!
+//! A value recorded through `Debug` or `Display` is formatted once, when it is
+//! recorded, before the collector is told; collectors get the text. While the
+//! value is being formatted (and while an event's message is), the code being
+//! formatted creates no span and no event on that thread: a `Debug` that calls
+//! an instrumented method of its own type would otherwise create that method's
+//! span, whose fields format the value again, without end. The calls it makes
+//! run as if uninstrumented, and the value is what its formatting gives.
+//!
+//! ```
+//! use logweave::{span, Level};
+//! use std::fmt;
+//!
+//! struct Loud;
+//! impl fmt::Debug for Loud {
+//!     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+//!         drop(span!(Level::INFO, "inside the formatting"));
+//!         f.write_str("loud")
+//!     }
+//! }
+//!
+//! let log = logweave::testing::capture(|| drop(span!(Level::INFO, "outer", v = ?Loud)));
+//! assert_eq!(log.tree(), "outer{v=?loud}\n");
+//! ```
 
 use std::fmt;
 use std::num::{
     NonZeroI128, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI8, NonZeroIsize, NonZeroU128,
     NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU8, NonZeroUsize, Wrapping,
 };
+
+use crate::formatting;
 
 /// How a field's value was recorded.
 #[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]
@@ -303,7 +329,8 @@ impl<T> fmt::Debug for DebugValue<T> {
 impl<T> sealed::Sealed for DebugValue<T> {}
 impl<T> Value for DebugValue<T> {
     fn to_field_value(&self) -> FieldValue {
-        FieldValue::new(Recorded::Debug, format!("{self:?}"))
+        let text = formatting::run(|| format!("{self:?}"));
+        FieldValue::new(Recorded::Debug, text)
     }
 }
 
@@ -327,7 +354,8 @@ impl<T> fmt::Display for DisplayValue<T> {
 impl<T> sealed::Sealed for DisplayValue<T> {}
 impl<T> Value for DisplayValue<T> {
     fn to_field_value(&self) -> FieldValue {
-        FieldValue::new(Recorded::Display, self.to_string())
+        let text = formatting::run(|| self.to_string());
+        FieldValue::new(Recorded::Display, text)
     }
 }
 

@@ -66,6 +66,7 @@ pub mod collector;
 pub mod console;
 pub mod field;
 pub mod filter;
+mod formatting;
 mod instrument;
 mod level;
 pub mod log_bridge;

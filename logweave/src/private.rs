@@ -8,6 +8,7 @@ use std::fmt;
 
 use crate::collector::{Dispatch, Event};
 use crate::field::{self, Field, FieldValue, Value};
+use crate::formatting;
 use crate::metadata::Metadata;
 use crate::span::{AsId, Id, Parent, Span};
 use crate::Level;
@@ -15,14 +16,20 @@ use crate::Level;
 pub use core::option::Option;
 pub use core::{compile_error, concat, file, format_args, line, module_path, stringify};
 
-/// The collector that wants a span or event with these properties, if any.
+/// The collector that wants a span or event with these properties, if any;
+/// none while the thread is formatting a recorded value (see `formatting`).
 /// Allocates nothing.
 #[inline]
 pub fn interested(metadata: &'static Metadata) -> Option<Dispatch> {
     if !crate::level::enabled(metadata.level()) {
         return None;
     }
-    Dispatch::wanting(metadata)
+    let dispatch = Dispatch::wanting(metadata)?;
+    // Only reached when a collector wants the span or event.
+    if formatting::in_progress() {
+        return None;
+    }
+    Some(dispatch)
 }
 
 /// The parent given with `parent:`.
@@ -67,7 +74,7 @@ pub fn fields<const N: usize>(fields: [Field; N]) -> Vec<Field> {
 
 /// An event's message.
 pub fn message(args: fmt::Arguments<'_>) -> Option<String> {
-    Some(fmt::format(args))
+    Some(formatting::run(|| fmt::format(args)))
 }
 
 /// Creates a span with the collector that wanted it.
