@@ -6,12 +6,20 @@
 //! The spans and events that the formatting code creates are left out instead: every shape
 //! records the outer span, once, with the value as its formatting gives it.
 //!
-//! A regression overflows the stack, which aborts the whole process, so each shape runs in a
-//! child process: this test binary run again with the shape's name in `LW_REENTRY_CASE`.
+//! The console printer's writer may be instrumented as well: what it creates while the printer
+//! writes a line is left out too (it would come back to the printer, which holds its lock).
+//!
+//! A regression overflows the stack, which aborts the whole process, or hangs, so each shape
+//! runs in a child process, given a time limit: this test binary run again with the shape's
+//! name in `LW_REENTRY_CASE`.
 
 use std::fmt;
+use std::io;
 use std::ops::Deref;
-use std::process::Command;
+use std::process::{Command, Stdio};
+use std::sync::{Arc, Mutex};
+use std::thread;
+use std::time::{Duration, Instant};
 
 use logweave::collector;
 use logweave::console::{ConsolePrinter, Targets};
@@ -109,6 +117,22 @@ impl fmt::Debug for Tick {
     }
 }
 
+/// A writer whose `write` is instrumented, as in a program where every function is.
+#[derive(Clone, Default)]
+struct Written(Arc<Mutex<Vec<u8>>>);
+
+#[instrument(skip_all)]
+impl io::Write for Written {
+    fn write(&mut self, bytes: &[u8]) -> io::Result<usize> {
+        self.0.lock().unwrap().extend_from_slice(bytes);
+        Ok(bytes.len())
+    }
+
+    fn flush(&mut self) -> io::Result<()> {
+        Ok(())
+    }
+}
+
 // --- The cases -----------------------------------------------------------------------------
 
 /// A shape, run once, and what the test collector's tree and the console printer show of it.
@@ -155,30 +179,100 @@ const CASES: &[Case] = &[
 /// Runs a shape under a collector and shows what the collector recorded.
 type Show = fn(fn()) -> String;
 
-/// The two collectors, by name.
-const COLLECTORS: &[(&str, Show)] = &[
-    ("test collector", |run| logweave::testing::capture(run).tree()),
-    ("console printer", |run| {
-        let (printer, out) = ConsolePrinter::buffer();
-        let printer = printer.with_durations(false).with_targets(Targets::Hidden);
-        collector::with_default(printer, run);
-        out.contents()
-    }),
+/// A collector by name, how it shows a run, and which of a case's texts it shows.
+struct Collector {
+    name: &'static str,
+    show: Show,
+    expected: fn(&Case) -> &'static str,
+}
+
+const COLLECTORS: &[Collector] = &[
+    Collector {
+        name: "test collector",
+        show: |run| logweave::testing::capture(run).tree(),
+        expected: |case| case.tree,
+    },
+    Collector {
+        name: "console printer",
+        show: |run| {
+            let (printer, out) = ConsolePrinter::buffer();
+            collector::with_default(quiet(printer), run);
+            out.contents()
+        },
+        expected: |case| case.console,
+    },
+    Collector {
+        name: "console printer to an instrumented writer",
+        show: |run| {
+            let out = Written::default();
+            collector::with_default(quiet(ConsolePrinter::new(out.clone())), run);
+            let bytes = out.0.lock().unwrap();
+            String::from_utf8_lossy(&bytes).into_owned()
+        },
+        expected: |case| case.console,
+    },
 ];
 
+/// The printer without what changes from run to run or from binary to binary.
+fn quiet(printer: ConsolePrinter) -> ConsolePrinter {
+    printer.with_durations(false).with_targets(Targets::Hidden)
+}
+
 const CASE_VARIABLE: &str = "LW_REENTRY_CASE";
+const THIS_TEST: &str = "formatting_that_calls_instrumented_code_records_the_outer_span";
 const BEGIN: &str = "--- output\n";
 const END: &str = "--- end\n";
+/// Far more than a child needs (milliseconds); a child still running then is hanging.
+const LIMIT: Duration = Duration::from_secs(60);
 
 /// Runs the case named `case/collector` here and prints what the collector recorded.
 fn run_in_child(which: &str) {
     let (case, collector) = which.split_once('/').expect("CASE/COLLECTOR");
     let case = CASES.iter().find(|c| c.name == case).expect("a known case");
-    let &(_, show) = COLLECTORS
+    let collector = COLLECTORS
         .iter()
-        .find(|(name, _)| *name == collector)
+        .find(|c| c.name == collector)
         .expect("a known collector");
-    print!("{BEGIN}{}{END}", show(case.run));
+    print!("{BEGIN}{}{END}", (collector.show)(case.run));
+}
+
+/// Runs `case` under `collector` in a child process: what it showed, or why it showed nothing.
+fn child(case: &Case, collector: &Collector) -> Result<String, String> {
+    let mut child = Command::new(std::env::current_exe().unwrap())
+        .args(["--exact", THIS_TEST, "--nocapture", "--test-threads=1"])
+        .env(CASE_VARIABLE, format!("{}/{}", case.name, collector.name))
+        .stdout(Stdio::piped())
+        .stderr(Stdio::piped())
+        .spawn()
+        .unwrap();
+    let started = Instant::now();
+    let mut hung = false;
+    while child.try_wait().unwrap().is_none() {
+        if started.elapsed() > LIMIT {
+            hung = true;
+            child.kill().unwrap();
+            break;
+        }
+        thread::sleep(Duration::from_millis(5));
+    }
+    let out = child.wait_with_output().unwrap();
+    let stdout = String::from_utf8_lossy(&out.stdout);
+    let stderr = String::from_utf8_lossy(&out.stderr);
+    if hung {
+        return Err(format!("still running after {LIMIT:?}"));
+    }
+    if !out.status.success() {
+        let cause = stderr
+            .lines()
+            .find(|l| l.contains("overflowed its stack") || l.contains("panicked"))
+            .unwrap_or("");
+        return Err(format!("{}, {cause}", out.status));
+    }
+    stdout
+        .split_once(BEGIN)
+        .and_then(|(_, rest)| rest.split_once(END))
+        .map(|(shown, _)| shown.to_owned())
+        .ok_or_else(|| format!("no output: {stdout:?}"))
 }
 
 #[test]
@@ -187,35 +281,17 @@ fn formatting_that_calls_instrumented_code_records_the_outer_span() {
         run_in_child(&which);
         return;
     }
-    let this = std::env::current_exe().unwrap();
     let mut failures = Vec::new();
     for case in CASES {
-        for (&(collector, _), expected) in COLLECTORS.iter().zip([case.tree, case.console]) {
-            let out = Command::new(&this)
-                .args([
-                    "--exact",
-                    "formatting_that_calls_instrumented_code_records_the_outer_span",
-                    "--nocapture",
-                    "--test-threads=1",
-                ])
-                .env(CASE_VARIABLE, format!("{}/{collector}", case.name))
-                .output()
-                .unwrap();
-            let stdout = String::from_utf8_lossy(&out.stdout);
-            let stderr = String::from_utf8_lossy(&out.stderr);
-            let shown = stdout
-                .split_once(BEGIN)
-                .and_then(|(_, rest)| rest.split_once(END))
-                .map(|(shown, _)| shown);
-            if !out.status.success() || shown != Some(expected) {
-                let cause = stderr
-                    .lines()
-                    .find(|l| l.contains("overflowed its stack") || l.contains("panicked"))
-                    .unwrap_or("");
-                failures.push(format!(
-                    "{} under the {collector}: {}, {cause}\n  expected {expected:?}\n  shown    {shown:?}",
-                    case.name, out.status
-                ));
+        for collector in COLLECTORS {
+            let expected = (collector.expected)(case);
+            match child(case, collector) {
+                Ok(shown) if shown == expected => {}
+                Ok(shown) => failures.push(format!(
+                    "{} under the {}:\n  expected {expected:?}\n  shown    {shown:?}",
+                    case.name, collector.name
+                )),
+                Err(why) => failures.push(format!("{} under the {}: {why}", case.name, collector.name)),
             }
         }
     }

@@ -96,6 +96,7 @@ use std::time::{Duration, Instant};
 use crate::collector::{Attributes, Collector, Event};
 use crate::field::{Field, FieldValue};
 use crate::filter::Filter;
+use crate::formatting;
 use crate::span::Id;
 use crate::{Level, Metadata};
 
@@ -161,7 +162,8 @@ impl ConsolePrinter {
             .with_filter(Filter::from_env())
     }
 
-    /// Prints everything to `out`, without colour.
+    /// Prints everything to `out`, without colour. `out` may be instrumented: the spans and
+    /// events it would create while the printer writes to it are left out.
     pub fn new(out: impl Write + Send + 'static) -> ConsolePrinter {
         ConsolePrinter {
             state: Mutex::new(State {
@@ -296,6 +298,15 @@ fn program_module() -> Option<String> {
     Some(stem.replace('-', "_"))
 }
 
+/// Writes one line out. The writer is the program's code, and may be instrumented: what it
+/// creates meanwhile is left out, as for the code that formats a value (it would come back
+/// to this printer while it holds its lock).
+fn print(out: &mut dyn Write, line: &str) {
+    formatting::run(|| {
+        let _ = writeln!(out, "{line}");
+    });
+}
+
 fn indent(depth: usize) -> String {
     "  ".repeat(depth)
 }
@@ -329,7 +340,7 @@ impl Collector for ConsolePrinter {
         if !fields.is_empty() {
             line.push_str(&format!("{{{fields}}}"));
         }
-        let _ = writeln!(state.out, "{line}");
+        print(&mut *state.out, &line);
         state.spans.insert(
             span.id,
             SpanState {
@@ -352,7 +363,7 @@ impl Collector for ConsolePrinter {
             self.paint(DIM, "recorded"),
             self.field(field.name(), field.value())
         );
-        let _ = writeln!(state.out, "{line}");
+        print(&mut *state.out, &line);
     }
 
     fn follows_from(&self, span: Id, cause: Id) {
@@ -367,7 +378,7 @@ impl Collector for ConsolePrinter {
             indent(depth),
             self.paint(DIM, "follows from")
         );
-        let _ = writeln!(state.out, "{line}");
+        print(&mut *state.out, &line);
     }
 
     fn event(&self, event: &Event<'_>) {
@@ -383,7 +394,7 @@ impl Collector for ConsolePrinter {
             line.push(' ');
             line.push_str(&fields);
         }
-        let _ = writeln!(state.out, "{line}");
+        print(&mut *state.out, &line);
     }
 
     fn enter(&self, span: Id) {
@@ -420,7 +431,7 @@ impl Collector for ConsolePrinter {
             ));
         }
         let line = self.paint(DIM, &line);
-        let _ = writeln!(state.out, "{line}");
+        print(&mut *state.out, &line);
     }
 }
 

@@ -5,7 +5,8 @@
 //! the same type would otherwise create that method's span, whose `self` is formatted again,
 //! until the stack is gone. While a thread formats a value (a field's or an event message's),
 //! no span or event is created on it: the code being formatted runs as if uninstrumented, and
-//! the value is what its formatting gives.
+//! the value is what its formatting gives. The console printer marks its writes the same way,
+//! since its writer may be instrumented too.
 //!
 //! Only spans and events that a collector wants look at the mark, after the level and the
 //! collector have said yes; without a collector it is never read.
