@@ -88,8 +88,8 @@ impl Buffers {
                 Ok(mine) => mine,
                 Err(_) => return,
             };
-            let buffer = match mine.iter().find(|(serial, _)| *serial == self.serial) {
-                Some((_, buffer)) => Arc::clone(buffer),
+            let at = match mine.iter().position(|(serial, _)| *serial == self.serial) {
+                Some(at) => at,
                 None => {
                     let buffer = Arc::new(ThreadBuffer {
                         tid: current_tid(),
@@ -97,12 +97,12 @@ impl Buffers {
                         records: Mutex::new(Vec::new()),
                     });
                     lock(&self.threads).push(Arc::clone(&buffer));
-                    mine.push((self.serial, Arc::clone(&buffer)));
-                    buffer
+                    mine.push((self.serial, buffer));
+                    mine.len() - 1
                 }
             };
-            drop(mine);
-            lock(&buffer.records).push(record);
+            // Uncontended but for a flush on another thread.
+            lock(&mine[at].1.records).push(record);
         });
     }
 
