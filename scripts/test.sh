@@ -15,6 +15,8 @@
 #   nightly   the same on nightly, when it is installed
 #   clippy    cargo clippy --workspace --all-targets -- -D warnings
 #   ui        scripts/test-ui.sh: compile-fail cases, async-trait impls, editions 2015-2024
+#   timeline  scripts/test-timeline.sh: the trace-file example, its JSON read back, its page
+#             drawn by headless Chromium (installed when missing) and a screenshot saved
 #   real      scripts/real-crates.sh --short: a few packaged crates' own tests, run as they are
 #             and again with #[instrument(skip_all)] on every function, must agree
 #   corpus    every scripts/corpus-*.sh
@@ -164,6 +166,7 @@ stage stable cargo_on stable test --workspace -j "$jobs"
 stage nightly nightly
 stage clippy cargo clippy --workspace --all-targets -j "$jobs" -- -D warnings
 stage ui bash scripts/test-ui.sh
+stage timeline env JOBS="$jobs" bash scripts/test-timeline.sh
 stage real real_crates
 stage corpus corpus
 stage package package_lists_engine

@@ -28,6 +28,8 @@
 //!   [`ConsolePrinter`](console::ConsolePrinter), which prints an indented
 //!   span tree with levels, fields, events and durations, filtered by the
 //!   directives of the `LOGWEAVE` environment variable ([`filter`]).
+//! - [`TraceFile`](trace_file::TraceFile), which writes the spans as a trace
+//!   file for the common trace viewers, or as a timeline page of its own.
 //!
 //! # Example
 //!
@@ -74,6 +76,7 @@ mod macros;
 mod metadata;
 pub mod span;
 pub mod testing;
+pub mod trace_file;
 
 #[doc(hidden)]
 #[path = "private.rs"]
