@@ -455,6 +455,20 @@ compiler_tokens_of_bom() {
   "$expand" --dump-tokens --spans bom.rs >bom.tokens
   cmp -s bom-compiler.tokens bom.tokens || { echo "  the tokens differ:"; diff bom-compiler.tokens bom.tokens | head -10 | sed 's/^/    /'; return 1; }
 }
+# --help: the options of expanding first; every testing mode only in the section after them.
+help_sections() {
+  "$expand" --help >help.txt
+  local options testing flag first
+  options=$(grep -n '^Options:$' help.txt | cut -d: -f1)
+  testing=$(grep -n '^Testing modes' help.txt | cut -d: -f1)
+  [ -n "$options" ] && [ -n "$testing" ] && [ "$options" -lt "$testing" ] || { echo "  no Options: before Testing modes"; return 1; }
+  for flag in --raw --dump-tokens --reprint --annotate --spans --edition; do
+    first=$(grep -n -e "$flag" help.txt | head -1 | cut -d: -f1)
+    [ -n "$first" ] && [ "$first" -gt "$testing" ] || { echo "  $flag stands before the testing modes (line ${first:-none})"; return 1; }
+  done
+}
+against_compiler '--help: the testing modes in a section of their own' help_sections
+
 if command -v rustc >/dev/null; then
   against_compiler 'a byte order mark: rustc reports the same place' rustc_agrees_on_bom
 else
