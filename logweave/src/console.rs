@@ -45,9 +45,10 @@
 //!
 //! Every thread prints into the same tree as its spans and events happen,
 //! a span's children below it. When several threads print at the same time
-//! their lines interleave; two options tell them apart, and both are off
-//! by default, so that the tree of a program that prints from one thread
-//! stays as short as above:
+//! their lines interleave, and two threads that run the same span with the
+//! same fields print the same lines; two options tell them apart, and both
+//! are off by default, so that the tree of a program that prints from one
+//! thread stays as short as above:
 //!
 //! - [`with_thread_names(true)`](ConsolePrinter::with_thread_names) begins
 //!   each line with the name of the thread that printed it, or its id
