@@ -8,9 +8,10 @@
 //!
 //! Each span line shows the span's level, name and fields (strings quoted, as `Debug` shows
 //! them), and its target when that is not this program's own module; events are one level
-//! deeper, with their level; `NAME done in T (busy B)` closes a span, after T in total of
-//! which it was entered (running) for B. The `LOGWEAVE` environment variable chooses what is
-//! printed, by level and target:
+//! deeper, with their level; `NAME{FIELDS} done in T (busy B)` closes a span, repeating its
+//! name and fields, after T in total of which it was entered (running) for B. The `LOGWEAVE`
+//! environment variable chooses what is printed, by level and target (this program's default
+//! is DEBUG and more severe; the printer's own is INFO):
 //!
 //! ```text
 //! LOGWEAVE=trace cargo run --example tour                      # everything

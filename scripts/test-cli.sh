@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The command line of `logweave-expand`: modes, options, exit status, the compiler-style
+# The command line of `logweave-expand`: help and version, modes, options, exit status, the compiler-style
 # diagnostics, files printed unchanged or with the expansions in place, `--only`, standard
 # input, rustfmt on PATH, missing or failing, files with a byte order mark, `--annotate`,
 # and that logweave/tests/expanded/expansion.rs is the expansion of the annotated file beside
@@ -174,6 +174,28 @@ fn double() {}
 fn r#match() {}
 EOF
 
+# Impl blocks that carry the attribute: their methods are found by --only, all but the const
+# fn, and the one with an attribute of its own once; the block's error is theirs.
+cat >impl.rs <<'EOF'
+mod shop {
+    pub struct Till<T>(T);
+
+    #[instrument(skip(self, nope))]
+    impl<T> Till<T> {
+        // opens it
+        fn open(&self) {}
+        const fn size() -> usize { 1 }
+        #[instrument(name = "own")]
+        fn close(&self) {}
+        fn count(&self) -> usize { fn helper() {} 0 }
+    }
+}
+#[instrument]
+impl Clone for shop::Till<u8> {
+    fn clone(&self) -> Self { shop::Till(0) }
+}
+EOF
+
 # CRLF lines and a byte order mark: the expansion's lines end with CRLF too.
 printf '\xef\xbb\xbf// bom\r\nmod m {\r\n    #[instrument]\r\n    fn f() {\r\n        // c\r\n        1;\r\n    }\r\n}\r\n' >crlf.rs
 
@@ -245,7 +267,7 @@ lexed() { "$expand" --dump-tokens "$1" | sed -e 's/ joint$//' -e 's/ alone$//'; 
 #   out!TEXT / err!TEXT    the output does not have TEXT
 #   out^LINE / err^LINE    the output has LINE as a whole line
 #   out-empty / err-empty
-#   out-lines=N            the output has N lines
+#   out-lines=N / err-lines=N  the output has N lines
 #   rustfmt-clean          rustfmt leaves the output as it is
 #   crlf                   every line of the output ends with CRLF
 #   tokens-of=FILE         the output lexes to the tokens of `--raw FILE` (spacing aside)
@@ -264,7 +286,7 @@ check() {
     out!* | err!*) ! grep -qF -- "${want#*!}" "$stream" || { echo "  $stream has: ${want#*!}"; return 1; } ;;
     out^* | err^*) grep -qxF -- "${want#*^}" "$stream" || { echo "  $stream lacks the line: ${want#*^}"; return 1; } ;;
     out-empty | err-empty) [ ! -s "$stream" ] || { echo "  $stream is not empty:"; head -5 "$stream" | sed 's/^/    /'; return 1; } ;;
-    out-lines=*) [ "$(wc -l <out)" -eq "${want#*=}" ] || { echo "  out has $(wc -l <out) lines, not ${want#*=}"; return 1; } ;;
+    out-lines=* | err-lines=*) [ "$(wc -l <"$stream")" -eq "${want#*=}" ] || { echo "  $stream has $(wc -l <"$stream") lines, not ${want#*=}"; return 1; } ;;
     crlf) ! grep -qv $'\r$' out || { echo "  out has lines without CR:"; grep -nv $'\r$' out | head -5 | sed 's/^/    /'; return 1; } ;;
     rustfmt-clean) cp out clean.rs; rustfmt --edition 2021 --check clean.rs >/dev/null 2>&1 || { echo "  rustfmt would change the output:"; rustfmt --edition 2021 --check clean.rs 2>&1 | head -20 | sed 's/^/    /'; return 1; } ;;
     tokens-of=*) cp out spliced.rs; "$expand" --raw "${want#*=}" >raw.rs 2>/dev/null || true
@@ -307,8 +329,12 @@ t() {
 # --- Cases ---------------------------------------------------------------------------------
 
 # Help and usage.
-t 'help'                           0 bare '' '--help' 'err-empty' 'out~--annotate ATTR' 'out~usage: logweave-expand [--raw [--spans]] [--only NAME]... FILE' 'out~--dump-tokens' 'out~--reprint' 'out~--spans' 'out~--raw' 'out~--only NAME' 'out~FILE `-` reads standard input' 'out~Exit status:' 'out~  3  --only'
+t 'help'                           0 bare '' '--help' 'err-empty' 'out~--annotate ATTR' 'out^usage: logweave-expand [--only NAME]... FILE' 'out^       logweave-expand --help | --version' 'out~--dump-tokens' 'out~--reprint' 'out~--spans' 'out~--raw' 'out~--only NAME' 'out~FILE `-` reads standard input' 'out~Exit status:' 'out~  3  --only' 'out~-V, --version'
 t 'help, short'                    0 bare '' '-h plain.rs' 'out~Exit status:'
+version=$(sed -n 's/^version = "\(.*\)"$/\1/p' "$root/logweave-expand/Cargo.toml" | head -1)
+printf 'logweave-expand %s\n' "$version" >version.want
+t '--version: the crate'"'"'s'       0 bare '' '--version' 'out=version.want' 'err-empty'
+t '-V, with a FILE'                0 bare '' '-V plain.rs' 'out=version.want' 'err-empty'
 t 'no FILE'                        2 bare '' '' 'out-empty' 'err~no FILE given' 'err~usage:'
 t 'two FILEs'                      2 bare '' 'plain.rs plain.rs' 'out-empty' 'err~more than one FILE'
 t 'unknown option'                 2 bare '' '--bogus plain.rs' 'err~unknown option --bogus' 'err~--help'
@@ -391,6 +417,15 @@ t '--only, a nested function'      0 fmt  '' '--only inner only.rs' 'out^fn inne
 t '--only, its outer function'     0 fmt  '' '--only outer only.rs' 'out^fn outer() {' 'out~"inner"' 'err~only.rs:11:14: warning:'
 t '--only, a raw identifier'       0 bare '' '--only match only.rs' 'out~fn r#match()' 'err-empty'
 t '--only, two attributes'         0 fmt  '' '--only double only.rs' 'out~"twice"' 'out~"double"'
+t '--only, a method of an instrumented impl' 1 fmt '' '--only Till::open impl.rs' 'out^fn open(&self) {' 'out^// opens it' 'out~"open"' \
+  'out!fn count' 'out!impl' 'err~impl.rs:4:29: error: attempting to skip non-existent parameter'
+t '--only, two methods of one impl: its error once' 1 bare '' '--only shop::Till::open --only count impl.rs' 'out-lines=3' \
+  'out~fn open(& self)' 'out~fn count(& self) -> usize' 'err^impl.rs:4:29: error: attempting to skip non-existent parameter' 'err-lines=5'
+t '--only, a method with its own attribute' 0 bare '' '--only close impl.rs' 'out-lines=1' 'out~"own"' 'out!"close"' 'err-empty'
+t '--only, a method of a trait impl' 0 bare '' '--only Till::clone impl.rs' 'out-lines=1' 'out~"clone"' 'err-empty'
+t '--only, not the const fn'       3 bare '' '--only size impl.rs' 'out-empty' \
+  'err~(instrumented: `shop::Till::close`, `shop::Till::open`, `shop::Till::count`, `Till::clone`)'
+t '--only, not a function in a method' 3 bare '' '--only helper impl.rs' 'out-empty'
 
 # The byte order mark against the compiler: rustc's own report of the lexing error (position
 # and the line shown), and the compiler's tokens of the file (which the reference tool reads
@@ -420,6 +455,20 @@ compiler_tokens_of_bom() {
   "$expand" --dump-tokens --spans bom.rs >bom.tokens
   cmp -s bom-compiler.tokens bom.tokens || { echo "  the tokens differ:"; diff bom-compiler.tokens bom.tokens | head -10 | sed 's/^/    /'; return 1; }
 }
+# --help: the options of expanding first; every testing mode only in the section after them.
+help_sections() {
+  "$expand" --help >help.txt
+  local options testing flag first
+  options=$(grep -n '^Options:$' help.txt | cut -d: -f1)
+  testing=$(grep -n '^Testing modes' help.txt | cut -d: -f1)
+  [ -n "$options" ] && [ -n "$testing" ] && [ "$options" -lt "$testing" ] || { echo "  no Options: before Testing modes"; return 1; }
+  for flag in --raw --dump-tokens --reprint --annotate --spans --edition; do
+    first=$(grep -n -e "$flag" help.txt | head -1 | cut -d: -f1)
+    [ -n "$first" ] && [ "$first" -gt "$testing" ] || { echo "  $flag stands before the testing modes (line ${first:-none})"; return 1; }
+  done
+}
+against_compiler '--help: the testing modes in a section of their own' help_sections
+
 if command -v rustc >/dev/null; then
   against_compiler 'a byte order mark: rustc reports the same place' rustc_agrees_on_bom
 else

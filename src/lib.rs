@@ -17,6 +17,39 @@
 //! assert_eq!(log.tree(), "login{user=ada}\n  INFO return=?true\n");
 //! ```
 //!
+//! # Seeing the output
+//!
+//! A program sees its spans and events with the console printer of `logweave`, installed for
+//! all its threads at the start of `main`:
+//! `logweave::collector::set_global_default(ConsolePrinter::stderr())`. It prints each span
+//! when it opens and again when it closes, with its events below it, what the `LOGWEAVE`
+//! environment variable lets pass (`INFO` and more severe levels when it is unset). Here into
+//! a buffer instead of standard error, and without the durations of the closing lines:
+//!
+//! ```
+//! use logweave::console::ConsolePrinter;
+//! use logweave_attributes::instrument;
+//!
+//! #[instrument(skip(password), ret)]
+//! fn login(user: &str, password: &str) -> bool {
+//!     user == "ada" && password == "analytical engine"
+//! }
+//!
+//! let (printer, out) = ConsolePrinter::buffer();
+//! logweave::collector::with_default(printer.with_durations(false), || {
+//!     login("ada", "analytical engine");
+//! });
+//! assert_eq!(
+//!     out.contents(),
+//!     "INFO  login{user=\"ada\"}\n  INFO  return=true\nlogin{user=\"ada\"} done\n"
+//! );
+//! ```
+//!
+//! The examples of these docs record with the test collector, `logweave::testing::capture`,
+//! and compare its `Log::tree`, whose format is not the console's: a span without its level
+//! and without a closing line, strings unquoted, and a value recorded through `Debug` or
+//! `Display` marked `?` or `%` (`return=?true` where the console prints `return=true`).
+//!
 //! The crate has no Rust dependencies. The macro is a thin bridge: it flattens the attribute's
 //! tokens and the function's tokens into one byte buffer, hands it to an engine written in
 //! C++20 (compiled from `engine/src` by the build script, with the platform's C++ compiler),
@@ -51,7 +84,8 @@ mod wire;
 ///
 /// (The examples here record with `logweave::testing::capture` and show what was recorded with
 /// `Log::tree`: a span as `name{fields}`, its events and child spans indented below it, and a
-/// field recorded through `Debug` or `Display` marked `?` or `%`.)
+/// field recorded through `Debug` or `Display` marked `?` or `%`. The console printer, which
+/// programs watch, prints otherwise: see [Seeing the output](crate#seeing-the-output).)
 ///
 /// The function keeps its attributes, visibility and signature; only the body changes. A
 /// synchronous body enters the span for the duration of the call. The body of an `async fn` is

@@ -147,6 +147,20 @@ const CASES: &[(&str, &str, &[Caret])] = &[
                 "0",
             ),
             (DEBUG_OPAQUE, "fields(?", "h.inner", "h.inner"),
+            // A reference to a type that is no plain value: the compiler blames the parameter
+            // whose type it is (and labels the field's value as the call).
+            (
+                "error[E0277]: `Opaque` cannot be recorded as a plain field value",
+                "fn field_reference_to_no_plain_value(",
+                "c",
+                "c",
+            ),
+            (
+                "error[E0277]: `Opaque` cannot be recorded as a plain field value",
+                "c: &Opaque, ",
+                "m",
+                "m",
+            ),
         ],
     ),
 ];

@@ -72,19 +72,19 @@ INFO  handle{request=\"ab\" c=counted}
   DEBUG console::db: query{rows=2 c=counted}
     TRACE console::db: pool{rows=2}
       TRACE console::db: return=Ok(2)
-    pool done
-  query done
+    pool{rows=2} done
+  query{rows=2 c=counted} done
   INFO  return=2
-handle done
+handle{request=\"ab\" c=counted} done
 INFO  handle{request=\"abcd\" c=counted}
   DEBUG console::db: query{rows=4 c=counted}
     TRACE console::db: pool{rows=4}
       TRACE console::db: return=Err(4)
-    pool done
+    pool{rows=4} done
     WARN  console::db: error=4 rows is too many
-  query done
+  query{rows=4 c=counted} done
   INFO  return=0
-handle done
+handle{request=\"abcd\" c=counted} done
 ",
             4,
         ),
@@ -95,11 +95,11 @@ handle done
             "\
 INFO  handle{request=\"ab\" c=counted}
   INFO  return=2
-handle done
+handle{request=\"ab\" c=counted} done
 INFO  handle{request=\"abcd\" c=counted}
   WARN  console::db: error=4 rows is too many
   INFO  return=0
-handle done
+handle{request=\"abcd\" c=counted} done
 ",
             2,
         ),
@@ -108,10 +108,10 @@ handle done
             "console::db=debug,off",
             "\
 DEBUG console::db: query{rows=2 c=counted}
-query done
+query{rows=2 c=counted} done
 DEBUG console::db: query{rows=4 c=counted}
   WARN  console::db: error=4 rows is too many
-query done
+query{rows=4 c=counted} done
 ",
             2,
         ),
@@ -228,10 +228,10 @@ fn the_tour_filtered_by_logweave() {
         payments,
         format!(
             "INFO  bookshop::payments: charge{{customer=\"ada\" cents=2100 limit=3000}}\n\
-             charge done\n{}\n\n{}\n\n\
+             charge{{customer=\"ada\" cents=2100 limit=3000}} done\n{}\n\n{}\n\n\
              INFO  bookshop::payments: charge{{customer=\"cy\" cents=3300 limit=3000}}\n\
              \x20 ERROR bookshop::payments: error=3300 cents is over the limit of 3000\n\
-             charge done\n{}\n",
+             charge{{customer=\"cy\" cents=3300 limit=3000}} done\n{}\n",
             RECEIPTS[0], RECEIPTS[1], RECEIPTS[2]
         )
     );

@@ -17,6 +17,7 @@
 #include "entry/instrument.h"
 #include "expand/file_expansion.h"
 #include "expansion_text.h"
+#include "impl_methods.h"
 #include "source_diagnostic.h"
 #include "syntax/grammar.h"
 #include "tokens/dump.h"
@@ -36,32 +37,57 @@ constexpr int kUsage = 2;       // bad command line, unreadable file, failed wri
 constexpr int kNotFound = 3;    // --only NAME: no instrumented function of that name
 constexpr int kInternal = 4;    // a failure of the tool itself (reported)
 
+// The tool's version: that of its crate, logweave-expand/Cargo.toml (scripts/test-cli.sh
+// checks that they agree).
+constexpr const char* kVersion = "0.1.0";
+
 constexpr const char* kSynopsis =
-    "usage: logweave-expand [--raw [--spans]] [--only NAME]... FILE\n"
-    "       logweave-expand --dump-tokens [--spans] FILE\n"
-    "       logweave-expand --reprint [--spans] FILE\n"
-    "       logweave-expand --annotate ATTR [--edition YEAR] FILE\n"
-    "       logweave-expand --help\n";
+    "usage: logweave-expand [--only NAME]... FILE\n"
+    "       logweave-expand --help | --version\n";
 
 constexpr const char* kHelp =
     "Shows what #[instrument] makes of the functions of a Rust source file.\n"
     "\n"
-    "Without a mode, FILE is printed with every function that carries #[instrument] or\n"
-    "#[instrument(...)] (also written #[logweave_attributes::instrument...]), at any depth:\n"
-    "in impls, traits, modules and function bodies, replaced by its expansion. The rest of\n"
-    "the file is printed as written, comments included: a file without such functions comes\n"
-    "out byte for byte as it went in. Each expansion is formatted by rustfmt when rustfmt is\n"
-    "on PATH, at the indentation of the function it replaces, with the function's comments\n"
-    "put back before the tokens they stood before; without rustfmt (or where it fails) it is\n"
-    "printed on one line by the token printer, without comments.\n"
+    "FILE is printed with every function that carries #[instrument] or #[instrument(...)]\n"
+    "(also written #[logweave_attributes::instrument...]), at any depth: in impls, traits,\n"
+    "modules and function bodies, replaced by its expansion; an impl block that carries it\n"
+    "is printed with every method it instruments expanded. The rest of the file is printed\n"
+    "as written, comments included: a file without such functions comes out byte for byte\n"
+    "as it went in. Each expansion is formatted by rustfmt when rustfmt is on PATH, at the\n"
+    "indentation of the function it replaces, with the function's comments put back before\n"
+    "the tokens they stood before; without rustfmt (or where it fails) it is printed on one\n"
+    "line by the token printer, without comments.\n"
     "\n"
     "FILE `-` reads standard input (shown as <stdin> in messages).\n"
     "\n"
     "Options:\n"
-    "  --only NAME    print only the expansion of the instrumented functions called NAME\n"
-    "                 (methods included), one after the other; NAME may be qualified by\n"
-    "                 the enclosing modules, impl self types and traits: Type::name,\n"
-    "                 module::Type::name. May be given more than once.\n"
+    "  --only NAME    print only the expansion of the instrumented functions called NAME,\n"
+    "                 one after the other: methods included, those of an impl block that\n"
+    "                 carries the attribute too. NAME may be qualified by the enclosing\n"
+    "                 modules, impl self types and traits: Type::name, module::Type::name.\n"
+    "                 May be given more than once.\n"
+    "  -h, --help     print this help\n"
+    "  -V, --version  print the version\n"
+    "  --             end of options (for a FILE that starts with `-`)\n"
+    "\n"
+    "The macro's errors and warnings go to standard error as the compiler shows them:\n"
+    "\n"
+    "  f.rs:3:19: error: attempting to skip non-existent parameter\n"
+    "    |\n"
+    "  3 | #[instrument(skip(nope))]\n"
+    "    |                   ^^^^\n"
+    "\n"
+    "the first line always FILE:LINE:COL: error: MESSAGE (or warning:), the column counted\n"
+    "in characters from 1. An error's expansion is printed all the same: it holds the\n"
+    "compile_error! that the compiler would report. A file that the engine's grammar does not\n"
+    "read as a whole gets a warning, and its attributes are found by their tokens.\n"
+    "\n"
+    "Testing modes (what the engine's own tests and gates compare):\n"
+    "  logweave-expand --raw [--spans] [--only NAME]... FILE\n"
+    "  logweave-expand --dump-tokens [--spans] FILE\n"
+    "  logweave-expand --reprint [--spans] FILE\n"
+    "  logweave-expand --annotate ATTR [--edition YEAR] FILE\n"
+    "\n"
     "  --raw          print the result as canonical token text, without rustfmt: the\n"
     "                 whole file on one line, or with --only each expansion on its own\n"
     "  --dump-tokens  print the tokens of FILE, one token tree per line, and nothing else\n"
@@ -78,20 +104,6 @@ constexpr const char* kHelp =
     "                 parse: e.g. --annotate 'logweave_attributes::instrument(skip_all)'\n"
     "  --edition YEAR with --annotate: the file's edition, 2015, 2018, 2021 or 2024 (default\n"
     "                 2021); in 2015 `async`, `await` and `try` are names\n"
-    "  -h, --help     print this help\n"
-    "  --             end of options (for a FILE that starts with `-`)\n"
-    "\n"
-    "The macro's errors and warnings go to standard error as the compiler shows them:\n"
-    "\n"
-    "  f.rs:3:19: error: attempting to skip non-existent parameter\n"
-    "    |\n"
-    "  3 | #[instrument(skip(nope))]\n"
-    "    |                   ^^^^\n"
-    "\n"
-    "the first line always FILE:LINE:COL: error: MESSAGE (or warning:), the column counted\n"
-    "in characters from 1. An error's expansion is printed all the same: it holds the\n"
-    "compile_error! that the compiler would report. A file that the engine's grammar does not\n"
-    "read as a whole gets a warning, and its attributes are found by their tokens.\n"
     "\n"
     "Exit status:\n"
     "  0  done (warnings may have been shown)\n"
@@ -295,10 +307,12 @@ bool source_range(const Input& in, const ExpandedItem& item, size_t* lo, size_t*
 }
 
 // --only: the expansions of the items named, with what they and the items inside them
-// reported.
+// reported. The methods of an impl block instrumented as a whole are items too.
 int run_only(const Options& o, const Input& in, const FileExpansion& result) {
+  std::vector<ExpandedItem> items = result.items;
+  for (ExpandedItem& method : lw::tools::impl_methods(result)) items.push_back(std::move(method));
   std::vector<const ExpandedItem*> chosen;
-  for (const ExpandedItem& item : result.items) {
+  for (const ExpandedItem& item : items) {
     bool named = std::any_of(o.only.begin(), o.only.end(),
                              [&item](const std::string& n) { return names_item(n, item); });
     if (named) chosen.push_back(&item);
@@ -314,7 +328,7 @@ int run_only(const Options& o, const Input& in, const FileExpansion& result) {
   }
   if (shown.empty()) {
     std::string names;
-    for (const ExpandedItem& item : result.items) {
+    for (const ExpandedItem& item : items) {
       std::string n = qualified_name(item);
       if (item.name.empty() || names.find("`" + n + "`") != std::string::npos) continue;
       names += (names.empty() ? "" : ", ") + ("`" + n + "`");
@@ -327,16 +341,19 @@ int run_only(const Options& o, const Input& in, const FileExpansion& result) {
               << '\n';
     return kNotFound;
   }
-  std::vector<const Diagnostic*> diagnostics;
-  for (const ExpandedItem& item : result.items) {
+  // Each once: two methods of one block share the block's.
+  std::vector<size_t> reported;
+  for (const ExpandedItem& item : items) {
     bool inside = std::any_of(shown.begin(), shown.end(), [&item](const ExpandedItem* s) {
       return s->begin <= item.begin && item.end <= s->end;
     });
     if (!inside) continue;
-    for (size_t d = item.diagnostics_begin; d < item.diagnostics_end; ++d) {
-      diagnostics.push_back(&result.diagnostics[d]);
-    }
+    for (size_t d = item.diagnostics_begin; d < item.diagnostics_end; ++d) reported.push_back(d);
   }
+  std::sort(reported.begin(), reported.end());
+  reported.erase(std::unique(reported.begin(), reported.end()), reported.end());
+  std::vector<const Diagnostic*> diagnostics;
+  for (size_t d : reported) diagnostics.push_back(&result.diagnostics[d]);
   const bool error = show_diagnostics(in, diagnostics);
   std::string text;
   if (o.raw) {
@@ -349,7 +366,7 @@ int run_only(const Options& o, const Input& in, const FileExpansion& result) {
     for (const ExpandedItem* item : shown) {
       lw::tools::Snippet snippet{slice(result.tokens, item->begin, item->end), "", 0, 0};
       // Comments come from the text of the item of the file that holds it.
-      for (const ExpandedItem& outer : result.items) {
+      for (const ExpandedItem& outer : items) {
         if (outer.in_input && outer.begin <= item->begin && item->end <= outer.end) {
           source_range(in, outer, &snippet.source_lo, &snippet.source_hi);
         }
@@ -461,6 +478,10 @@ int run_command_line(int argc, char** argv) {
       options_done = true;
     } else if (a == "--help" || a == "-h") {
       std::cout << kSynopsis << '\n' << kHelp;
+      std::cout.flush();
+      return std::cout ? kOk : kUsage;
+    } else if (a == "--version" || a == "-V") {
+      std::cout << "logweave-expand " << kVersion << '\n';
       std::cout.flush();
       return std::cout ? kOk : kUsage;
     } else if (a == "--annotate" || a.substr(0, 11) == "--annotate=") {

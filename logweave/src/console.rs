@@ -1,17 +1,18 @@
 //! A collector that prints spans and events as an indented tree.
 //!
 //! Each span is printed when it is created, with its level, its name and
-//! its fields, and again when it closes, with how long it lived and how
-//! long it was entered ("busy"). Events, recorded fields and follows-from
-//! links are printed one level deeper than their span:
+//! its fields, and again when it closes: the closing line repeats the name
+//! and the fields as the opening line showed them, and tells how long the
+//! span lived and how long it was entered ("busy"). Events, recorded fields
+//! and follows-from links are printed one level deeper than their span:
 //!
 //! ```text
 //! INFO  handle{id=7 path="/"}
 //!   DEBUG app::store: load{key=a}
 //!     WARN  app::store: slow disk took_ms=12
-//!   load done in 12.4ms (busy 12.1ms)
+//!   load{key=a} done in 12.4ms (busy 12.1ms)
 //!   INFO  return=200
-//! handle done in 13.0ms (busy 12.9ms)
+//! handle{id=7 path="/"} done in 13.0ms (busy 12.9ms)
 //! ```
 //!
 //! A string recorded as a plain value is printed quoted and escaped, as
@@ -34,9 +35,53 @@
 //!     let load = span!(target: "app::store", Level::DEBUG, "load", key = %"a");
 //!     load.in_scope(|| event!(target: "app::store", Level::WARN, took_ms = 12, "slow disk"));
 //! });
-//! assert!(out.contents().starts_with(
-//!     "INFO  handle{id=7 path=\"/\"}\n  DEBUG app::store: load{key=a}\n    WARN  app::store: slow disk took_ms=12\n"
-//! ));
+//! assert_eq!(
+//!     out.contents(),
+//!     "INFO  handle{id=7 path=\"/\"}\n  DEBUG app::store: load{key=a}\n    WARN  app::store: slow disk took_ms=12\n  load{key=a} done\nhandle{id=7 path=\"/\"} done\n"
+//! );
+//! ```
+//!
+//! # Threads and times
+//!
+//! Every thread prints into the same tree as its spans and events happen,
+//! a span's children below it. When several threads print at the same time
+//! their lines interleave, and two threads that run the same span with the
+//! same fields print the same lines; two options tell them apart, and both
+//! are off by default, so that the tree of a program that prints from one
+//! thread stays as short as above:
+//!
+//! - [`with_thread_names(true)`](ConsolePrinter::with_thread_names) begins
+//!   each line with the name of the thread that printed it, or its id
+//!   (`ThreadId(3)`) when it has no name;
+//! - [`with_timestamps(true)`](ConsolePrinter::with_timestamps) begins each
+//!   line with the time it was printed, in UTC with microseconds, as
+//!   RFC 3339 writes it: `2024-02-29T13:05:09.000042Z`.
+//!
+//! ```text
+//! 2024-02-29T13:05:09.000042Z worker-1 DEBUG inner{i=0}
+//! 2024-02-29T13:05:09.000051Z worker-2 DEBUG inner{i=0}
+//! 2024-02-29T13:05:09.000107Z worker-1 inner{i=0} done in 65.0µs (busy 60.2µs)
+//! 2024-02-29T13:05:09.000110Z worker-2 inner{i=0} done in 59.1µs (busy 55.0µs)
+//! ```
+//!
+//! To have one printer serve every thread, install it for the whole process
+//! with [`set_global_default`](crate::collector::set_global_default);
+//! [`with_default`](crate::collector::with_default) and
+//! [`set_default`](crate::collector::set_default) install it for the
+//! current thread only.
+//!
+//! ```
+//! use logweave::console::ConsolePrinter;
+//! use logweave::{collector, event, Level};
+//!
+//! let printer = ConsolePrinter::stderr().with_thread_names(true).with_timestamps(true);
+//! collector::set_global_default(printer).expect("no collector was installed before");
+//! std::thread::Builder::new()
+//!     .name("worker".into())
+//!     .spawn(|| event!(Level::INFO, "printed from the worker"))
+//!     .unwrap()
+//!     .join()
+//!     .unwrap();
 //! ```
 //!
 //! # Filtering: `LOGWEAVE`
@@ -44,13 +89,16 @@
 //! [`ConsolePrinter::stdout`] and [`ConsolePrinter::stderr`] read the
 //! `LOGWEAVE` environment variable, a list of directives in the syntax of
 //! the [`filter`](crate::filter) module, the one Rust programs' loggers
-//! know: `LOGWEAVE=info`, `LOGWEAVE=app::db=trace,warn`, `LOGWEAVE=off`.
+//! know: `LOGWEAVE=debug`, `LOGWEAVE=app::db=trace,warn`, `LOGWEAVE=off`.
 //! The printer is interested only in the spans and events the filter lets
 //! pass, so the others are never created (their fields are not even
-//! evaluated). When `LOGWEAVE` is unset or empty, everything passes; a
+//! evaluated). When `LOGWEAVE` is unset or empty, `INFO` and the more
+//! severe levels pass (`WARN` and `ERROR`), `DEBUG` and `TRACE` do not; a
 //! directive that cannot be read is reported once on standard error and
-//! left out. [`ConsolePrinter::new`] and [`ConsolePrinter::buffer`] do not
-//! read the environment; give them a filter with
+//! left out. A program gives a default of its own with
+//! `.with_filter(Filter::from_env_or("debug"))`. [`ConsolePrinter::new`]
+//! and [`ConsolePrinter::buffer`] do not read the environment and print
+//! everything; give them a filter with
 //! [`with_filter`](ConsolePrinter::with_filter).
 //!
 //! ```
@@ -75,23 +123,31 @@
 //! );
 //! ```
 //!
-//! Output is coloured when it goes to a terminal (and `NO_COLOR` is not set).
+//! # Colour
 //!
-//! ```
-//! use logweave::console::ConsolePrinter;
-//! use logweave::{collector, event, span, Level};
+//! [`stdout`](ConsolePrinter::stdout) and [`stderr`](ConsolePrinter::stderr)
+//! colour their output when it goes to a terminal, unless the `NO_COLOR`
+//! environment variable is set to something other than the empty string;
+//! [`with_colour`](ConsolePrinter::with_colour) decides otherwise.
 //!
-//! collector::with_default(ConsolePrinter::stderr(), || {
-//!     let span = span!(Level::INFO, "tour", step = 1);
-//!     let _entered = span.enter();
-//!     event!(Level::INFO, "hello");
-//! });
-//! ```
+//! # Defaults
+//!
+//! | Option | [`stdout`](ConsolePrinter::stdout), [`stderr`](ConsolePrinter::stderr) | [`new`](ConsolePrinter::new), [`buffer`](ConsolePrinter::buffer) |
+//! | --- | --- | --- |
+//! | [`with_filter`](ConsolePrinter::with_filter) | `LOGWEAVE`, else `INFO` and more severe | everything |
+//! | [`with_colour`](ConsolePrinter::with_colour) | on a terminal without `NO_COLOR` | off |
+//! | [`with_durations`](ConsolePrinter::with_durations) | on | on |
+//! | [`with_thread_names`](ConsolePrinter::with_thread_names) | off | off |
+//! | [`with_timestamps`](ConsolePrinter::with_timestamps) | off | off |
+//! | [`with_targets`](ConsolePrinter::with_targets) | [`Targets::Foreign`] | [`Targets::Foreign`] |
+
+mod timestamp;
 
 use std::collections::HashMap;
+use std::ffi::OsStr;
 use std::io::{self, IsTerminal, Write};
 use std::sync::{Arc, Mutex, MutexGuard};
-use std::time::{Duration, Instant};
+use std::time::{Duration, Instant, SystemTime};
 
 use crate::collector::{Attributes, Collector, Event};
 use crate::field::{Field, FieldValue};
@@ -105,6 +161,8 @@ pub struct ConsolePrinter {
     state: Mutex<State>,
     colour: bool,
     durations: bool,
+    thread_names: bool,
+    timestamps: bool,
     filter: Filter,
     targets: Targets,
     /// The module path of the program's binary, if it could be told.
@@ -130,7 +188,9 @@ struct State {
 }
 
 struct SpanState {
-    name: String,
+    /// The name and the fields as the opening line showed them, without
+    /// colour: `load{key=a}`. The closing line and follows-from links repeat it.
+    label: String,
     depth: usize,
     opened: Instant,
     busy: Duration,
@@ -144,25 +204,37 @@ const DIM: &str = "\x1b[2m";
 const ITALIC: &str = "\x1b[3m";
 
 impl ConsolePrinter {
-    /// Prints to standard output, coloured when it is a terminal, what the
-    /// `LOGWEAVE` environment variable lets pass ([`Filter::from_env`]).
+    /// Prints to standard output what the `LOGWEAVE` environment variable
+    /// lets pass ([`Filter::from_env`]: `INFO` and more severe when it is
+    /// unset), coloured when it is a terminal and `NO_COLOR` is unset or
+    /// empty. See the [defaults](self#defaults).
     pub fn stdout() -> ConsolePrinter {
-        let colour = io::stdout().is_terminal() && std::env::var_os("NO_COLOR").is_none();
+        let colour = colour_wanted(
+            io::stdout().is_terminal(),
+            std::env::var_os("NO_COLOR").as_deref(),
+        );
         ConsolePrinter::new(io::stdout())
             .with_colour(colour)
             .with_filter(Filter::from_env())
     }
 
-    /// Prints to standard error, coloured when it is a terminal, what the
-    /// `LOGWEAVE` environment variable lets pass ([`Filter::from_env`]).
+    /// Prints to standard error what the `LOGWEAVE` environment variable
+    /// lets pass ([`Filter::from_env`]: `INFO` and more severe when it is
+    /// unset), coloured when it is a terminal and `NO_COLOR` is unset or
+    /// empty: the printer of a program whose own output goes to standard
+    /// output. See the [defaults](self#defaults).
     pub fn stderr() -> ConsolePrinter {
-        let colour = io::stderr().is_terminal() && std::env::var_os("NO_COLOR").is_none();
+        let colour = colour_wanted(
+            io::stderr().is_terminal(),
+            std::env::var_os("NO_COLOR").as_deref(),
+        );
         ConsolePrinter::new(io::stderr())
             .with_colour(colour)
             .with_filter(Filter::from_env())
     }
 
-    /// Prints everything to `out`, without colour. `out` may be instrumented: the spans and
+    /// Prints everything to `out`, without colour, with durations, without
+    /// thread names and timestamps. `out` may be instrumented: the spans and
     /// events it would create while the printer writes to it are left out.
     pub fn new(out: impl Write + Send + 'static) -> ConsolePrinter {
         ConsolePrinter {
@@ -172,6 +244,8 @@ impl ConsolePrinter {
             }),
             colour: false,
             durations: true,
+            thread_names: false,
+            timestamps: false,
             filter: Filter::everything(),
             targets: Targets::Foreign,
             program: program_module(),
@@ -194,6 +268,41 @@ impl ConsolePrinter {
     /// without them the output of a run is always the same.
     pub fn with_durations(mut self, durations: bool) -> ConsolePrinter {
         self.durations = durations;
+        self
+    }
+
+    /// Begins each line with the name of the thread that printed it, or with
+    /// its id (`ThreadId(3)`) when it has no name; off by default. Threads
+    /// that print at the same time interleave their lines: with the names,
+    /// each thread's part of the tree can be read on its own.
+    ///
+    /// ```
+    /// use logweave::console::ConsolePrinter;
+    /// use logweave::{collector, span, Level};
+    ///
+    /// let (printer, out) = ConsolePrinter::buffer();
+    /// let printer = printer.with_thread_names(true).with_durations(false);
+    /// std::thread::Builder::new()
+    ///     .name("worker".into())
+    ///     .spawn(|| collector::with_default(printer, || drop(span!(Level::INFO, "job", n = 1))))
+    ///     .unwrap()
+    ///     .join()
+    ///     .unwrap();
+    /// assert_eq!(out.contents(), "worker INFO  job{n=1}\nworker job{n=1} done\n");
+    /// ```
+    pub fn with_thread_names(mut self, thread_names: bool) -> ConsolePrinter {
+        self.thread_names = thread_names;
+        self
+    }
+
+    /// Begins each line with the time it was printed, in UTC with
+    /// microseconds as RFC 3339 writes it (`2024-02-29T13:05:09.000042Z`),
+    /// before the thread's name when that is shown too; off by default. The
+    /// time is the system clock's, read as the line is printed, so the lines
+    /// of several threads are printed in the order of their times (unless
+    /// the clock is set back).
+    pub fn with_timestamps(mut self, timestamps: bool) -> ConsolePrinter {
+        self.timestamps = timestamps;
         self
     }
 
@@ -236,17 +345,22 @@ impl ConsolePrinter {
         }
     }
 
-    fn fields(&self, fields: &[Field]) -> String {
+    /// The fields that have a value, `a=1 b="x"`, their names in italics when `colour`.
+    fn fields(&self, fields: &[Field], colour: bool) -> String {
         fields
             .iter()
             .filter(|field| !field.value().is_empty())
-            .map(|field| self.field(field.name(), field.value()))
+            .map(|field| self.field(field.name(), field.value(), colour))
             .collect::<Vec<_>>()
             .join(" ")
     }
 
-    fn field(&self, name: &str, value: &FieldValue) -> String {
-        let name = self.paint(ITALIC, name);
+    fn field(&self, name: &str, value: &FieldValue, colour: bool) -> String {
+        let name = if colour {
+            self.paint(ITALIC, name)
+        } else {
+            name.to_owned()
+        };
         if value.is_string() {
             format!("{name}={:?}", value.text())
         } else {
@@ -277,6 +391,52 @@ impl ConsolePrinter {
             .and_then(|id| state.spans.get(&id))
             .map_or(0, |span| span.depth + 1)
     }
+
+    /// Writes one line, after the timestamp and the thread's name when they
+    /// are shown. Called with the state locked, so that the lines of threads
+    /// printing at the same time come out whole and in the order of their
+    /// timestamps.
+    fn print(&self, state: &mut State, line: &str) {
+        let mut prefix = String::new();
+        if self.timestamps {
+            prefix.push_str(&self.paint(DIM, &timestamp::rfc3339(SystemTime::now())));
+            prefix.push(' ');
+        }
+        if self.thread_names {
+            prefix.push_str(&self.paint(DIM, &thread_label()));
+            prefix.push(' ');
+        }
+        // Marked like a value's formatting: an instrumented writer creates
+        // no span while the printer holds its lock.
+        formatting::run(|| {
+            let _ = writeln!(state.out, "{prefix}{line}");
+        });
+    }
+}
+
+/// Whether to colour output to a terminal (`terminal`) or elsewhere, given
+/// the value of `NO_COLOR`: on a terminal, unless `NO_COLOR` is set to
+/// something other than the empty string.
+fn colour_wanted(terminal: bool, no_color: Option<&OsStr>) -> bool {
+    terminal && !matches!(no_color, Some(value) if !value.is_empty())
+}
+
+/// The current thread's name, else its id (`ThreadId(3)`); looked up once
+/// per thread.
+fn thread_label() -> String {
+    thread_local! {
+        static LABEL: String = {
+            let thread = std::thread::current();
+            match thread.name() {
+                Some(name) => name.to_owned(),
+                None => format!("{:?}", thread.id()),
+            }
+        };
+    }
+    // While the thread's locals are being destroyed (a span closed by one of them).
+    LABEL
+        .try_with(String::clone)
+        .unwrap_or_else(|_| String::from("<exiting thread>"))
 }
 
 /// The module path of the program's binary: its file name without the
@@ -301,12 +461,6 @@ fn program_module() -> Option<String> {
 /// Writes one line out. The writer is the program's code, and may be instrumented: what it
 /// creates meanwhile is left out, as for the code that formats a value (it would come back
 /// to this printer while it holds its lock).
-fn print(out: &mut dyn Write, line: &str) {
-    formatting::run(|| {
-        let _ = writeln!(out, "{line}");
-    });
-}
-
 fn indent(depth: usize) -> String {
     "  ".repeat(depth)
 }
@@ -328,23 +482,26 @@ impl Collector for ConsolePrinter {
     }
 
     fn new_span(&self, span: &Attributes<'_>) {
-        let mut state = self.lock();
-        let depth = Self::depth_below(&state, span.parent.id());
-        let fields = self.fields(span.fields);
-        let mut line = format!(
-            "{}{} {}",
-            indent(depth),
-            self.head(span.metadata),
-            self.paint(BOLD, span.metadata.name())
-        );
+        let name = span.metadata.name();
+        let mut label = name.to_owned();
+        let mut line = format!("{} {}", self.head(span.metadata), self.paint(BOLD, name));
+        let fields = self.fields(span.fields, false);
         if !fields.is_empty() {
+            label.push_str(&format!("{{{fields}}}"));
+            let fields = if self.colour {
+                self.fields(span.fields, true)
+            } else {
+                fields
+            };
             line.push_str(&format!("{{{fields}}}"));
         }
-        print(&mut *state.out, &line);
+        let mut state = self.lock();
+        let depth = Self::depth_below(&state, span.parent.id());
+        self.print(&mut state, &format!("{}{line}", indent(depth)));
         state.spans.insert(
             span.id,
             SpanState {
-                name: span.metadata.name().to_owned(),
+                label,
                 depth,
                 opened: Instant::now(),
                 busy: Duration::ZERO,
@@ -355,15 +512,14 @@ impl Collector for ConsolePrinter {
     }
 
     fn record(&self, span: Id, field: &Field) {
+        let line = format!(
+            "{} {}",
+            self.paint(DIM, "recorded"),
+            self.field(field.name(), field.value(), self.colour)
+        );
         let mut state = self.lock();
         let depth = Self::depth_below(&state, Some(span));
-        let line = format!(
-            "{}{} {}",
-            indent(depth),
-            self.paint(DIM, "recorded"),
-            self.field(field.name(), field.value())
-        );
-        print(&mut *state.out, &line);
+        self.print(&mut state, &format!("{}{line}", indent(depth)));
     }
 
     fn follows_from(&self, span: Id, cause: Id) {
@@ -372,29 +528,29 @@ impl Collector for ConsolePrinter {
         let cause = state
             .spans
             .get(&cause)
-            .map_or_else(|| cause.to_string(), |span| span.name.clone());
+            .map_or_else(|| cause.to_string(), |span| span.label.clone());
         let line = format!(
             "{}{} {cause}",
             indent(depth),
             self.paint(DIM, "follows from")
         );
-        print(&mut *state.out, &line);
+        self.print(&mut state, &line);
     }
 
     fn event(&self, event: &Event<'_>) {
-        let mut state = self.lock();
-        let depth = Self::depth_below(&state, event.parent.id());
-        let mut line = format!("{}{}", indent(depth), self.head(event.metadata));
+        let mut line = self.head(event.metadata);
         if let Some(message) = event.message {
             line.push(' ');
             line.push_str(message);
         }
-        let fields = self.fields(event.fields);
+        let fields = self.fields(event.fields, self.colour);
         if !fields.is_empty() {
             line.push(' ');
             line.push_str(&fields);
         }
-        print(&mut *state.out, &line);
+        let mut state = self.lock();
+        let depth = Self::depth_below(&state, event.parent.id());
+        self.print(&mut state, &format!("{}{line}", indent(depth)));
     }
 
     fn enter(&self, span: Id) {
@@ -419,10 +575,11 @@ impl Collector for ConsolePrinter {
 
     fn close(&self, span: Id) {
         let mut state = self.lock();
-        let Some(closed) = state.spans.remove(&span) else {
-            return;
+        let closed = match state.spans.remove(&span) {
+            Some(closed) => closed,
+            None => return,
         };
-        let mut line = format!("{}{} done", indent(closed.depth), closed.name);
+        let mut line = format!("{} done", closed.label);
         if self.durations {
             line.push_str(&format!(
                 " in {} (busy {})",
@@ -430,8 +587,8 @@ impl Collector for ConsolePrinter {
                 duration(closed.busy)
             ));
         }
-        let line = self.paint(DIM, &line);
-        print(&mut *state.out, &line);
+        let line = format!("{}{}", indent(closed.depth), self.paint(DIM, &line));
+        self.print(&mut state, &line);
     }
 }
 
@@ -458,5 +615,33 @@ impl Write for Buffer {
 
     fn flush(&mut self) -> io::Result<()> {
         Ok(())
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::colour_wanted;
+    use std::ffi::OsStr;
+
+    #[test]
+    fn no_color_turns_colour_off_only_when_set_and_not_empty() {
+        // (a terminal, NO_COLOR, coloured)
+        let cases: &[(bool, Option<&str>, bool)] = &[
+            (true, None, true),
+            (true, Some(""), true),
+            (true, Some("1"), false),
+            (true, Some("0"), false), // any value that is not empty
+            (true, Some(" "), false),
+            (false, None, false),
+            (false, Some(""), false),
+            (false, Some("1"), false),
+        ];
+        for &(terminal, no_color, coloured) in cases {
+            assert_eq!(
+                colour_wanted(terminal, no_color.map(OsStr::new)),
+                coloured,
+                "terminal {terminal}, NO_COLOR {no_color:?}"
+            );
+        }
     }
 }

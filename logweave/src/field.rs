@@ -275,21 +275,24 @@ impl Value for String {
     }
 }
 
-impl<T: Value> sealed::Sealed for Wrapping<T> {}
+impl<T: sealed::Sealed> sealed::Sealed for Wrapping<T> {}
 impl<T: Value> Value for Wrapping<T> {
     fn to_field_value(&self) -> FieldValue {
         self.0.to_field_value()
     }
 }
 
-impl<T: Value + ?Sized> sealed::Sealed for &T {}
+// The seal of a reference (or a `Wrapping`) asks for the seal of what it
+// holds, not for `Value`: then `&Conn`, for a `Conn` that is no plain value,
+// fails as `Conn: Value` with the message above, not as an unmet seal.
+impl<T: sealed::Sealed + ?Sized> sealed::Sealed for &T {}
 impl<T: Value + ?Sized> Value for &T {
     fn to_field_value(&self) -> FieldValue {
         (**self).to_field_value()
     }
 }
 
-impl<T: Value + ?Sized> sealed::Sealed for &mut T {}
+impl<T: sealed::Sealed + ?Sized> sealed::Sealed for &mut T {}
 impl<T: Value + ?Sized> Value for &mut T {
     fn to_field_value(&self) -> FieldValue {
         (**self).to_field_value()

@@ -5,7 +5,7 @@
 //!
 //! | Directive | Means |
 //! | --- | --- |
-//! | `info` | the default: every target at `INFO` and less verbose levels |
+//! | `info` | every target at `INFO` and more severe levels (`WARN`, `ERROR`) |
 //! | `app::db=trace` | targets `app::db` and `app::db::...` at every level |
 //! | `app::db` | the same: a target alone lets every level pass |
 //! | `hyper=off` | nothing from `hyper` and `hyper::...` |
@@ -27,6 +27,13 @@
 //! and is left out; the others still apply. A list with no directive at
 //! all (empty, or only bad directives) lets everything pass, as having no
 //! filter does.
+//!
+//! [`Filter::from_env`], the filter of the console printer's
+//! [`stdout`](crate::console::ConsolePrinter::stdout) and
+//! [`stderr`](crate::console::ConsolePrinter::stderr), reads the `LOGWEAVE`
+//! environment variable; when it is unset, empty or without a directive that
+//! can be read, it is `info`: `INFO`, `WARN` and `ERROR` pass, `DEBUG` and
+//! `TRACE` do not. [`Filter::from_env_or`] gives another default.
 //!
 //! ```
 //! use logweave::filter::Filter;
@@ -51,6 +58,10 @@ use crate::{Level, LevelFilter};
 
 /// The environment variable that [`Filter::from_env`] reads.
 pub const ENV: &str = "LOGWEAVE";
+
+/// The directives of [`Filter::from_env`] when [`ENV`] gives none: `INFO`
+/// and more severe levels, for every target.
+const DEFAULT: &str = "info";
 
 /// A set of directives; see the [module documentation](self).
 #[derive(Clone, Debug, PartialEq, Eq)]
@@ -200,8 +211,9 @@ fn directive(text: &str) -> Result<Directive, Reason> {
 }
 
 impl Filter {
-    /// The filter that lets everything pass: the printer's filter when
-    /// `LOGWEAVE` is not set.
+    /// The filter that lets everything pass: the filter of a printer made
+    /// with [`ConsolePrinter::new`](crate::console::ConsolePrinter::new) or
+    /// [`buffer`](crate::console::ConsolePrinter::buffer).
     pub fn everything() -> Filter {
         Filter {
             directives: Vec::new(),
@@ -234,11 +246,11 @@ impl Filter {
     }
 
     /// The filter of the `LOGWEAVE` environment variable; when it is unset
-    /// or holds no directive, [`Filter::everything`]. Bad directives are
-    /// reported on standard error, once per process for each value of the
-    /// variable, and left out.
+    /// or holds no directive that can be read, `info`: `INFO`, `WARN` and
+    /// `ERROR` pass. Bad directives are reported on standard
+    /// error, once per process for each value of the variable, and left out.
     pub fn from_env() -> Filter {
-        Filter::from_env_or("")
+        Filter::from_env_or(DEFAULT)
     }
 
     /// The filter of the `LOGWEAVE` environment variable, or of `default`

@@ -158,8 +158,9 @@ fn the_most_specific_directive_decides() {
 /// Set in the child processes of [`logweave_is_read_and_reported_once`].
 const CHILD: &str = "LOGWEAVE_TEST_CHILD";
 
-/// In a child process only: reads the variable three times, through the
-/// printer and directly, and prints the decisions for a few targets.
+/// In a child process only: reads the variable four times, through the
+/// printer and directly, and prints the decisions for a few targets, with
+/// the printer's default and with a default of the program's own.
 #[test]
 fn env_child() {
     if std::env::var_os(CHILD).is_none() {
@@ -167,9 +168,15 @@ fn env_child() {
     }
     let _printer = logweave::console::ConsolePrinter::stderr();
     let _again = logweave::console::ConsolePrinter::stdout();
-    let filter = Filter::from_env_or("debug");
-    for target in ["app", "app::db", "other"] {
-        println!("decision {target}={:?}", filter.level_for(target));
+    let ours = Filter::from_env();
+    let programs = Filter::from_env_or("debug");
+    for (filter, default) in [(ours, "info"), (programs, "debug")] {
+        for target in ["app", "app::db", "other"] {
+            println!(
+                "decision {default}: {target}={:?}",
+                filter.level_for(target)
+            );
+        }
     }
 }
 
@@ -191,18 +198,20 @@ fn child(value: Option<&str>) -> (String, String) {
     (stdout, stderr)
 }
 
-/// The decisions printed by [`env_child`]; the test harness may print its
-/// own text before the first on the same line.
-fn decisions(stdout: &str) -> Vec<&str> {
+/// The decisions printed by [`env_child`] for the default `default`; the
+/// test harness may print its own text before the first on the same line.
+fn decisions<'a>(stdout: &'a str, default: &str) -> Vec<&'a str> {
+    let marker = format!("decision {default}: ");
     stdout
         .lines()
-        .filter_map(|l| l.split_once("decision ").map(|(_, d)| d))
+        .filter_map(|l| l.split_once(marker.as_str()).map(|(_, d)| d))
         .collect()
 }
 
 #[test]
 fn logweave_is_read_and_reported_once() {
-    // (LOGWEAVE, the decisions for app, app::db and other, the lines on stderr)
+    // (LOGWEAVE, the decisions for app, app::db and other with the program's default `debug`,
+    // the lines on stderr)
     let cases: &[(Option<&str>, [&str; 3], &[&str])] = &[
         (None, ["app=DEBUG", "app::db=DEBUG", "other=DEBUG"], &[]),
         (Some(""), ["app=DEBUG", "app::db=DEBUG", "other=DEBUG"], &[]),
@@ -225,7 +234,13 @@ fn logweave_is_read_and_reported_once() {
     ];
     for &(value, expected, reported) in cases {
         let (stdout, stderr) = child(value);
-        assert_eq!(decisions(&stdout), expected, "{value:?}");
+        assert_eq!(decisions(&stdout, "debug"), expected, "{value:?}");
+        // Without a default of the program's own, the printer's: `info`.
+        let ours: Vec<String> = expected
+            .iter()
+            .map(|d| d.replace("=DEBUG", "=INFO"))
+            .collect();
+        assert_eq!(decisions(&stdout, "info"), ours, "{value:?}");
         let lines: Vec<&str> = stderr
             .lines()
             .filter(|l| l.starts_with("logweave:"))

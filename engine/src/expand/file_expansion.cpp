@@ -337,6 +337,10 @@ void track_items(std::vector<ExpandedItem>& items, const std::vector<Target>& ta
 
 }  // namespace
 
+std::vector<std::string> item_owners(const TokenStream& stream, size_t pos) {
+  return owners_at(stream, pos);
+}
+
 FileExpansion expand_file(TokenStream file, ItemExpander expander) {
   FileExpansion out;
   TokenStream current = std::move(file);

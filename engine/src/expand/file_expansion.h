@@ -64,4 +64,8 @@ struct FileExpansion {
 
 FileExpansion expand_file(TokenStream file, ItemExpander expander);
 
+// The owners (as in `ExpandedItem::owners`) of the item whose first token is at position `pos`
+// of `stream`.
+std::vector<std::string> item_owners(const TokenStream& stream, size_t pos);
+
 }  // namespace lw::expand

@@ -26,4 +26,9 @@ struct Holder {
 #[instrument(skip(h), fields(?h.inner))]
 fn field_shorthand_without_debug(h: Holder) {}
 
+// A reference to a type that is no plain value: the message of the type itself, with the
+// value's place in the attribute and the parameter's type.
+#[instrument(skip(c, m), fields(conn = c, conn_mut = m))]
+fn field_reference_to_no_plain_value(c: &Opaque, m: &mut Opaque) {}
+
 fn main() {}
