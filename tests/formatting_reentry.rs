@@ -148,31 +148,31 @@ const CASES: &[Case] = &[
         name: "method",
         run: || assert_eq!(Once { state: 7 }.state(), 7),
         tree: "state{self=?Once { state: 7 }}\n",
-        console: "INFO  state{self=Once { state: 7 }}\nstate done\n",
+        console: "INFO  state{self=Once { state: 7 }}\nstate{self=Once { state: 7 }} done\n",
     },
     Case {
         name: "deref",
         run: || assert_eq!(Handle(Inner { n: 3 }).n, 3),
         tree: "deref{self=?Handle(Inner { n: 3 })}\n",
-        console: "INFO  deref{self=Handle(Inner { n: 3 })}\nderef done\n",
+        console: "INFO  deref{self=Handle(Inner { n: 3 })}\nderef{self=Handle(Inner { n: 3 })} done\n",
     },
     Case {
         name: "as_ref",
         run: || assert_eq!(Name("ada".to_owned()).as_ref(), "ada"),
         tree: "as_ref{self=?Name(\"ada\")}\n",
-        console: "INFO  as_ref{self=Name(\"ada\")}\nas_ref done\n",
+        console: "INFO  as_ref{self=Name(\"ada\")}\nas_ref{self=Name(\"ada\")} done\n",
     },
     Case {
         name: "display",
         run: || assert_eq!(Temperature { tenths: 215 }.degrees(), 21),
         tree: "degrees{shown=%21°}\n",
-        console: "INFO  degrees{shown=21°}\ndegrees done\n",
+        console: "INFO  degrees{shown=21°}\ndegrees{shown=21°} done\n",
     },
     Case {
         name: "return event",
         run: || assert_eq!(tick(1).0, 2),
         tree: "tick{n=1}\n  INFO return=?Tick(2, next 3)\n",
-        console: "INFO  tick{n=1}\n  INFO  return=Tick(2, next 3)\ntick done\n",
+        console: "INFO  tick{n=1}\n  INFO  return=Tick(2, next 3)\ntick{n=1} done\n",
     },
 ];
 
