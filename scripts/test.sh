@@ -18,7 +18,8 @@
 #   real      scripts/real-crates.sh --short: a few packaged crates' own tests, run as they are
 #             and again with #[instrument(skip_all)] on every function, must agree
 #   corpus    every scripts/corpus-*.sh
-#   package   the published crate lists the engine's sources
+#   package   the published crate lists the engine's sources; both library crates package
+#             and build from their packages, with their licences, without a warning
 #
 # Usage: scripts/test.sh [STAGE...]    (default: every stage; `tools` always runs)
 # Output: one line per stage, its verdict (passed, skipped, FAILED) and time. What the stage's
@@ -154,6 +155,29 @@ package_lists_engine() {
   echo "$(grep -c '^engine/src/' <<<"$listed") engine files in the package"
 }
 
+# Both library crates package and build from their packages (the framework's packaged first,
+# for the macro's dev-dependency on it), each with its licence, and cargo ignores nothing of
+# them: no warning at all.
+packages_publishable() {
+  local out crate
+  out=$(cargo package -p logweave -p logweave_attributes --allow-dirty --offline -j "$jobs" 2>&1) \
+    || { echo "$out"; return 1; }
+  echo "$out"
+  if grep -q '^warning' <<<"$out"; then
+    echo "cargo package warned" >&2
+    return 1
+  fi
+  for crate in logweave logweave_attributes; do
+    cargo package --list -p "$crate" --allow-dirty 2>/dev/null | grep -qx LICENSE \
+      || { echo "no LICENSE in the package of $crate" >&2; return 1; }
+  done
+}
+
+package() {
+  package_lists_engine
+  packages_publishable
+}
+
 stage tools ensure_tools
 stage release engine release
 stage cli bash scripts/test-cli.sh
@@ -166,6 +190,6 @@ stage clippy cargo clippy --workspace --all-targets -j "$jobs" -- -D warnings
 stage ui bash scripts/test-ui.sh
 stage real real_crates
 stage corpus corpus
-stage package package_lists_engine
+stage package package
 
 echo "all stages passed${*:+ ($*)} in $(seconds_since "$run_start")s; logs in ${logs#"$root"/}"
