@@ -89,7 +89,7 @@
 //! ```
 
 use std::collections::HashMap;
-use std::io::{self, IsTerminal, Write};
+use std::io::{self, Write};
 use std::sync::{Arc, Mutex, MutexGuard};
 use std::time::{Duration, Instant};
 
@@ -97,6 +97,7 @@ use crate::collector::{Attributes, Collector, Event};
 use crate::field::{Field, FieldValue};
 use crate::filter::Filter;
 use crate::span::Id;
+use crate::terminal;
 use crate::{Level, Metadata};
 
 /// Prints an indented span tree to a writer; see the [module documentation](self).
@@ -146,7 +147,7 @@ impl ConsolePrinter {
     /// Prints to standard output, coloured when it is a terminal, what the
     /// `LOGWEAVE` environment variable lets pass ([`Filter::from_env`]).
     pub fn stdout() -> ConsolePrinter {
-        let colour = io::stdout().is_terminal() && std::env::var_os("NO_COLOR").is_none();
+        let colour = terminal::stdout() && std::env::var_os("NO_COLOR").is_none();
         ConsolePrinter::new(io::stdout())
             .with_colour(colour)
             .with_filter(Filter::from_env())
@@ -155,7 +156,7 @@ impl ConsolePrinter {
     /// Prints to standard error, coloured when it is a terminal, what the
     /// `LOGWEAVE` environment variable lets pass ([`Filter::from_env`]).
     pub fn stderr() -> ConsolePrinter {
-        let colour = io::stderr().is_terminal() && std::env::var_os("NO_COLOR").is_none();
+        let colour = terminal::stderr() && std::env::var_os("NO_COLOR").is_none();
         ConsolePrinter::new(io::stderr())
             .with_colour(colour)
             .with_filter(Filter::from_env())
@@ -408,8 +409,9 @@ impl Collector for ConsolePrinter {
 
     fn close(&self, span: Id) {
         let mut state = self.lock();
-        let Some(closed) = state.spans.remove(&span) else {
-            return;
+        let closed = match state.spans.remove(&span) {
+            Some(closed) => closed,
+            None => return,
         };
         let mut line = format!("{}{} done", indent(closed.depth), closed.name);
         if self.durations {

@@ -71,7 +71,9 @@ mod level;
 pub mod log_bridge;
 mod macros;
 mod metadata;
+mod set_once;
 pub mod span;
+mod terminal;
 pub mod testing;
 
 #[doc(hidden)]
