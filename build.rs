@@ -29,11 +29,11 @@ const TOOL_ONLY: &[&str] = &[
 ];
 
 fn main() {
-    println!("cargo::rustc-check-cfg=cfg(lw_span_join)");
-    println!("cargo::rustc-check-cfg=cfg(lw_force_internal_error)");
-    println!("cargo::rustc-check-cfg=cfg(lw_rebuild_groups)");
-    println!("cargo::rerun-if-changed=build.rs");
-    println!("cargo::rerun-if-changed=engine/cargo_build.rs");
+    println!("cargo:rustc-check-cfg=cfg(lw_span_join)");
+    println!("cargo:rustc-check-cfg=cfg(lw_force_internal_error)");
+    println!("cargo:rustc-check-cfg=cfg(lw_rebuild_groups)");
+    println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-changed=engine/cargo_build.rs");
 
     let dir = |var: &str| {
         PathBuf::from(
@@ -56,7 +56,7 @@ fn main() {
     engine_build::build_static_library(LIB_NAME, &src_root, &sources, &[], &watched);
 
     if probe.join().unwrap_or(false) {
-        println!("cargo::rustc-cfg=lw_span_join");
+        println!("cargo:rustc-cfg=lw_span_join");
     }
 }
 
@@ -98,5 +98,5 @@ fn probe_span_join(out_dir: &Path) -> bool {
         .stdout(Stdio::null())
         .stderr(Stdio::null())
         .status()
-        .is_ok_and(|s| s.success())
+        .map_or(false, |s| s.success())
 }

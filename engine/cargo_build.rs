@@ -19,6 +19,11 @@
 //!
 //! A failure (no compiler, a compile error, no archiver) is reported once on standard error
 //! and ends the build script with status 1, without a panic's backtrace.
+//!
+//! The code keeps to Rust 1.63, the macro's oldest compiler (no `is_some_and`, `is_none_or` or
+//! `let ... else`); the tool, which declares no oldest compiler, would be told by clippy to use
+//! them.
+#![allow(clippy::unnecessary_map_or)]
 
 use std::collections::{HashMap, HashSet};
 use std::env;
@@ -49,14 +54,14 @@ pub fn files_under(dir: &Path) -> Vec<PathBuf> {
 pub fn cpp_files(files: Vec<PathBuf>) -> Vec<PathBuf> {
     files
         .into_iter()
-        .filter(|f| f.extension().is_some_and(|e| e == "cpp"))
+        .filter(|f| f.extension().map_or(false, |e| e == "cpp"))
         .collect()
 }
 
 /// Compiles `unity` (engine sources, grouped into unity units) and `separate` (one unit each)
 /// with `include_root` on the include path into `OUT_DIR/lib{name}.a`, and has cargo link it
 /// and the C++ standard library. `watched` (the files read and their folders) are announced
-/// with `cargo::rerun-if-changed` once the library is built: a failed build script runs again
+/// with `cargo:rerun-if-changed` once the library is built: a failed build script runs again
 /// anyway, and its report then is not buried under them.
 pub fn build_static_library(
     name: &str,
@@ -66,7 +71,7 @@ pub fn build_static_library(
     watched: &[PathBuf],
 ) {
     for var in ["CXX", "AR"] {
-        println!("cargo::rerun-if-env-changed={var}");
+        println!("cargo:rerun-if-env-changed={var}");
     }
     let out_dir =
         PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| fail("OUT_DIR is not set")));
@@ -101,7 +106,7 @@ pub fn build_static_library(
     let flags = compile_flags(include_root);
     let stamp = format!("{compiler:?} {flags:?}");
     let stamp_path = unit_root.join("command.txt");
-    let same_command = fs::read_to_string(&stamp_path).is_ok_and(|s| s == stamp);
+    let same_command = fs::read_to_string(&stamp_path).map_or(false, |s| s == stamp);
     let stale: Vec<&Unit> = units
         .iter()
         .filter(|u| !same_command || !up_to_date(&u.src, &u.obj))
@@ -122,11 +127,11 @@ pub fn build_static_library(
     archive(&mut cmd, &ar[0]);
 
     for path in watched {
-        println!("cargo::rerun-if-changed={}", path.display());
+        println!("cargo:rerun-if-changed={}", path.display());
     }
-    println!("cargo::rustc-link-search=native={}", out_dir.display());
-    println!("cargo::rustc-link-lib=static={name}");
-    println!("cargo::rustc-link-lib=dylib={}", cxx_runtime());
+    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    println!("cargo:rustc-link-lib=static={name}");
+    println!("cargo:rustc-link-lib=dylib={}", cxx_runtime());
 }
 
 /// Ends the build script with `message` as its error: once, on standard error, status 1.
@@ -138,7 +143,7 @@ pub fn fail(message: &str) -> ! {
 /// What to say when the C++ compiler cannot be started.
 fn no_compiler_message(compiler: &[String], error: &std::io::Error) -> String {
     let package = env::var("CARGO_PKG_NAME").unwrap_or_else(|_| "this crate".into());
-    let chosen = if env::var("CXX").is_ok_and(|v| !v.trim().is_empty()) {
+    let chosen = if env::var("CXX").map_or(false, |v| !v.trim().is_empty()) {
         format!("the compiler that `CXX` names, `{}`", compiler.join(" "))
     } else {
         "`c++`, the default when `CXX` is not set".to_owned()
@@ -194,7 +199,7 @@ fn unit_text(members: &[PathBuf]) -> String {
 /// Writes `text` unless the file already holds it, so that an unchanged unit keeps its time
 /// and its object stays up to date.
 fn write_if_changed(path: &Path, text: &str) {
-    if fs::read_to_string(path).is_ok_and(|old| old == text) {
+    if fs::read_to_string(path).map_or(false, |old| old == text) {
         return;
     }
     fs::write(path, text).unwrap_or_else(|e| fail(&format!("writing {}: {e}", path.display())));
@@ -309,7 +314,7 @@ fn job_count() -> usize {
 /// (`scripts/bench-build-time.sh`). What `-O1` saves, 7% of a call, pays for that only past
 /// some hundred thousand expanded functions.
 fn compile_flags(src_root: &Path) -> Vec<OsString> {
-    let optimised = env::var("OPT_LEVEL").is_ok_and(|l| l != "0");
+    let optimised = env::var("OPT_LEVEL").map_or(false, |l| l != "0");
     let mut flags: Vec<OsString> = [
         "-std=c++20",
         "-Wall",
@@ -374,18 +379,20 @@ fn mtime(p: &Path) -> Option<SystemTime> {
 
 /// Whether `obj` is newer than its source and every file its dependency file lists.
 fn up_to_date(src: &Path, obj: &Path) -> bool {
-    let Some(built) = mtime(obj) else {
-        return false;
+    let built = match mtime(obj) {
+        Some(built) => built,
+        None => return false,
     };
-    let Ok(deps) = fs::read_to_string(obj.with_extension("d")) else {
-        return false;
+    let deps = match fs::read_to_string(obj.with_extension("d")) {
+        Ok(deps) => deps,
+        Err(_) => return false,
     };
-    if mtime(src).is_none_or(|t| t > built) {
+    if mtime(src).map_or(true, |t| t > built) {
         return false;
     }
     depfile_inputs(&deps)
         .iter()
-        .all(|dep| mtime(Path::new(dep)).is_some_and(|t| t <= built))
+        .all(|dep| mtime(Path::new(dep)).map_or(false, |t| t <= built))
 }
 
 /// The inputs listed in a make-style dependency file (`obj: a b \` ...; `\ ` is a space).
@@ -439,8 +446,9 @@ fn compile_all(
         for _ in 0..threads {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
-                let Some(unit) = units.get(i).copied() else {
-                    break;
+                let unit = match units.get(i).copied() {
+                    Some(unit) => unit,
+                    None => break,
                 };
                 let mut cmd = Command::new(&compiler[0]);
                 cmd.args(&compiler[1..])
@@ -469,7 +477,7 @@ fn compile_all(
                 if out.status.success() {
                     // Warnings: shown by cargo, though the build goes on.
                     for line in stderr.lines() {
-                        println!("cargo::warning={line}");
+                        println!("cargo:warning={line}");
                     }
                     continue;
                 }

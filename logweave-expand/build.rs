@@ -12,8 +12,8 @@ use std::path::PathBuf;
 const LIB_NAME: &str = "logweave_expand_tool";
 
 fn main() {
-    println!("cargo::rerun-if-changed=build.rs");
-    println!("cargo::rerun-if-changed=../engine/cargo_build.rs");
+    println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-changed=../engine/cargo_build.rs");
     let manifest_dir = PathBuf::from(
         env::var_os("CARGO_MANIFEST_DIR")
             .unwrap_or_else(|| engine_build::fail("CARGO_MANIFEST_DIR is not set")),

@@ -134,9 +134,11 @@ if wants editions; then
     done
 fi
 if wants clippy; then
+    # The tests may use newer Rust than the crate's rust-version (the msrv stage of
+    # scripts/test.sh builds the generated code with the oldest compiler).
     run "root integration tests: clippy" \
         cargo clippy --manifest-path Cargo.toml -p logweave_attributes --test 'instrument_*' \
-        -- -D warnings
+        -- -D warnings -A clippy::incompatible_msrv
 fi
 
 say "summary"

@@ -11,16 +11,22 @@
 #   memcheck  scripts/memcheck.sh: the unit tests under valgrind, the standard library's
 #             sources parsed and expanded under the sanitizers (leaks included), the fuzzing
 #             corpus under valgrind
+#   msrv      the two library crates and the instrumented program of tests/msrv built with the
+#             oldest supported compiler, Debian's rustc and cargo (/usr/bin, beside rustup's
+#             toolchains on PATH), without a warning; the program's output compared with
+#             tests/msrv/expected.txt
 #   stable    cargo test --workspace on the stable toolchain
 #   nightly   the same on nightly, when it is installed
-#   clippy    cargo clippy --workspace --all-targets -- -D warnings
+#   clippy    cargo clippy --workspace --all-targets -- -D warnings, and the two library crates
+#             held to their oldest compiler (clippy::incompatible_msrv)
 #   ui        scripts/test-ui.sh: compile-fail cases, async-trait impls, editions 2015-2024
 #   timeline  scripts/test-timeline.sh: the trace-file example, its JSON read back, its page
 #             drawn by headless Chromium (installed when missing) and a screenshot saved
 #   real      scripts/real-crates.sh --short: a few packaged crates' own tests, run as they are
 #             and again with #[instrument(skip_all)] on every function, must agree
 #   corpus    every scripts/corpus-*.sh
-#   package   the published crate lists the engine's sources
+#   package   the published crate lists the engine's sources; both library crates package
+#             and build from their packages, with their licences, without a warning
 #
 # Usage: scripts/test.sh [STAGE...]    (default: every stage; `tools` always runs)
 # Output: one line per stage, its verdict (passed, skipped, FAILED) and time. What the stage's
@@ -81,7 +87,8 @@ stage() {
 
 # The Debian packages the build and tests need, installed when missing.
 ensure_tools() {
-  local packages=(cmake ninja-build g++ clang libgtest-dev libbenchmark-dev libclang-rt-14-dev valgrind)
+  # rustc and cargo: Debian's Rust 1.63 (cargo 1.65), in /usr/bin, for the msrv stage alone.
+  local packages=(cmake ninja-build g++ clang libgtest-dev libbenchmark-dev libclang-rt-14-dev valgrind rustc cargo)
   ensure_packages "${packages[@]}" 2>&1
   echo "present: ${packages[*]}"
   local tool
@@ -156,19 +163,75 @@ package_lists_engine() {
   echo "$(grep -c '^engine/src/' <<<"$listed") engine files in the package"
 }
 
+# Both library crates package and build from their packages (the framework's packaged first,
+# for the macro's dev-dependency on it), each with its licence, and cargo ignores nothing of
+# them: no warning at all.
+packages_publishable() {
+  local out crate
+  out=$(cargo package -p logweave -p logweave_attributes --allow-dirty --offline -j "$jobs" 2>&1) \
+    || { echo "$out"; return 1; }
+  echo "$out"
+  if grep -q '^warning' <<<"$out"; then
+    echo "cargo package warned" >&2
+    return 1
+  fi
+  for crate in logweave logweave_attributes; do
+    cargo package --list -p "$crate" --allow-dirty 2>/dev/null | grep -qx LICENSE \
+      || { echo "no LICENSE in the package of $crate" >&2; return 1; }
+  done
+}
+
+package() {
+  package_lists_engine
+  packages_publishable
+}
+
+# The oldest compiler the library crates support, called by its full path: rustup's `cargo`
+# and `rustc` come first on PATH and stay the ones the other stages use.
+msrv() {
+  local cargo=/usr/bin/cargo rustc=/usr/bin/rustc dir=tests/msrv build out
+  "$rustc" --version
+  "$cargo" --version
+  build=$(cd "$dir" && RUSTC=$rustc "$cargo" build --offline -j "$jobs" --target-dir "$root/target/msrv" 2>&1) \
+    || { echo "$build"; return 1; }
+  echo "$build"
+  # The warnings: the macro's build script declares its cfgs, which cargo before 1.80 only
+  # warns about, and the program's misspelt option gives its two warnings; nothing else.
+  local others
+  others=$(grep '^warning' <<<"$build" | grep -v -e 'cargo:rustc-check-cfg requires -Zcheck-cfg' \
+    -e '^warning: `msrv_check` (bin "msrv_check") generated 2 warnings$' || true)
+  if [ "$(grep -c 'misspelt_option::LOGWEAVE_INSTRUMENT_WARNING' <<<"$others")" -ne 2 ] \
+    || grep -v 'misspelt_option::LOGWEAVE_INSTRUMENT_WARNING' <<<"$others" | grep -q .; then
+    echo "the build's warnings are not the two expected:" >&2
+    echo "$others" >&2
+    return 1
+  fi
+  out=$(cd "$dir" && RUSTC=$rustc "$cargo" run -q --offline -j "$jobs" --target-dir "$root/target/msrv")
+  diff -u "$dir/expected.txt" - <<<"$out"
+  echo "the program's output is as expected ($(wc -l <"$dir/expected.txt") lines)"
+}
+
+# Clippy holds every target of a crate to the crate's oldest compiler (`rust-version`); the
+# tests, tools and benchmarks may use newer Rust, the libraries and their build scripts not.
+clippy() {
+  cargo clippy --workspace --all-targets -j "$jobs" -- -D warnings -A clippy::incompatible_msrv
+  cargo clippy -p logweave -p logweave_attributes --lib -j "$jobs" -- -D warnings
+}
+
 stage tools ensure_tools
 stage release engine release
 stage cli bash scripts/test-cli.sh
 stage debug engine debug
 stage fuzz env JOBS="$jobs" LW_FUZZ_BUILD="$engine_build/fuzz" bash scripts/fuzz.sh --short
 stage memcheck env JOBS="$jobs" LW_ENGINE_BUILD="$engine_build" LW_FUZZ_BUILD="$engine_build/fuzz" bash scripts/memcheck.sh
+stage msrv msrv
 stage stable cargo_on stable test --workspace -j "$jobs"
 stage nightly nightly
-stage clippy cargo clippy --workspace --all-targets -j "$jobs" -- -D warnings
+stage clippy clippy
 stage ui bash scripts/test-ui.sh
 stage timeline env JOBS="$jobs" bash scripts/test-timeline.sh
 stage real real_crates
 stage corpus corpus
-stage package package_lists_engine
+stage package package
 
 echo "all stages passed${*:+ ($*)} in $(seconds_since "$run_start")s; logs in ${logs#"$root"/}"

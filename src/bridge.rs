@@ -470,8 +470,9 @@ impl Frame {
     /// compiler's own stream of that group, one that stopped short the compiler's own first
     /// trees of that group.
     fn end_run(&mut self, table: &SpanTable) {
-        let Some(run) = self.run.take() else {
-            return;
+        let run = match self.run.take() {
+            Some(run) => run,
+            None => return,
         };
         if run.next == table.groups[run.group].close && !REBUILD_FOR_TESTING {
             self.out.splice(table.stream(run.group));
@@ -530,8 +531,9 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
             None
         };
         if let Record::Close = rec {
-            let Some(parent) = outer.pop() else {
-                return Err("engine answer closes a group it never opened".into());
+            let parent = match outer.pop() {
+                Some(parent) => parent,
+                None => return Err("engine answer closes a group it never opened".into()),
             };
             let mut frame = std::mem::replace(&mut top, parent);
             let whole = match (frame.own, frame.run) {

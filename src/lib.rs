@@ -66,7 +66,7 @@ mod wire;
 
 /// Instruments a function: every call creates a span of the `logweave` diagnostics framework,
 /// named after the function and carrying its parameters as fields, and runs the body inside it.
-/// On an `impl` block it instruments each method (see [Impl blocks](#impl-blocks)).
+/// On an `impl` block it instruments each method (see [Impl blocks](macro@instrument#impl-blocks)).
 ///
 /// ```
 /// use logweave_attributes::instrument;
@@ -652,7 +652,8 @@ mod wire;
 /// # Seeing the expansion
 ///
 /// `logweave-expand FILE` prints a source file with every `#[instrument]` function replaced by
-/// what the attribute makes of it; the README says how to build it.
+/// what the attribute makes of it. It is not published: install it from a checkout of the
+/// repository with `cargo install --path logweave-expand`.
 #[proc_macro_attribute]
 pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(args, item)

@@ -13,9 +13,10 @@ use std::cell::RefCell;
 use std::fmt;
 use std::marker::PhantomData;
 use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::{Arc, OnceLock};
+use std::sync::Arc;
 
 use crate::field::Field;
+use crate::set_once::SetOnce;
 use crate::span::{Id, Parent};
 use crate::Metadata;
 
@@ -153,7 +154,7 @@ thread_local! {
     static DEFAULTS: RefCell<Vec<Dispatch>> = const { RefCell::new(Vec::new()) };
 }
 
-static GLOBAL: OnceLock<Dispatch> = OnceLock::new();
+static GLOBAL: SetOnce<Dispatch> = SetOnce::new();
 
 /// The collectors in force on all threads together, the global one included.
 static INSTALLED: AtomicUsize = AtomicUsize::new(0);

@@ -145,7 +145,7 @@ mod timestamp;
 
 use std::collections::HashMap;
 use std::ffi::OsStr;
-use std::io::{self, IsTerminal, Write};
+use std::io::{self, Write};
 use std::sync::{Arc, Mutex, MutexGuard};
 use std::time::{Duration, Instant, SystemTime};
 
@@ -154,6 +154,7 @@ use crate::field::{Field, FieldValue};
 use crate::filter::Filter;
 use crate::formatting;
 use crate::span::Id;
+use crate::terminal;
 use crate::{Level, Metadata};
 
 /// Prints an indented span tree to a writer; see the [module documentation](self).
@@ -209,10 +210,7 @@ impl ConsolePrinter {
     /// unset), coloured when it is a terminal and `NO_COLOR` is unset or
     /// empty. See the [defaults](self#defaults).
     pub fn stdout() -> ConsolePrinter {
-        let colour = colour_wanted(
-            io::stdout().is_terminal(),
-            std::env::var_os("NO_COLOR").as_deref(),
-        );
+        let colour = colour_wanted(terminal::stdout(), std::env::var_os("NO_COLOR").as_deref());
         ConsolePrinter::new(io::stdout())
             .with_colour(colour)
             .with_filter(Filter::from_env())
@@ -224,10 +222,7 @@ impl ConsolePrinter {
     /// empty: the printer of a program whose own output goes to standard
     /// output. See the [defaults](self#defaults).
     pub fn stderr() -> ConsolePrinter {
-        let colour = colour_wanted(
-            io::stderr().is_terminal(),
-            std::env::var_os("NO_COLOR").as_deref(),
-        );
+        let colour = colour_wanted(terminal::stderr(), std::env::var_os("NO_COLOR").as_deref());
         ConsolePrinter::new(io::stderr())
             .with_colour(colour)
             .with_filter(Filter::from_env())

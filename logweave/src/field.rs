@@ -208,10 +208,13 @@ mod sealed {
 /// let w = std::num::Wrapping(Wrapper(1));
 /// logweave::span!(logweave::Level::INFO, "s", w = w);
 /// ```
-#[diagnostic::on_unimplemented(
-    message = "`{Self}` cannot be recorded as a plain field value",
-    label = "not a plain value",
-    note = "record it through `Debug` with `name = ?value` or `field::debug(&value)`, or through `Display` with `name = %value`"
+#[cfg_attr(
+    lw_diagnostic_namespace,
+    diagnostic::on_unimplemented(
+        message = "`{Self}` cannot be recorded as a plain field value",
+        label = "not a plain value",
+        note = "record it through `Debug` with `name = ?value` or `field::debug(&value)`, or through `Display` with `name = %value`"
+    )
 )]
 pub trait Value: sealed::Sealed {
     /// The recorded form of the value.

@@ -95,7 +95,7 @@ impl Directive {
         self.target.is_empty()
             || target
                 .strip_prefix(self.target.as_str())
-                .is_some_and(|rest| rest.is_empty() || rest.starts_with("::"))
+                .map_or(false, |rest| rest.is_empty() || rest.starts_with("::"))
     }
 }
 

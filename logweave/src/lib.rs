@@ -74,7 +74,9 @@ mod level;
 pub mod log_bridge;
 mod macros;
 mod metadata;
+mod set_once;
 pub mod span;
+mod terminal;
 pub mod testing;
 pub mod trace_file;
 

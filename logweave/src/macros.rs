@@ -207,13 +207,18 @@ macro_rules! if_log_enabled {
     };
 }
 
+/// The call site's metadata, made when the program is compiled: a `&'static Metadata` from an
+/// inline `const` block where the compiler has them (Rust 1.79 and later), so that the name,
+/// target and level may depend on the generic parameters of the function around the call, and
+/// from a `static` before, where they may not.
+#[cfg(lw_inline_const)]
 #[doc(hidden)]
 #[macro_export]
-macro_rules! __lw_span {
-    (($target:expr) ($parent:expr) ($level:expr) ($name:expr) $($fields:tt)*) => {{
-        let __lw_metadata: &'static $crate::Metadata = const {
+macro_rules! __lw_metadata {
+    ($kind:ident, $name:expr, $target:expr, $level:expr) => {
+        const {
             &$crate::Metadata::new(
-                $crate::Kind::Span,
+                $crate::Kind::$kind,
                 $name,
                 $target,
                 $level,
@@ -221,7 +226,34 @@ macro_rules! __lw_span {
                 $crate::__private::file!(),
                 $crate::__private::line!(),
             )
-        };
+        }
+    };
+}
+
+#[cfg(not(lw_inline_const))]
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __lw_metadata {
+    ($kind:ident, $name:expr, $target:expr, $level:expr) => {{
+        static __LW_METADATA: $crate::Metadata = $crate::Metadata::new(
+            $crate::Kind::$kind,
+            $name,
+            $target,
+            $level,
+            $crate::__private::module_path!(),
+            $crate::__private::file!(),
+            $crate::__private::line!(),
+        );
+        &__LW_METADATA
+    }};
+}
+
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __lw_span {
+    (($target:expr) ($parent:expr) ($level:expr) ($name:expr) $($fields:tt)*) => {{
+        let __lw_metadata: &'static $crate::Metadata =
+            $crate::__lw_metadata!(Span, $name, $target, $level);
         match $crate::__private::interested(__lw_metadata) {
             $crate::__private::Option::Some(__lw_dispatch) => $crate::__private::new_span(
                 __lw_dispatch,
@@ -238,17 +270,8 @@ macro_rules! __lw_span {
 #[macro_export]
 macro_rules! __lw_event {
     (($target:expr) ($parent:expr) ($level:expr) $($fields:tt)*) => {{
-        let __lw_metadata: &'static $crate::Metadata = const {
-            &$crate::Metadata::new(
-                $crate::Kind::Event,
-                "event",
-                $target,
-                $level,
-                $crate::__private::module_path!(),
-                $crate::__private::file!(),
-                $crate::__private::line!(),
-            )
-        };
+        let __lw_metadata: &'static $crate::Metadata =
+            $crate::__lw_metadata!(Event, "event", $target, $level);
         if let $crate::__private::Option::Some(__lw_dispatch) =
             $crate::__private::interested(__lw_metadata)
         {

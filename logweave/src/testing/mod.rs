@@ -43,13 +43,27 @@ pub fn capture(f: impl FnOnce()) -> Log {
 /// assert_eq!(logweave::testing::block_on(async { 1 + 2 }), 3);
 /// ```
 pub fn block_on<F: std::future::Future>(future: F) -> F::Output {
-    let mut future = std::pin::pin!(future);
-    let mut cx = std::task::Context::from_waker(std::task::Waker::noop());
+    let mut future = future;
+    // SAFETY: the future is shadowed by its pinned reference at once, so it is never moved
+    // again; it is dropped in place at the end of this function.
+    let mut future = unsafe { std::pin::Pin::new_unchecked(&mut future) };
+    let waker = noop_waker();
+    let mut cx = std::task::Context::from_waker(&waker);
     loop {
         if let std::task::Poll::Ready(value) = future.as_mut().poll(&mut cx) {
             return value;
         }
     }
+}
+
+/// A waker that does nothing when woken, made without allocating.
+fn noop_waker() -> std::task::Waker {
+    use std::task::{RawWaker, RawWakerVTable, Waker};
+    const VTABLE: RawWakerVTable = RawWakerVTable::new(|_| RAW, |_| {}, |_| {}, |_| {});
+    const RAW: RawWaker = RawWaker::new(std::ptr::null(), &VTABLE);
+    // SAFETY: every function of the table ignores the data pointer, so a null one is valid,
+    // and cloning gives the same waker again.
+    unsafe { Waker::from_raw(RAW) }
 }
 
 /// Like [`capture`], and also returns what `f` returned.
@@ -122,7 +136,7 @@ impl TestCollector {
 
 impl Collector for TestCollector {
     fn enabled(&self, metadata: &Metadata) -> bool {
-        self.filter.as_ref().is_none_or(|filter| filter(metadata))
+        self.filter.as_ref().map_or(true, |filter| filter(metadata))
     }
 
     fn new_span(&self, span: &Attributes<'_>) {
