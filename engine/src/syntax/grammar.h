@@ -1,7 +1,8 @@
 // The grammar readers: one entry point per grammar area, shared across the files that
 // implement them (expr.cpp, stmt.cpp, pat.cpp, path.cpp, ty.cpp, generics.cpp, attr.cpp,
-// item.cpp, file.cpp). Each reads from a `Parser` (parser.h) and gives a node (node.h) whose
-// leaves are exactly the tokens it consumed, or the first error.
+// item.cpp, file.cpp). Each reads from a `Parser` (parser.h) and finishes a node (a record of
+// the tree it becomes, tree.h) whose leaves are exactly the tokens it consumed, or gives the
+// first error.
 #pragma once
 
 #include "syntax/parser.h"

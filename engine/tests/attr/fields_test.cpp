@@ -150,7 +150,7 @@ TEST(Fields, NameAccess) {
 class Rename : public syn::Rewriter {
  public:
   void ident(const Token& t, TokenStream& out) override {
-    out.push(t.is_ident("x") ? Token::ident("y", t.span) : t);
+    out.push(t.is_ident_text("x") ? Token::ident("y", t.span) : t);
   }
 };
 

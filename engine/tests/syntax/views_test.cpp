@@ -281,7 +281,7 @@ class Replacer : public Rewriter {
     return true;
   }
   void ident(const Token& t, TokenStream& out) override {
-    out.push(t.is_ident("x") ? Token::ident("y", t.span) : t);
+    out.push(t.is_ident_text("x") ? Token::ident("y", t.span) : t);
   }
 };
 
@@ -318,12 +318,12 @@ TEST(Rewrite, ExplicitRewritingKeepsTheGroupsMeaning) {
   TokenStream plain = rewritten(t.root(), r);
   ASSERT_EQ(out.size(), 9u);  // ( y + 1 ) * « y »
   EXPECT_TRUE(out.tokens()[0].is_open(Delimiter::Parenthesis));
-  EXPECT_TRUE(out.tokens()[1].is_ident("y"));
+  EXPECT_TRUE(out.tokens()[1].is_ident_text("y"));
   EXPECT_TRUE(out.tokens()[6].is_open(Delimiter::None));
-  EXPECT_TRUE(out.tokens()[7].is_ident("y"));
+  EXPECT_TRUE(out.tokens()[7].is_ident_text("y"));
   ASSERT_EQ(plain.size(), 9u);  // « y + 1 » * « y »
   EXPECT_TRUE(plain.tokens()[0].is_open(Delimiter::None));
-  EXPECT_TRUE(plain.tokens()[1].is_ident("y"));
+  EXPECT_TRUE(plain.tokens()[1].is_ident_text("y"));
   // Without a rewriter's changes the two printers answer as print and print_explicit.
   Rewriter keep;
   EXPECT_TRUE(rewritten(t.root(), keep).same_as(t.root().tokens()));
