@@ -410,7 +410,9 @@ int run_expand(const Options& o) {
   Input in;
   if (int rc = load(o.file, in); rc != kOk) return rc;
   FileExpansion result =
-      lw::expand::expand_file(in.tokens, &lw::entry::instrument_with_diagnostics);
+      lw::expand::expand_file(in.tokens, [](lw::TokenStream args, lw::TokenStream item) {
+        return lw::entry::instrument_with_diagnostics(std::move(args), std::move(item));
+      });
   if (result.error) {
     // Not the macro's error: the engine's grammar does not read the file (the compiler may),
     // so the attributes were found by their tokens.
