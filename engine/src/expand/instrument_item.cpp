@@ -79,10 +79,9 @@ Outcome expand(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnos
   // The precise path fails only in its parse, before it uses the
   // arguments or reports anything: after a successful parse the arguments are its own, and
   // otherwise the arguments and the item go to the fallback as they are.
+  // The tree refers to the item's tokens, which stay here until the expansion is made.
   Expected<syn::Tree> item_fn = parse_item_fn(item);
   if (item_fn.ok()) {
-    // The syntax tree holds every token of the item: the stream itself is not needed again.
-    item = TokenStream();
     return expand_item_fn(std::move(item_fn).value(), std::move(args), diagnostics);
   }
   if (ImplBlock::starts(item)) return expand_impl_block(std::move(args), item, diagnostics);

@@ -18,7 +18,7 @@ void split_attributes(const syn::ViewList<syn::Attribute>& attrs, MaybeItemFn& f
 }  // namespace
 
 Expected<syn::Tree> parse_item_fn(const TokenStream& item) {
-  return syn::parse_tree(item, [](syn::Parser& p) { return syn::parse_fn_item(p); });
+  return syn::parse_all(item, syn::parse_fn_item);
 }
 
 Expected<MaybeItemFn> MaybeItemFn::parse(syn::Parser& p) {

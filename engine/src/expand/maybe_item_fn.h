@@ -23,7 +23,8 @@ struct DelimSpan {
 struct MaybeItemFnView;
 
 // A complete function item: outer attributes, visibility, signature and a block of parsed
-// statements (inner attributes at its start), as an ItemFn; the whole stream consumed.
+// statements (inner attributes at its start), as an ItemFn; the whole stream consumed. The
+// tree refers to `item`'s tokens, which must outlive it.
 Expected<syn::Tree> parse_item_fn(const TokenStream& item);
 
 struct MaybeItemFn {

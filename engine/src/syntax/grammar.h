@@ -103,11 +103,6 @@ bool peek_impl(const Parser& p);
 // A File node: inner attributes and items, to the end of the input.
 Expected<NodeId> parse_file(Parser& p);
 
-// A whole stream as one node of each kind, everything consumed: the tree of that node.
-Expected<Tree> parse_file_tokens(const TokenStream& s);
-Expected<Tree> parse_expr_tokens(const TokenStream& s);
-Expected<Tree> parse_type_tokens(const TokenStream& s);
-Expected<Tree> parse_item_tokens(const TokenStream& s);
 
 }  // namespace lw::syn
 

@@ -337,7 +337,22 @@ Tree ParseState::tree(NodeId root) const {
   if (root == kNoNode) return Tree();
   const NodeRec& r = post[root];
   std::vector<Token> tokens(base + r.first, base + r.end);
-  return Tree(TokenStream(std::move(tokens)), preorder(post, root, r.first));
+  return Tree(TokenStream(std::move(tokens)), 0, preorder(post, root, r.first));
+}
+
+Tree ParseState::tree_over_input(NodeId root) const {
+  if (root == kNoNode) return Tree();
+  const NodeRec& r = post[root];
+  return Tree(base + r.first, preorder(post, root, r.first));
+}
+
+Tree ParseState::tree_owning(NodeId root, TokenStream stream) const {
+  if (root == kNoNode) return Tree();
+  const NodeRec& r = post[root];
+  // The state's positions count from `base`, the stream's first token (moving the stream's
+  // vector keeps its tokens where they are).
+  const size_t offset = static_cast<size_t>(base - stream.tokens().data()) + r.first;
+  return Tree(std::move(stream), offset, preorder(post, root, r.first));
 }
 
 

@@ -82,7 +82,7 @@ inline TokenStream first_trees(const TokenStream& s, size_t n) {
 // Parses the whole of `src` with `read`; fails the test (and gives an empty tree) on an error.
 template <typename F>
 syn::Tree parse_or_fail(const TokenStream& toks, F&& read) {
-  Expected<syn::Tree> r = syn::parse_tree(toks, read);
+  Expected<syn::Tree> r = syn::parse_all(TokenStream(toks), read);  // a tree of its own
   if (!r.ok()) {
     ADD_FAILURE() << "does not parse: " << canonical_text(toks) << ": " << r.error().first_text();
     return syn::Tree();

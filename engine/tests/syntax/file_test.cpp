@@ -106,27 +106,27 @@ TEST(FileTest, WholeStreamEntryPoints) {
   SpanTable spans;
   auto toks = lex("pub fn f() {}", spans);
   ASSERT_TRUE(toks.ok());
-  auto file = parse_file_tokens(*toks);
+  auto file = parse_all(*toks, parse_file);
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->top().kind(), NodeKind::File);
-  auto item = parse_item_tokens(*toks);
+  auto item = parse_all(*toks, [](Parser& p) { return parse_item(p, ItemContext::Module); });
   ASSERT_TRUE(item.ok());
   EXPECT_EQ(item->top().kind(), NodeKind::ItemFn);
 
   auto ty_toks = lex("Vec<u8> x", spans);
   ASSERT_TRUE(ty_toks.ok());
-  auto ty = parse_type_tokens(*ty_toks);
+  auto ty = parse_all(*ty_toks, parse_type);
   ASSERT_FALSE(ty.ok());
   EXPECT_EQ(ty.error().first_text(), "unexpected token");  // everything must be consumed
 
   auto two = lex("fn a() {} fn b() {}", spans);
   ASSERT_TRUE(two.ok());
-  EXPECT_FALSE(parse_item_tokens(*two).ok());
-  EXPECT_TRUE(parse_file_tokens(*two).ok());
+  EXPECT_FALSE(parse_all(*two, [](Parser& p) { return parse_item(p, ItemContext::Module); }).ok());
+  EXPECT_TRUE(parse_all(*two, parse_file).ok());
 
   auto e = lex("1", spans);
   ASSERT_TRUE(e.ok());
-  auto expr = parse_expr_tokens(*e);
+  auto expr = parse_all(*e, parse_expr);
   ASSERT_TRUE(expr.ok());
   EXPECT_TRUE(is_expr_kind(expr->top().kind()));
 }

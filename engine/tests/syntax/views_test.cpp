@@ -19,7 +19,7 @@ namespace {
 enum class Reader { Item, Type, Expr, Pat };
 
 Tree read(Reader r, const TokenStream& toks) {
-  Expected<Tree> t = parse_tree(toks, [r](Parser& p) -> Expected<NodeId> {
+  Expected<Tree> t = parse_all(TokenStream(toks), [r](Parser& p) -> Expected<NodeId> {
     switch (r) {
       case Reader::Item: return parse_item(p, ItemContext::Impl);
       case Reader::Type: return parse_type(p);
