@@ -28,6 +28,6 @@ Expected<NodeId> parse_inner_attr_list(Parser& p);
 bool starts_impl_block(const TokenStream& item);
 // The whole stream as the statements of a block without its braces: a Block node, over
 // `body`'s tokens (which must outlive it).
-Expected<Tree> parse_block_content(const TokenStream& body);
+Expected<Tree> parse_block_content(TokenSlice body);
 
 }  // namespace lw::syn

@@ -82,10 +82,10 @@ Error Lookahead::error() const {
 
 // --- Parser ----------------------------------------------------------------------------------
 
-Parser::Parser(const TokenStream& s, ParseState& state) : cur_(s), state_(&state) {
+Parser::Parser(TokenSlice s, ParseState& state) : cur_(s), state_(&state) {
   // A state serves one stream: a parser of another stream starts the state afresh.
-  if (state.base != s.tokens().data()) {
-    state.base = s.tokens().data();
+  if (state.base != s.begin()) {
+    state.base = s.begin();
     state.post.clear();
   }
 }

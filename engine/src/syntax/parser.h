@@ -130,8 +130,9 @@ class Lookahead {
 
 class Parser {
  public:
-  // A parser over a whole stream (the top level: end-of-input errors at the call site).
-  Parser(const TokenStream& s, ParseState& state);
+  // A parser over a whole stream, or whole token trees of one (the top level: end-of-input
+  // errors at the call site).
+  Parser(TokenSlice s, ParseState& state);
   // A parser over a group's content; end-of-input errors at `close`.
   Parser(TokenCursor content, const Token& close, ParseState& state);
 
@@ -284,11 +285,11 @@ Status Parser::group(Delimiter d, F&& inner) {
 // How tokens become a tree: a whole stream read by `read` (a grammar reader, a function
 // `Expected<NodeId>(Parser&)`: `parse_file`, `parse_expr`, `parse_type`, ... or a lambda),
 // everything consumed; the node it gives, as a tree over the stream's own tokens, not a copy.
-// A stream lent (an lvalue) must outlive the tree and stay unchanged; a stream handed over
-// (an rvalue) becomes the tree's own. A node read amid a longer parse becomes a tree of its
-// own with `as_tree`.
+// Tokens lent (a stream given as an lvalue, or a slice of one) must outlive the tree and stay
+// unchanged; a stream handed over (an rvalue) becomes the tree's own. A node read amid a
+// longer parse becomes a tree of its own with `as_tree`.
 template <typename F>
-Expected<Tree> parse_all(const TokenStream& s, F&& read) {
+Expected<Tree> parse_all(TokenSlice s, F&& read) {
   ParseState state;
   Parser p(s, state);
   LW_TRY(NodeId root, read(p));

@@ -61,6 +61,7 @@ inline std::string canon(std::string_view text) {
 }
 
 inline std::string text_of(const TokenStream& s) { return canonical_text(s); }
+inline std::string text_of(TokenSlice s) { return canonical_text(s.to_stream()); }
 inline std::string text_of(syn::SyntaxView n) { return canonical_text(n.tokens()); }
 
 // The content of the last top-level group of `s` (the body of an emitted function).

@@ -131,6 +131,44 @@ TEST(FileTest, WholeStreamEntryPoints) {
   EXPECT_TRUE(is_expr_kind(expr->top().kind()));
 }
 
+// A tree reads its tokens where they stand: in a stream lent to it (which a copy of the tree
+// shares), or in a stream handed over to it (which a copy copies); a node amid a longer parse
+// (`as_tree`) gets a copy of its own.
+TEST(FileTest, TreesReadTheirInputsTokens) {
+  SpanTable spans;
+  auto toks = lex("fn f() {} fn g() {}", spans);
+  ASSERT_TRUE(toks.ok());
+  const Token* lent = toks->tokens().data();
+  auto file = parse_all(*toks, parse_file);
+  ASSERT_TRUE(file.ok());
+  EXPECT_FALSE(file->owns_tokens());
+  EXPECT_EQ(file->top().begin(), lent);
+  Tree shared = *file;
+  EXPECT_EQ(shared.top().begin(), lent);
+
+  TokenStream given = *toks;
+  const Token* handed = given.tokens().data();
+  auto own = parse_all(std::move(given), parse_file);
+  ASSERT_TRUE(own.ok());
+  EXPECT_TRUE(own->owns_tokens());
+  EXPECT_EQ(own->top().begin(), handed);
+  Tree copy = *own;
+  EXPECT_TRUE(copy.owns_tokens());
+  EXPECT_NE(copy.top().begin(), handed);
+  EXPECT_TRUE(copy.top().same_as(own->top()));
+  own = Error("gone", Span::call_site());  // the copy's tokens are its own
+  EXPECT_EQ(debug_tree(copy), debug_tree(*file));
+
+  ParseState state;
+  Parser p(*toks, state);
+  ASSERT_TRUE(parse_item(p, ItemContext::Module).ok());
+  auto second = as_tree(p, parse_item(p, ItemContext::Module));
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(second->owns_tokens());
+  EXPECT_EQ(second->top().token_count(), 6u);
+  EXPECT_TRUE(second->top().first_token()->is_ident("fn"));
+}
+
 // Inputs the fuzzer once failed on (engine/tests/data/fuzz-regressions): each must lex or
 // fail to lex, and every reader that accepts it must print it back exactly.
 TEST(FileTest, FuzzRegressionsReplay) {
