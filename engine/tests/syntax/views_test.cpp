@@ -236,6 +236,36 @@ TEST(Views, NullViewsAndKindChecks) {
   EXPECT_EQ(root.span(), Span::join(l.tokens.tokens()[0].span, l.tokens.tokens()[1].span));
 }
 
+// A list walks the node's child records, passing over the children of other kinds (a pattern's
+// type, the parts before the callee); what it answers by position it finds by walking.
+TEST(Views, ListsWalkTheChildrenTheyAdmit) {
+  Lexed l = lexed("#[a] f(#[b] x, y)(z)");
+  Tree t = read(Reader::Expr, l.tokens);
+  ASSERT_TRUE(t);
+  auto outer = t.root().cast<ExprCall>();
+  EXPECT_EQ(texts(outer.args()), "z");
+  EXPECT_EQ(text(outer.func()), "f (# [b] x , y)");
+  ViewList<Expr> args = outer.func().cast<ExprCall>().args();
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_FALSE(args.empty());
+  EXPECT_EQ(text(args[0]), "# [b] x");
+  EXPECT_EQ(text(args.front()), "# [b] x");
+  EXPECT_EQ(text(args[1]), "y");
+  EXPECT_EQ(text(args.back()), "y");
+  std::vector<Expr> copied = args.to_vector();
+  ASSERT_EQ(copied.size(), 2u);
+  EXPECT_TRUE(copied[1] == args[1]);
+
+  Lexed s = lexed("(a, b @ _, [c, ..], ..)");
+  Tree pat = read(Reader::Pat, s.tokens);
+  ASSERT_TRUE(pat);
+  ViewList<Pat> elems = pat.root().cast<PatTuple>().elems();
+  EXPECT_EQ(texts(elems), "a | b @ _ | [c , ..] | ..");
+  EXPECT_EQ(elems.size(), 4u);
+  EXPECT_TRUE(ViewList<Pat>().empty());
+  EXPECT_EQ(ViewList<Pat>().size(), 0u);
+}
+
 TEST(Views, TreeCopiesAreDeepAndMovesKeepViews) {
   Lexed l = lexed("a + b");
   Tree t = read(Reader::Expr, l.tokens);
