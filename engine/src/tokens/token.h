@@ -143,6 +143,8 @@ class TokenSlice {
   TokenSlice(const Token* begin, const Token* end) : b_(begin), e_(end) {}
   TokenSlice(const TokenStream& s)  // NOLINT: implicit, a stream lends all its tokens
       : b_(s.tokens().data()), e_(s.tokens().data() + s.size()) {}
+  // Not of a stream about to go: the slice would outlive its tokens.
+  TokenSlice(TokenStream&&) = delete;
 
   const Token* begin() const { return b_; }
   const Token* end() const { return e_; }

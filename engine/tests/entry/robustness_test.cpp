@@ -243,8 +243,9 @@ std::vector<Case> nesting_cases() {
       {"invisible groups around a function body",
        [] {
          TokenStream item = lexed("fn f() -> u8");
+         const TokenStream body = lexed("1");
          for (size_t i = 0; i < kDepth; ++i) item.open(Delimiter::None, Span::call_site());
-         item.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), lexed("1"));
+         item.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), body);
          for (size_t i = 0; i < kDepth; ++i) item.close(Span::call_site());
          return make_input(TokenStream(), item);
        },
