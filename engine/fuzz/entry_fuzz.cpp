@@ -1,5 +1,6 @@
 // Fuzzes the whole entry: the attribute's argument tokens and the item's tokens go through
-// `lw::entry::instrument` and, encoded, through the C interface `lw_expand`, as the bridge sends them.
+// `lw::entry::instrument` and, encoded, through the C interface `lw_expand`, as the bridge sends
+// them.
 //
 // The first byte of an input chooses how the rest becomes the two token streams:
 //
@@ -24,8 +25,8 @@
 //     index located (its position, the call site's resolution), never a located call site;
 //   - no exception escapes `lw::entry::instrument`;
 //   - for a quarter of the inputs (chosen by a hash of the input): `lw_expand` on the encoded
-//     input answers `LW_STATUS_OK`, and its answer, decoded, is the answer of `lw::entry::instrument`,
-//     token for token and span for span;
+//     input answers `LW_STATUS_OK`, and its answer, decoded, is the answer of
+//     `lw::entry::instrument`, token for token and span for span;
 //   - for one in sixteen: with the testing flag set, `lw_expand` answers
 //     `LW_STATUS_INTERNAL_ERROR` and the message of the forced failure;
 //   - for another one in sixteen: switched off (the check-only flag), the answer is well formed

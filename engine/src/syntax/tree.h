@@ -1,16 +1,16 @@
 // Syntax trees, stored flat.
 //
-// A tree is its tokens (a token array) and one array of node records in preorder: a node's
-// kind, the range [first, end) of its tokens, and the number of records of its subtree (itself
-// included). The tokens are those of the stream the tree was read from, not a copy: a tree
-// read from a stream it was given (moved in) owns that stream, and one read from a stream it
-// was lent refers to it, which must then outlive the tree and stay unchanged. Positions count
-// from the root's first token. The first child of record i is record i + 1, the next sibling of a child j is
-// j + size(j), and the children of i end at i + size(i). A node's tokens are its leaves: the
-// tokens of its range that no child covers are its own, in order between its children. Every
-// token of the tree lies in the root's range, so printing a node is copying its range, and
-// comparing two nodes is comparing two ranges and two runs of records. Nothing here recurses:
-// copying, destroying, printing and walking a tree of any depth uses no stack beyond a loop.
+// A tree is its tokens (a token array) and one array of node records in preorder: a node's kind,
+// the range [first, end) of its tokens, and the number of records of its subtree (itself
+// included). The tokens are those of the stream the tree was read from, not a copy: a tree read
+// from a stream it was given (moved in) owns that stream, and one read from a stream it was lent
+// refers to it, which must then outlive the tree and stay unchanged. Positions count from the
+// root's first token. The first child of record i is record i + 1, the next sibling of a child j
+// is j + size(j), and the children of i end at i + size(i). A node's tokens are its leaves: the
+// tokens of its range that no child covers are its own, in order between its children. Every token
+// of the tree lies in the root's range, so printing a node is copying its range, and comparing two
+// nodes is comparing two ranges and two runs of records. Nothing here recurses: copying,
+// destroying, printing and walking a tree of any depth uses no stack beyond a loop.
 //
 // An empty node (no tokens, such as a Visibility without `pub`) has first == end: it stands
 // before the token at that position.

@@ -763,8 +763,8 @@ TEST(RobustnessFigures, DISABLED_HundredMegabyteItem) {
   }
 }
 
-// The least stack (to 4 KB) on which `lw::entry::instrument` answers each nesting and size case, each
-// try in a child process of its own (running out of stack kills it).
+// The least stack (to 4 KB) on which `lw::entry::instrument` answers each nesting and size case,
+// each try in a child process of its own (running out of stack kills it).
 TEST(RobustnessFigures, DISABLED_StackNeeded) {
   std::vector<Case> cases = nesting_cases();
   for (Case& c : size_cases()) cases.push_back(std::move(c));
