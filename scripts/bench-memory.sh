@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Peak memory of `logweave-expand --raw` per input token, on one generated instrumented
-# function of about TOKENS tokens and on one a tenth of that size, next to syn 1.0.107 parsing
-# and printing the same file (`syn-parse print`: `syn::parse_file`, `to_token_stream()`, the
-# text; it does not expand, so it is the floor of what an attribute on the syn stack holds).
+# function of about TOKENS tokens and on one a tenth of that size, and of the macro's own road
+# on the same function (`macro_memory_bench`: the wire buffer as the bridge hands it over,
+# `lw_expand`, the answer's buffer; no file, no lexer), next to syn 1.0.107 parsing and printing
+# the same file (`syn-parse print`: `syn::parse_file`, `to_token_stream()`, the text; it does
+# not expand, so it is the floor of what an attribute on the syn stack holds).
 #
 # The function takes 200 parameters of several types (`#[instrument(skip(p0), ret)]`: the span
 # records the other 199) and a body of statements of six shapes (lets, calls, closures, `if`,
@@ -18,6 +20,8 @@
 #   RUNS          runs of each program on each file (default 5)
 #   JOBS          build parallelism (default 4)
 #   LW_EXPAND     the logweave-expand tool (default: the release preset's, built when missing)
+#   LW_MACRO      the macro_memory_bench program (default: the release preset's, built with
+#                 the tool; beside LW_EXPAND when that is given)
 #   LW_BENCH_DIR  scratch and build directory (default target/bench-memory)
 #   LW_REGISTRY   Debian's packaged crates (default /usr/share/cargo/registry)
 set -euo pipefail
@@ -48,12 +52,15 @@ mkdir -p "$bench"
 unset RUSTFLAGS CARGO_ENCODED_RUSTFLAGS RUSTC_WRAPPER CARGO_TARGET_DIR || true
 
 expand_tool=${LW_EXPAND:-$root/target/engine/release/logweave-expand}
+macro_tool=${LW_MACRO:-$(dirname "$expand_tool")/macro_memory_bench}
 if [ -z "${LW_EXPAND:-}" ]; then
-  echo "building logweave-expand (release preset)"
+  echo "building logweave-expand and macro_memory_bench (release preset)"
   (cd engine && cmake --preset release >/dev/null &&
-    cmake --build --preset release --target logweave-expand -j "$jobs" >/dev/null)
+    cmake --build --preset release --target logweave-expand macro_memory_bench -j "$jobs" \
+      >/dev/null)
 fi
 [ -x "$expand_tool" ] || { echo "no logweave-expand at $expand_tool" >&2; exit 2; }
+[ -x "$macro_tool" ] || { echo "no macro_memory_bench at $macro_tool" >&2; exit 2; }
 syn=$(syn_stack_build "$root" "$bench" "$jobs")
 
 # --- the inputs ------------------------------------------------------------------------------
@@ -105,6 +112,7 @@ measure() {  # measure PROGRAM INPUT: one run; appends "PROGRAM INPUT TOKENS PEA
   local prog=$1 input=$2 log=$bench/time.log cmd
   case $prog in
     ours) cmd=("$expand_tool" --raw "$bench/$input.rs") ;;
+    macro) cmd=("$macro_tool" "$bench/$input.rs") ;;
     syn) cmd=("$syn" print "$bench/$input.rs") ;;
   esac
   if ! /usr/bin/time -v "${cmd[@]}" >/dev/null 2>"$log"; then
@@ -125,9 +133,9 @@ echo "inputs: big.rs ${ntok[big]} tokens ($(wc -c <"$bench/big.rs") bytes), smal
 for r in $(seq 1 "$runs"); do
   for input in tiny small big; do
     if [ $((r % 2)) -eq 1 ]; then
-      measure ours "$input"; measure syn "$input"
+      measure ours "$input"; measure macro "$input"; measure syn "$input"
     else
-      measure syn "$input"; measure ours "$input"
+      measure syn "$input"; measure macro "$input"; measure ours "$input"
     fi
   done
   printf '.'
@@ -149,8 +157,9 @@ mb = lambda b: "%.1f MB" % (b / 1e6)
 print()
 print("| program | input | tokens | peak RSS | bytes/token | above fixed cost, bytes/token | wall |")
 print("| --- | --- | ---: | ---: | ---: | ---: | ---: |")
-names = {"ours": "logweave-expand --raw", "syn": "syn parse + print"}
-for prog in ("ours", "syn"):
+names = {"ours": "logweave-expand --raw", "macro": "lw_expand alone (macro_memory_bench)",
+         "syn": "syn parse + print"}
+for prog in ("ours", "macro", "syn"):
     base = med(peak[prog, "tiny"])
     for inp in ("tiny", "small", "big"):
         p, n = peak[prog, inp], ntok[inp]
@@ -161,8 +170,9 @@ for prog in ("ours", "syn"):
                  med(wall[prog, inp])))
 print()
 for inp in ("small", "big"):
-    o = med(peak["ours", inp]) - med(peak["ours", "tiny"])
     s = med(peak["syn", inp]) - med(peak["syn", "tiny"])
-    print("%s.rs: peak above the fixed cost, ours/syn %.2f" % (inp, o / s))
+    for prog in ("ours", "macro"):
+        o = med(peak[prog, inp]) - med(peak[prog, "tiny"])
+        print("%s.rs: peak above the fixed cost, %s/syn %.2f" % (inp, prog, o / s))
 print("peak RSS: median [min .. max] over the runs; wall: median")
 PY

@@ -1,7 +1,7 @@
 // Throughput of the attribute's expansion alone, in functions per second, over a set of
 // realistic functions (lexed once up front):
 //
-//   BM_Instrument          the C++ entry, `lw::instrument(args, item)`, per function
+//   BM_Instrument          the C++ entry, `lw::entry::instrument(args, item)`, per function
 //   BM_InstrumentOne/N     the same for function N of the set alone
 //   BM_InstrumentCApi      through the C interface as the bridge calls it: the input encoded
 //                          (`wire::encode_input`), `lw_expand`, the answer decoded; the
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "entry/c_api.h"
-#include "entry/entry.h"
+#include "entry/instrument.h"
 #include "entry/wire.h"
 #include "tokens/lexer.h"
 #include "tokens/quote.h"
@@ -142,7 +142,7 @@ const std::vector<Lexed>& lexed() {
       l.item = std::move(*item);
       l.span_count = static_cast<uint32_t>(spans.entries.size());
       // Every case must expand without an error, or the figure would time an error path.
-      lw::TokenStream answer = lw::instrument(l.args, l.item);
+      lw::TokenStream answer = lw::entry::instrument(l.args, l.item);
       for (const lw::Token& t : answer.tokens()) {
         if (t.is_ident("compile_error")) {
           std::fprintf(stderr, "expand_bench: case %s expands to an error\n", c.name);
@@ -160,7 +160,7 @@ void BM_Instrument(benchmark::State& state) {
   const auto& all = lexed();
   for (auto _ : state) {
     for (const Lexed& l : all) {
-      lw::TokenStream out = lw::instrument(l.args, l.item);
+      lw::TokenStream out = lw::entry::instrument(l.args, l.item);
       benchmark::DoNotOptimize(out);
     }
   }
@@ -172,7 +172,7 @@ void BM_InstrumentOne(benchmark::State& state) {
   const Lexed& l = lexed()[static_cast<size_t>(state.range(0))];
   state.SetLabel(kCases[state.range(0)].name);
   for (auto _ : state) {
-    lw::TokenStream out = lw::instrument(l.args, l.item);
+    lw::TokenStream out = lw::entry::instrument(l.args, l.item);
     benchmark::DoNotOptimize(out);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -204,7 +204,7 @@ BENCHMARK(BM_InstrumentCApi);
 void BM_WireOnly(benchmark::State& state) {
   const auto& all = lexed();
   std::vector<lw::TokenStream> answers;
-  for (const Lexed& l : all) answers.push_back(lw::instrument(l.args, l.item));
+  for (const Lexed& l : all) answers.push_back(lw::entry::instrument(l.args, l.item));
   for (auto _ : state) {
     for (size_t i = 0; i < all.size(); ++i) {
       const Lexed& l = all[i];

@@ -78,7 +78,7 @@ void BM_LexParse(benchmark::State& state) {
       lw::SpanTable spans;
       auto toks = lw::lex(f, spans);
       if (!toks.ok()) continue;
-      auto file = lw::syn::parse_file_tokens(*toks);
+      auto file = lw::syn::parse_all(*toks, lw::syn::parse_file);
       benchmark::DoNotOptimize(file);
     }
   }
@@ -99,7 +99,7 @@ void BM_Parse(benchmark::State& state) {
   }();
   for (auto _ : state) {
     for (const lw::TokenStream& t : lexed) {
-      auto file = lw::syn::parse_file_tokens(t);
+      auto file = lw::syn::parse_all(t, lw::syn::parse_file);
       benchmark::DoNotOptimize(file);
     }
   }
@@ -118,7 +118,7 @@ void BM_LexParsePrint(benchmark::State& state) {
         ++failed;
         continue;
       }
-      auto file = lw::syn::parse_file_tokens(*toks);
+      auto file = lw::syn::parse_all(*toks, lw::syn::parse_file);
       if (!file.ok()) {
         ++failed;
         continue;

@@ -1,5 +1,6 @@
 // Fuzzes the whole entry: the attribute's argument tokens and the item's tokens go through
-// `lw::instrument` and, encoded, through the C interface `lw_expand`, as the bridge sends them.
+// `lw::entry::instrument` and, encoded, through the C interface `lw_expand`, as the bridge sends
+// them.
 //
 // The first byte of an input chooses how the rest becomes the two token streams:
 //
@@ -22,14 +23,14 @@
 //     identifiers and literals that the compiler accepts, punctuation characters it knows;
 //   - every span in the answer is the call site, an index of the input's span table, or such an
 //     index located (its position, the call site's resolution), never a located call site;
-//   - no exception escapes `lw::instrument`;
+//   - no exception escapes `lw::entry::instrument`;
 //   - for a quarter of the inputs (chosen by a hash of the input): `lw_expand` on the encoded
-//     input answers `LW_STATUS_OK`, and its answer, decoded, is the answer of `lw::instrument`,
-//     token for token and span for span;
+//     input answers `LW_STATUS_OK`, and its answer, decoded, is the answer of
+//     `lw::entry::instrument`, token for token and span for span;
 //   - for one in sixteen: with the testing flag set, `lw_expand` answers
 //     `LW_STATUS_INTERNAL_ERROR` and the message of the forced failure;
 //   - for another one in sixteen: switched off (the check-only flag), the answer is well formed
-//     and `lw_expand` gives the answer of `lw::instrument_checked_only`.
+//     and `lw_expand` gives the answer of `lw::entry::instrument` switched off (`Mode::CheckOnly`).
 // For a raw wire buffer: `lw_expand` answers one of its statuses, and an `LW_STATUS_OK` answer
 // decodes.
 //
@@ -52,7 +53,6 @@
 #include <vector>
 
 #include "entry/c_api.h"
-#include "entry/entry.h"
 #include "entry/instrument.h"
 #include "entry/wire.h"
 #include "expand/file_expansion.h"
@@ -553,18 +553,18 @@ Call call_c_api(const std::vector<uint8_t>& in) {
 }
 
 // `sample` (a hash of the input) chooses the inputs that also go through the C interface, a
-// quarter of them, and among those the ones tried with the forced failure: `lw::instrument`
+// quarter of them, and among those the ones tried with the forced failure: `lw::entry::instrument`
 // on its own already fails the run on any exception, so the C interface adds the codec and
 // the status, which need not be tried on every input.
 void check_entry(const TokenStream& args, const TokenStream& item, uint32_t span_count,
                  uint32_t sample) {
-  TokenStream out = lw::instrument(args, item);
+  TokenStream out = lw::entry::instrument(args, item);
   static const bool print = std::getenv("LW_FUZZ_PRINT") != nullptr;
   if (print) {
     std::fprintf(stderr, "args: %s\nitem: %s\nanswer: %s\n\n", lw::canonical_text(args).c_str(),
                  lw::canonical_text(item).c_str(), lw::canonical_text(out).c_str());
   }
-  check_output(out, span_count, "lw::instrument");
+  check_output(out, span_count, "lw::entry::instrument");
   if (sample % 4 != 0 && !print) return;
 
   Call c = call_c_api(lw::wire::encode_input(args, item, span_count));
@@ -575,7 +575,7 @@ void check_entry(const TokenStream& args, const TokenStream& item, uint32_t span
                                       c.data.size(), span_count);
   if (!back.ok()) finding("the answer of lw_expand does not decode", back.error().first_text());
   if (!same_with_spans(*back, out)) {
-    finding("lw_expand and lw::instrument answer differently",
+    finding("lw_expand and lw::entry::instrument answer differently",
             lw::canonical_text(*back) + "\n---\n" + lw::canonical_text(out));
   }
 
@@ -588,14 +588,14 @@ void check_entry(const TokenStream& args, const TokenStream& item, uint32_t span
   }
   if (sample % 16 == 8) {
     // Switched off: well formed, and the same through the C interface.
-    TokenStream checked = lw::instrument_checked_only(args, item);
-    check_output(checked, span_count, "lw::instrument_checked_only");
+    TokenStream checked = lw::entry::instrument(args, item, lw::entry::Mode::CheckOnly);
+    check_output(checked, span_count, "lw::entry::instrument, switched off");
     Call k = call_c_api(
         lw::wire::encode_input(args, item, span_count, lw::wire::kFlagCheckOnly));
     auto kb = lw::wire::decode_output(reinterpret_cast<const uint8_t*>(k.data.data()),
                                       k.data.size(), span_count);
     if (k.status != LW_STATUS_OK || !kb.ok() || !same_with_spans(*kb, checked)) {
-      finding("switched off, lw_expand and lw::instrument_checked_only answer differently",
+      finding("switched off, lw_expand and lw::entry::instrument answer differently",
               k.data);
     }
   }

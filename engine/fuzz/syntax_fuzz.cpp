@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lw::SpanTable spans;
   lw::Expected<lw::TokenStream> tokens = lw::lex(source, spans);
   if (!tokens.ok()) return 0;
-  check(*tokens, lw::syn::parse_file_tokens(*tokens), "file");
-  check(*tokens, lw::syn::parse_expr_tokens(*tokens), "expression");
-  check(*tokens, lw::syn::parse_type_tokens(*tokens), "type");
+  check(*tokens, lw::syn::parse_all(*tokens, lw::syn::parse_file), "file");
+  check(*tokens, lw::syn::parse_all(*tokens, lw::syn::parse_expr), "expression");
+  check(*tokens, lw::syn::parse_all(*tokens, lw::syn::parse_type), "type");
   return 0;
 }

@@ -193,7 +193,7 @@ int run_dump_tokens(const Options& o) {
 int run_reprint(const Options& o) {
   Input in;
   if (int rc = load(o.file, in); rc != kOk) return rc;
-  auto file = lw::syn::parse_file_tokens(in.tokens);
+  auto file = lw::syn::parse_all(in.tokens, lw::syn::parse_file);
   if (!file) return report_error(in, file.error());
   return write_output(lw::dump_tokens(file->top().to_tokens(), o.spans ? &in.spans : nullptr));
 }
@@ -202,7 +202,7 @@ int run_annotate(const Options& o) {
   Input in;
   if (int rc = load(o.file, in); rc != kOk) return rc;
   if (o.edition == "2015") lw::tools::read_as_edition_2015(in.tokens);
-  auto file = lw::syn::parse_file_tokens(in.tokens);
+  auto file = lw::syn::parse_all(in.tokens, lw::syn::parse_file);
   if (!file) return report_error(in, file.error());
   return write_output(
       lw::tools::annotate(in.text, lw::tools::annotation_points(*file, in.spans), o.attr));
@@ -427,7 +427,9 @@ int run_expand(const Options& o) {
   Input in;
   if (int rc = load(o.file, in); rc != kOk) return rc;
   FileExpansion result =
-      lw::expand::expand_file(in.tokens, &lw::entry::instrument_with_diagnostics);
+      lw::expand::expand_file(std::move(in.tokens), [](lw::TokenStream args, lw::TokenStream item) {
+        return lw::entry::instrument_with_diagnostics(std::move(args), std::move(item));
+      });
   if (result.error) {
     // Not the macro's error: the engine's grammar does not read the file (the compiler may),
     // so the attributes were found by their tokens.

@@ -21,7 +21,7 @@ Expected<TokenStream> path_in_literal(const Token& lit) {
   if (!value) return bad;
   Expected<TokenStream> tokens = lex_with_span(*value, lit.span);
   if (!tokens.ok() || tokens->empty()) return bad;
-  Expected<syn::Tree> path = syn::parse_tree(*tokens, [](syn::Parser& sub) {
+  Expected<syn::Tree> path = syn::parse_all(*tokens, [](syn::Parser& sub) {
     return syn::parse_path(sub, syn::PathStyle::Mod);
   });
   if (!path.ok()) return bad;

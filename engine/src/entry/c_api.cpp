@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "entry/entry.h"
+#include "entry/instrument.h"
 #include "entry/wire.h"
 
 namespace {
@@ -45,10 +45,11 @@ extern "C" int32_t lw_expand(const uint8_t* in, size_t len, lw_output* out) {
       throw std::runtime_error("failure forced for testing");
     }
     const uint32_t span_count = input->span_count;
+    const lw::entry::Mode mode = (input->flags & lw::wire::kFlagCheckOnly)
+                                     ? lw::entry::Mode::CheckOnly
+                                     : lw::entry::Mode::Expand;
     lw::TokenStream result =
-        (input->flags & lw::wire::kFlagCheckOnly)
-            ? lw::instrument_checked_only(std::move(input->args), std::move(input->item))
-            : lw::instrument(std::move(input->args), std::move(input->item));
+        lw::entry::instrument(std::move(input->args), std::move(input->item), mode);
     auto bytes = lw::wire::encode_output(result, span_count);
     if (!bytes.ok()) return fail(out, LW_STATUS_INTERNAL_ERROR, "", bytes.error().first_text().c_str());
     fill(out, bytes->data(), bytes->size());

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "attr/instrument_args.h"
-#include "entry/entry.h"
 
 namespace lw::entry {
 
@@ -29,15 +28,3 @@ TokenStream instrument(TokenStream args, TokenStream item, Mode mode) {
 }
 
 }  // namespace lw::entry
-
-namespace lw {
-
-TokenStream instrument(TokenStream args, TokenStream item) {
-  return entry::instrument(std::move(args), std::move(item));
-}
-
-TokenStream instrument_checked_only(TokenStream args, TokenStream item) {
-  return entry::instrument(std::move(args), std::move(item), entry::Mode::CheckOnly);
-}
-
-}  // namespace lw

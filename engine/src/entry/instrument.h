@@ -1,11 +1,10 @@
-// The entry logic of the attribute: the argument tokens and the item tokens in, the tokens
+// The macro's entry: the attribute's argument tokens and the item's tokens in, the tokens
 // that replace the item out. The arguments are parsed; if they do not parse, the answer is
 // their error alone; otherwise the item is expanded with them (expand/instrument_item.h).
 //
-// Errors come back as `compile_error! { "message" }` tokens (expand/compile_error.h).
+// Nothing here fails: every problem comes back as tokens in the answer, errors as
+// `compile_error! { "message" }` invocations (expand/compile_error.h).
 #pragma once
-
-#include <utility>
 
 #include "expand/diagnostics.h"
 #include "expand/instrument_item.h"
@@ -16,14 +15,16 @@ namespace lw::entry {
 // The answer, with what it reports (the errors written as `compile_error!` invocations and
 // the warnings written as deprecation blocks), for tools that show an expansion.
 using expand::Expansion;
-// The attribute at work or switched off at compile time (expand/instrument_item.h).
+// The attribute at work, or switched off at compile time: then the item comes back exactly
+// as written, followed by the errors and warnings the expansion reports
+// (expand/instrument_item.h).
 using expand::Mode;
 using expand::kConstFnMessage;
 
+// Expands `#[instrument(args)] item`.
 TokenStream instrument(TokenStream args, TokenStream item, Mode mode = Mode::Expand);
-Expansion instrument_with_diagnostics(TokenStream args, TokenStream item, Mode mode);
-inline Expansion instrument_with_diagnostics(TokenStream args, TokenStream item) {
-  return instrument_with_diagnostics(std::move(args), std::move(item), Mode::Expand);
-}
+// The same, with what the expansion reports.
+Expansion instrument_with_diagnostics(TokenStream args, TokenStream item,
+                                      Mode mode = Mode::Expand);
 
 }  // namespace lw::entry

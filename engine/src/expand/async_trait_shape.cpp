@@ -60,15 +60,10 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(syn::ItemFn item_fn) {
   syn::Signature sig = item_fn.sig();
   syn::Block body = item_fn.block();
   if (!sig || !body || sig.has_qualifier("async")) return std::nullopt;
-  syn::ViewList<syn::Stmt> stmts = body.stmts();
-
   // The final expression: the last expression statement, other statements passed over.
   syn::StmtExpr last;
-  for (size_t i = stmts.size(); i-- > 0;) {
-    if (auto s = stmts[i].try_as<syn::StmtExpr>()) {
-      last = s;
-      break;
-    }
+  for (syn::Stmt stmt : body.stmts()) {
+    if (auto s = stmt.try_as<syn::StmtExpr>()) last = s;
   }
   syn::Expr expr = last.expr();
   if (!expr) return std::nullopt;
@@ -97,7 +92,7 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(syn::ItemFn item_fn) {
   syn::Path inner_path = plain_callee_path(inner_call.func());
   if (!inner_path) return std::nullopt;
   std::string inner_name = path_to_string(inner_path);
-  for (syn::Stmt stmt : stmts) {
+  for (syn::Stmt stmt : body.stmts()) {
     syn::ItemFn inner = async_fn_declared_by(stmt);
     if (!inner) continue;
     const Token* id = inner.sig().ident();

@@ -98,7 +98,7 @@ bool may_exit(syn::SyntaxView root) {
 
 }  // namespace
 
-bool body_may_exit_early(const TokenStream& body) {
+bool body_may_exit_early(TokenSlice body) {
   Expected<syn::Tree> block = syn::parse_block_content(body);
   if (!block.ok()) return true;
   return may_exit(block->root());

@@ -14,6 +14,6 @@ namespace lw::expand {
 // the standard library's macros that expand to neither (`assert!`, `panic!`, `println!`,
 // `format!`, `vec!`, ... by their bare name or a `std::`, `core::` or `alloc::` path) and its
 // arguments hold no `return` and no `?` token. A body that does not parse may leave early.
-bool body_may_exit_early(const TokenStream& body);
+bool body_may_exit_early(TokenSlice body);
 
 }  // namespace lw::expand

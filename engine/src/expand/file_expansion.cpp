@@ -345,13 +345,16 @@ FileExpansion expand_file(TokenStream file, ItemExpander expander) {
   FileExpansion out;
   TokenStream current = std::move(file);
   for (size_t pass = 0; pass < kMaxPasses; ++pass) {
-    Expected<syn::Tree> parsed = syn::parse_file_tokens(current);
     std::vector<Target> targets;
-    if (parsed.ok()) {
-      targets = find_targets(parsed->root(), current);
-    } else {
-      if (!out.error) out.error = std::move(parsed).error();
-      targets = scan_targets(current);
+    {
+      // The tree refers to `current`'s tokens: it goes before they do.
+      Expected<syn::Tree> parsed = syn::parse_all(current, syn::parse_file);
+      if (parsed.ok()) {
+        targets = find_targets(parsed->root(), current);
+      } else {
+        if (!out.error) out.error = std::move(parsed).error();
+        targets = scan_targets(current);
+      }
     }
     if (targets.empty()) break;
     const Token* t = current.tokens().data();

@@ -62,17 +62,9 @@ TokenStream return_event(const attr::EventArgs& ret, const TokenStream& target,
   return quote(at, tmpl, {{"target", target}, {"level", level}});
 }
 
-// `fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }`. A template writes
-// `->` as two tokens standing alone, which the compiler does not read as an arrow: the `-`
-// of each is made joint.
+// `fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }`.
 TokenStream call_once_helper(Span span) {
-  TokenStream helper = quote(
-      span, "fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }");
-  std::vector<Token>& t = helper.tokens_mut();
-  for (size_t i = 0; i + 1 < t.size(); ++i) {
-    if (t[i].is_punct('-') && t[i + 1].is_punct('>')) t[i].spacing = Spacing::Joint;
-  }
-  return helper;
+  return quote(span, "fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }");
 }
 
 // The arms that match the body's result when `err` is given, in braces:

@@ -64,8 +64,7 @@ TokenStream fake_return_type(syn::Signature signature) {
   bool changed = false;
   TokenStream erased = erase_impl_trait(declared, &changed);
   if (!changed) return declared.tokens_explicit();
-  Expected<syn::Tree> reparsed =
-      syn::parse_tree(erased, [](syn::Parser& p) { return syn::parse_type(p); });
+  Expected<syn::Tree> reparsed = syn::parse_all(erased, syn::parse_type);
   return reparsed.ok() ? reparsed->root().tokens_explicit() : erased;
 }
 

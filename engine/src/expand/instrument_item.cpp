@@ -76,13 +76,12 @@ Outcome expand_impl_block(attr::InstrumentArgs args, const TokenStream& item,
 }
 
 Outcome expand(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnostics) {
-  // The precise path (`instrument_precise`) fails only in its parse, before it uses the
+  // The precise path fails only in its parse, before it uses the
   // arguments or reports anything: after a successful parse the arguments are its own, and
   // otherwise the arguments and the item go to the fallback as they are.
+  // The tree refers to the item's tokens, which stay here until the expansion is made.
   Expected<syn::Tree> item_fn = parse_item_fn(item);
   if (item_fn.ok()) {
-    // The syntax tree holds every token of the item: the stream itself is not needed again.
-    item = TokenStream();
     return expand_item_fn(std::move(item_fn).value(), std::move(args), diagnostics);
   }
   if (ImplBlock::starts(item)) return expand_impl_block(std::move(args), item, diagnostics);
@@ -120,17 +119,6 @@ TokenStream error_output(const Error& error, Diagnostics* diagnostics) {
     report(diagnostics, Diagnostic::Severity::Error, m.text, m.start);
   }
   return compile_error_tokens(error);
-}
-
-Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,
-                                         Diagnostics* diagnostics) {
-  LW_TRY(syn::Tree item_fn, parse_item_fn(item));
-  return expand_item_fn(std::move(item_fn), std::move(args), diagnostics).tokens;
-}
-
-TokenStream instrument_speculative(attr::InstrumentArgs args, TokenStream item,
-                                   Diagnostics* diagnostics) {
-  return expand_speculative(std::move(args), item, diagnostics).tokens;
 }
 
 TokenStream instrument_item(attr::InstrumentArgs args, TokenStream item, Mode mode,

@@ -37,13 +37,6 @@ enum class Mode { Expand, CheckOnly };
 TokenStream instrument_item(attr::InstrumentArgs args, TokenStream item, Mode mode,
                             Diagnostics* diagnostics);
 
-// The precise path: fails only when the item is not a complete function item.
-Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,
-                                         Diagnostics* diagnostics = nullptr);
-// The speculative path: never fails (a parse error becomes its compile-error tokens).
-TokenStream instrument_speculative(attr::InstrumentArgs args, TokenStream item,
-                                   Diagnostics* diagnostics = nullptr);
-
 // The error's tokens, each message also reported as an error.
 TokenStream error_output(const Error& error, Diagnostics* diagnostics);
 

@@ -18,7 +18,7 @@ void split_attributes(const syn::ViewList<syn::Attribute>& attrs, MaybeItemFn& f
 }  // namespace
 
 Expected<syn::Tree> parse_item_fn(const TokenStream& item) {
-  return syn::parse_tree(item, [](syn::Parser& p) { return syn::parse_fn_item(p); });
+  return syn::parse_all(item, syn::parse_fn_item);
 }
 
 Expected<MaybeItemFn> MaybeItemFn::parse(syn::Parser& p) {
@@ -30,17 +30,16 @@ Expected<MaybeItemFn> MaybeItemFn::parse(syn::Parser& p) {
   f.signature = fn.sig();
   // The body: a brace group whose content is taken token for token, unparsed; a macro's
   // `$b:block` brings it in invisible groups, which are left out.
-  TokenStream body = fn.unparsed_body().tokens();
-  const auto& toks = body.tokens();
+  syn::TokenTrees body = fn.unparsed_body();
+  const Token* toks = body.first_token();
   size_t first = 0;
-  size_t last = toks.size();
+  size_t last = body.token_count();
   while (last - first > 2 && toks[first].is_open(Delimiter::None)) {
     ++first;
     --last;
   }
   f.body_braces = DelimSpan{toks[first].span, toks[last - 1].span};
-  f.body_tokens =
-      TokenStream(std::vector<Token>(toks.begin() + first + 1, toks.begin() + last - 1));
+  f.body_tokens = TokenSlice(toks + first + 1, toks + last - 1);
   return f;
 }
 
@@ -69,15 +68,23 @@ MaybeItemFn MaybeItemFn::from_item_fn(syn::ItemFn item_fn) {
   // The statements printed back one after another: everything in the block but its braces
   // (and the invisible groups of a macro's `$b:block` around them) and its (already moved
   // out) inner attributes.
-  if (const Token* open = block.open_brace()) f.body_braces.open = open->span;
-  if (const Token* close = block.close_brace()) f.body_braces.close = close->span;
+  const Token* open = block.open_brace();
+  const Token* close = block.close_brace();
+  if (open) f.body_braces.open = open->span;
+  if (close) f.body_braces.close = close->span;
+  if (!rebuilt && open && close) {
+    // Nothing but the statements stands between the braces: they are read where they are.
+    f.body_tokens = TokenSlice(open + 1, close);
+    return f;
+  }
   for (syn::Stmt stmt : block.stmts()) {
     if (rebuilt) {
-      stmt.print_explicit(f.body_tokens);
+      stmt.print_explicit(f.rebuilt_body);
     } else {
-      stmt.print(f.body_tokens);
+      stmt.print(f.rebuilt_body);
     }
   }
+  f.body_tokens = f.rebuilt_body;
   return f;
 }
 

@@ -23,7 +23,8 @@ struct DelimSpan {
 struct MaybeItemFnView;
 
 // A complete function item: outer attributes, visibility, signature and a block of parsed
-// statements (inner attributes at its start), as an ItemFn; the whole stream consumed.
+// statements (inner attributes at its start), as an ItemFn; the whole stream consumed. The
+// tree refers to `item`'s tokens, which must outlive it.
 Expected<syn::Tree> parse_item_fn(const TokenStream& item);
 
 struct MaybeItemFn {
@@ -32,7 +33,11 @@ struct MaybeItemFn {
   syn::Visibility visibility;  // no tokens when the item has none
   syn::Signature signature;
   DelimSpan body_braces;
-  TokenStream body_tokens;  // between the body's braces
+  // The tokens between the body's braces, where they stand: in the tree, or in `rebuilt_body`.
+  TokenSlice body_tokens;
+  // The body's statements printed anew, when the inner attributes moved out of the body left
+  // them in a place of their own (`from_item_fn`).
+  TokenStream rebuilt_body;
   // The tree that the views name, when it is the MaybeItemFn's own (else the caller keeps it
   // alive). Moving a MaybeItemFn keeps its views valid; copying would not, so it is not done.
   syn::Tree tree;
@@ -62,7 +67,7 @@ struct MaybeItemFnView {
   syn::Visibility visibility;
   syn::Signature signature;
   const DelimSpan& body_braces;
-  const TokenStream& body_tokens;
+  TokenSlice body_tokens;
 };
 
 }  // namespace lw::expand

@@ -59,7 +59,8 @@ std::vector<std::pair<Token, RecordType>> param_names(syn::Pat pattern, RecordTy
     syn::Pat n = top.pat;
     if (!n) continue;
     // The element patterns are pushed last first, so that the first is taken first.
-    auto push_reversed = [&stack](const syn::ViewList<syn::Pat>& elems) {
+    auto push_reversed = [&stack](const syn::ViewList<syn::Pat>& list) {
+      std::vector<syn::Pat> elems = list.to_vector();
       for (size_t i = elems.size(); i-- > 0;) stack.push_back({elems[i], RecordType::Debug});
     };
     switch (n.kind()) {
@@ -79,7 +80,7 @@ std::vector<std::pair<Token, RecordType>> param_names(syn::Pat pattern, RecordTy
         push_reversed(n.cast<syn::PatTupleStruct>().elems());
         break;
       case syn::NodeKind::PatStruct: {
-        syn::ViewList<syn::PatField> fields = n.cast<syn::PatStruct>().fields();
+        std::vector<syn::PatField> fields = n.cast<syn::PatStruct>().fields().to_vector();
         for (size_t i = fields.size(); i-- > 0;) {
           stack.push_back({fields[i].pat(), RecordType::Debug});
         }

@@ -18,11 +18,11 @@ std::string path_to_string(syn::SyntaxView path) {
   std::string out;
   syn::Path p = path_of(path);
   if (!p) return out;
-  syn::ViewList<syn::PathSegment> segments = p.segments();
-  out.reserve(segments.size() * 5);
-  for (size_t i = 0; i < segments.size(); ++i) {
-    if (const Token* id = segments[i].ident()) out += id->ident_text();
-    if (i + 1 < segments.size()) out += "::";
+  bool first = true;
+  for (syn::PathSegment segment : p.segments()) {
+    if (!first) out += "::";
+    first = false;
+    if (const Token* id = segment.ident()) out += id->ident_text();
   }
   return out;
 }

@@ -76,9 +76,7 @@ void rewrite_custom_fields(attr::InstrumentArgs& args, const std::vector<Recorde
   for (auto& item : args.fields->items) {
     if (!item.field.value) continue;
     TokenStream renamed = renamer.apply(item.field.value->root());
-    Expected<syn::Tree> value = syn::parse_tree(renamed, [](syn::Parser& p) {
-      return syn::parse_expr(p);
-    });
+    Expected<syn::Tree> value = syn::parse_all(std::move(renamed), syn::parse_expr);
     if (value.ok()) item.field.value = std::move(value).value();
   }
 }

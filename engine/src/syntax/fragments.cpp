@@ -58,7 +58,7 @@ bool starts_impl_block(const TokenStream& item) {
   return peek_impl(p);
 }
 
-Expected<Tree> parse_block_content(const TokenStream& body) {
+Expected<Tree> parse_block_content(TokenSlice body) {
   return parse_all(body, [](Parser& p) -> Expected<NodeId> {
     const Marker b = p.start();
     LW_TRY_STATUS(parse_stmts(p));

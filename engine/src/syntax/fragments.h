@@ -1,7 +1,6 @@
 // Readers of the pieces that the expansion reads on their own, outside a file's grammar: the
 // function item an attribute is given (whole, or with its body left unread), the start of an
-// impl block, a list of inner attributes, the statements of a body without its braces. Each
-// gives an owned tree (views.h).
+// impl block, a list of inner attributes, the statements of a body without its braces.
 #pragma once
 
 #include <utility>
@@ -12,19 +11,6 @@
 #include "tokens/token.h"
 
 namespace lw::syn {
-
-// The node that a grammar reader gave (to the parser `p`), as an owned tree.
-inline Expected<Tree> as_tree(const Parser& p, Expected<NodeId> node) {
-  if (!node.ok()) return std::move(node).error();
-  return p.state().tree(*node);
-}
-
-// A whole stream read by `read` (a function `Expected<NodeId>(Parser&)`), as a tree; every
-// token must be consumed.
-template <typename F>
-Expected<Tree> parse_tree(const TokenStream& s, F&& read) {
-  return parse_all(s, read);
-}
 
 // A function item as an attribute is given it: outer attributes, visibility, signature (of
 // a function that may be a trait's method, see `parse_signature`) and a block, as an ItemFn.
@@ -40,7 +26,8 @@ Expected<NodeId> parse_inner_attr_list(Parser& p);
 // Whether the stream starts as an impl block: after its outer attributes and visibility,
 // `impl`, `unsafe impl`, `const impl` or `default impl`.
 bool starts_impl_block(const TokenStream& item);
-// The whole stream as the statements of a block without its braces: a Block node.
-Expected<Tree> parse_block_content(const TokenStream& body);
+// The whole stream as the statements of a block without its braces: a Block node, over
+// `body`'s tokens (which must outlive it).
+Expected<Tree> parse_block_content(TokenSlice body);
 
 }  // namespace lw::syn

@@ -1,7 +1,8 @@
 // The grammar readers: one entry point per grammar area, shared across the files that
 // implement them (expr.cpp, stmt.cpp, pat.cpp, path.cpp, ty.cpp, generics.cpp, attr.cpp,
-// item.cpp, file.cpp). Each reads from a `Parser` (parser.h) and gives a node (node.h) whose
-// leaves are exactly the tokens it consumed, or the first error.
+// item.cpp, file.cpp). Each reads from a `Parser` (parser.h) and finishes a node (a record of
+// the tree it becomes, tree.h) whose leaves are exactly the tokens it consumed, or gives the
+// first error.
 #pragma once
 
 #include "syntax/parser.h"
@@ -102,11 +103,6 @@ bool peek_impl(const Parser& p);
 // A File node: inner attributes and items, to the end of the input.
 Expected<NodeId> parse_file(Parser& p);
 
-// A whole stream as one node of each kind, everything consumed: the tree of that node.
-Expected<Tree> parse_file_tokens(const TokenStream& s);
-Expected<Tree> parse_expr_tokens(const TokenStream& s);
-Expected<Tree> parse_type_tokens(const TokenStream& s);
-Expected<Tree> parse_item_tokens(const TokenStream& s);
 
 }  // namespace lw::syn
 

@@ -7,15 +7,16 @@
 namespace lw::syn {
 
 // X(name, category). Categories: I item, T type, P pattern, E expression, S statement,
-// O other.
+// O other. The layout of a kind whose parts the views name is written in node_slots.def, with
+// those parts; the others' is noted here.
 #define LW_NODE_KINDS(X)                                                                       \
   /* files, attributes, visibility */                                                          \
   X(File, O)            /* inner attributes, items */                                         \
-  X(Attribute, O)       /* `#` [`!`] `[` meta `]` */                                          \
-  X(Meta, O)            /* path, then optional TokenTrees group or `=` expression */          \
+  X(Attribute, O)                                                                              \
+  X(Meta, O)                                                                                   \
   X(Visibility, O)      /* empty, `pub`, `pub(crate)`, `pub(in path)`, `crate` */             \
   /* items (also in traits, impls and extern blocks) */                                        \
-  X(ItemFn, I)          /* attrs, vis, Signature, Block or `;` */                             \
+  X(ItemFn, I)                                                                                 \
   X(ItemStruct, I)                                                                             \
   X(ItemEnum, I)                                                                               \
   X(ItemUnion, I)                                                                              \
@@ -36,13 +37,13 @@ namespace lw::syn {
   X(FieldsNamed, O)     /* `{ FieldDef, ... }` */                                             \
   X(FieldsUnnamed, O)   /* `( FieldDef, ... )` */                                             \
   X(FieldDef, O)                                                                               \
-  X(Signature, O)       /* const async unsafe safe? Abi? `fn` ident Generics `(` params `)` ReturnType? WhereClause? */ \
+  X(Signature, O)                                                                              \
   X(Abi, O)             /* `extern` string-literal? */                                        \
   X(Receiver, O)        /* attrs, `&` lifetime? `mut`? `self` (`:` type)? */                  \
-  X(FnParam, O)         /* attrs, pattern `:` type   (a typed parameter) */                   \
+  X(FnParam, O)                                                                                \
   X(BareParam, O)       /* attrs, type: a parameter without a pattern (trait fns 2015, fn pointers) */ \
   X(Variadic, O)        /* attrs, (pattern `:`)? `...` */                                     \
-  X(ReturnType, O)      /* `->` type */                                                       \
+  X(ReturnType, O)                                                                             \
   /* generics */                                                                               \
   X(Generics, O)        /* `<` GenericParam, ... `>` */                                       \
   X(LifetimeParam, O)                                                                          \
@@ -55,14 +56,14 @@ namespace lw::syn {
   X(PreciseCapture, O)  /* `use` `<` ... `>` */                                               \
   X(Lifetime, O)        /* `'` ident */                                                       \
   /* paths */                                                                                  \
-  X(Path, O)            /* `::`? PathSegment (`::` PathSegment)* */                           \
-  X(PathSegment, O)     /* ident (AngleArgs | ParenArgs)? */                                  \
+  X(Path, O)                                                                                   \
+  X(PathSegment, O)                                                                            \
   X(QSelf, O)           /* `<` type (`as` path)? `>` */                                       \
   X(AngleArgs, O)       /* `::`? `<` GenericArg, ... `>` */                                   \
   X(ParenArgs, O)       /* `(` types `)` ReturnType? */                                       \
   X(AssocItemArg, O)    /* ident AngleArgs? (`=` type-or-const | `:` bounds) */               \
   /* types */                                                                                  \
-  X(TypePath, T)        /* QSelf? Path */                                                     \
+  X(TypePath, T)                                                                               \
   X(TypeRef, T)                                                                                \
   X(TypePtr, T)                                                                                \
   X(TypeSlice, T)                                                                              \
@@ -77,7 +78,7 @@ namespace lw::syn {
   X(TypeGroup, T)       /* an invisible group around a type */                                \
   X(TypeMacro, T)                                                                              \
   /* patterns */                                                                               \
-  X(PatIdent, P)        /* `ref`? `mut`? ident (`@` pattern)? */                              \
+  X(PatIdent, P)                                                                               \
   X(PatWild, P)                                                                                \
   X(PatRest, P)                                                                                \
   X(PatLit, P)          /* `-`? literal */                                                    \
@@ -99,14 +100,14 @@ namespace lw::syn {
   X(PatType, P)         /* pattern `:` type, in `let` and closure parameters */               \
   /* expressions */                                                                            \
   X(ExprLit, E)                                                                                \
-  X(ExprPath, E)        /* QSelf? Path */                                                     \
+  X(ExprPath, E)                                                                               \
   X(ExprArray, E)                                                                              \
   X(ExprRepeat, E)                                                                             \
   X(ExprTuple, E)                                                                              \
   X(ExprParen, E)                                                                              \
   X(ExprGroup, E)       /* an invisible group around an expression */                         \
   X(ExprBlock, E)       /* Label? Block */                                                    \
-  X(ExprAsync, E)       /* `async` `move`? Block */                                           \
+  X(ExprAsync, E)                                                                              \
   X(ExprGen, E)         /* `gen` / `async gen` blocks */                                      \
   X(ExprConst, E)       /* `const` Block */                                                   \
   X(ExprUnsafe, E)      /* `unsafe` Block */                                                  \
@@ -147,14 +148,14 @@ namespace lw::syn {
   X(ExprUse, E)         /* expr `.` `use` */                                                  \
   X(Label, O)           /* Lifetime `:` */                                                    \
   /* statements and blocks */                                                                  \
-  X(Block, O)           /* `{` inner attributes? statements `}`, maybe in an invisible group */ \
+  X(Block, O)                                                                                  \
   X(StmtLet, S)         /* attrs `let` pattern (`:` type)? (`=` expr (`else` Block)?)? `;` */ \
   X(StmtItem, S)                                                                               \
-  X(StmtExpr, S)        /* an expression, with or without `;` */                              \
+  X(StmtExpr, S)                                                                               \
   X(StmtMacro, S)       /* attrs MacroCall `;`? */                                            \
   X(StmtEmpty, S)       /* a lone `;` */                                                      \
   /* macros */                                                                                 \
-  X(MacroCall, O)       /* Path `!` ident? TokenTrees */                                      \
+  X(MacroCall, O)                                                                              \
   X(TokenTrees, O)      /* opaque tokens: a delimited group, never parsed or visited */
 
 enum class NodeKind : uint16_t {

@@ -82,10 +82,10 @@ Error Lookahead::error() const {
 
 // --- Parser ----------------------------------------------------------------------------------
 
-Parser::Parser(const TokenStream& s, ParseState& state) : cur_(s), state_(&state) {
+Parser::Parser(TokenSlice s, ParseState& state) : cur_(s), state_(&state) {
   // A state serves one stream: a parser of another stream starts the state afresh.
-  if (state.base != s.tokens().data()) {
-    state.base = s.tokens().data();
+  if (state.base != s.begin()) {
+    state.base = s.begin();
     state.post.clear();
   }
 }
@@ -337,7 +337,22 @@ Tree ParseState::tree(NodeId root) const {
   if (root == kNoNode) return Tree();
   const NodeRec& r = post[root];
   std::vector<Token> tokens(base + r.first, base + r.end);
-  return Tree(TokenStream(std::move(tokens)), preorder(post, root, r.first));
+  return Tree(TokenStream(std::move(tokens)), 0, preorder(post, root, r.first));
+}
+
+Tree ParseState::tree_over_input(NodeId root) const {
+  if (root == kNoNode) return Tree();
+  const NodeRec& r = post[root];
+  return Tree(base + r.first, preorder(post, root, r.first));
+}
+
+Tree ParseState::tree_owning(NodeId root, TokenStream stream) const {
+  if (root == kNoNode) return Tree();
+  const NodeRec& r = post[root];
+  // The state's positions count from `base`, the stream's first token (moving the stream's
+  // vector keeps its tokens where they are).
+  const size_t offset = static_cast<size_t>(base - stream.tokens().data()) + r.first;
+  return Tree(std::move(stream), offset, preorder(post, root, r.first));
 }
 
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "syntax/tree.h"
@@ -80,8 +81,11 @@ struct ParseState {
   const Token* base = nullptr;    // the parse's tokens (set by the first parser of a stream)
   std::vector<NodeRec> post;  // the finished nodes, in postorder
 
-  // The node `root` and its subtree as a tree, with a copy of its tokens.
+  // The node `root` and its subtree as a tree: with a copy of its tokens; over the parse's
+  // tokens themselves, which must outlive it; or owning `stream`, the stream the parse read.
   Tree tree(NodeId root) const;
+  Tree tree_over_input(NodeId root) const;
+  Tree tree_owning(NodeId root, TokenStream stream) const;
 };
 
 // Whether `s` is a keyword of the language (strict and reserved, any edition from 2018),
@@ -126,8 +130,9 @@ class Lookahead {
 
 class Parser {
  public:
-  // A parser over a whole stream (the top level: end-of-input errors at the call site).
-  Parser(const TokenStream& s, ParseState& state);
+  // A parser over a whole stream, or whole token trees of one (the top level: end-of-input
+  // errors at the call site).
+  Parser(TokenSlice s, ParseState& state);
   // A parser over a group's content; end-of-input errors at `close`.
   Parser(TokenCursor content, const Token& close, ParseState& state);
 
@@ -277,15 +282,34 @@ Status Parser::group(Delimiter d, F&& inner) {
   return ok_status();
 }
 
-// Parses a whole stream with `parse` (a function `Expected<NodeId>(Parser&)`), requiring
-// that everything be consumed; the node it gives, as a tree.
+// How tokens become a tree: a whole stream read by `read` (a grammar reader, a function
+// `Expected<NodeId>(Parser&)`: `parse_file`, `parse_expr`, `parse_type`, ... or a lambda),
+// everything consumed; the node it gives, as a tree over the stream's own tokens, not a copy.
+// Tokens lent (a stream given as an lvalue, or a slice of one) must outlive the tree and stay
+// unchanged; a stream handed over (an rvalue) becomes the tree's own. A node read amid a
+// longer parse becomes a tree of its own with `as_tree`.
 template <typename F>
-Expected<Tree> parse_all(const TokenStream& s, F&& parse) {
+Expected<Tree> parse_all(TokenSlice s, F&& read) {
   ParseState state;
   Parser p(s, state);
-  LW_TRY(NodeId root, parse(p));
+  LW_TRY(NodeId root, read(p));
   LW_TRY_STATUS(p.finish());
-  return state.tree(root);
+  return state.tree_over_input(root);
+}
+template <typename F>
+Expected<Tree> parse_all(TokenStream&& s, F&& read) {
+  ParseState state;
+  Parser p(s, state);
+  LW_TRY(NodeId root, read(p));
+  LW_TRY_STATUS(p.finish());
+  return state.tree_owning(root, std::move(s));
+}
+
+// The node that a grammar reader gave (to the parser `p`, amid its input), as a tree of its
+// own, with a copy of the node's tokens.
+inline Expected<Tree> as_tree(const Parser& p, Expected<NodeId> node) {
+  if (!node.ok()) return std::move(node).error();
+  return p.state().tree(*node);
 }
 
 }  // namespace lw::syn

@@ -50,7 +50,7 @@ bool NodeRef::ElementIter::at_child() const {
 
 Element NodeRef::ElementIter::operator*() const {
   if (at_child()) return Element{nullptr, t_, child_};
-  return Element{t_->tokens.tokens().data() + pos_, nullptr, 0};
+  return Element{t_->tokens + pos_, nullptr, 0};
 }
 
 NodeRef::ElementIter& NodeRef::ElementIter::operator++() {
@@ -133,11 +133,9 @@ bool NodeRef::same_as(NodeRef o) const {
 }
 
 namespace {
-const TokenStream kNoTokens;
 const std::vector<NodeRec> kNoNodes;
 }  // namespace
 
-const TokenStream& Tree::tokens() const { return d_ ? d_->tokens : kNoTokens; }
 const std::vector<NodeRec>& Tree::nodes() const { return d_ ? d_->nodes : kNoNodes; }
 
 // --- debug -----------------------------------------------------------------------------------

@@ -1,13 +1,16 @@
 // Syntax trees, stored flat.
 //
-// A tree is its tokens (a token stream) and one array of node records in preorder: a node's
-// kind, the range [first, end) of its tokens, and the number of records of its subtree (itself
-// included). The first child of record i is record i + 1, the next sibling of a child j is
-// j + size(j), and the children of i end at i + size(i). A node's tokens are its leaves: the
-// tokens of its range that no child covers are its own, in order between its children. Every
-// token of the tree lies in the root's range, so printing a node is copying its range, and
-// comparing two nodes is comparing two ranges and two runs of records. Nothing here recurses:
-// copying, destroying, printing and walking a tree of any depth uses no stack beyond a loop.
+// A tree is its tokens (a token array) and one array of node records in preorder: a node's kind,
+// the range [first, end) of its tokens, and the number of records of its subtree (itself
+// included). The tokens are those of the stream the tree was read from, not a copy: a tree read
+// from a stream it was given (moved in) owns that stream, and one read from a stream it was lent
+// refers to it, which must then outlive the tree and stay unchanged. Positions count from the
+// root's first token. The first child of record i is record i + 1, the next sibling of a child j
+// is j + size(j), and the children of i end at i + size(i). A node's tokens are its leaves: the
+// tokens of its range that no child covers are its own, in order between its children. Every token
+// of the tree lies in the root's range, so printing a node is copying its range, and comparing two
+// nodes is comparing two ranges and two runs of records. Nothing here recurses: copying,
+// destroying, printing and walking a tree of any depth uses no stack beyond a loop.
 //
 // An empty node (no tokens, such as a Visibility without `pub`) has first == end: it stands
 // before the token at that position.
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "syntax/node_kind.h"
@@ -38,8 +42,22 @@ class SyntaxView;
 // What a tree holds: its tokens and its records. A tree owns one in a block of its own, so that
 // moving the tree keeps every reference to its nodes valid.
 struct TreeData {
-  TokenStream tokens;
+  const Token* tokens = nullptr;  // the root's first token; `owned`'s first when it owns them
+  TokenStream owned;              // the tokens, when the tree owns them
+  bool owns = false;
   std::vector<NodeRec> nodes;  // preorder, the root first
+
+  TreeData(const Token* lent, std::vector<NodeRec> n) : tokens(lent), nodes(std::move(n)) {}
+  // Owning `own`, whose token `offset` is the root's first.
+  TreeData(TokenStream own, size_t offset, std::vector<NodeRec> n)
+      : owned(std::move(own)), owns(true), nodes(std::move(n)) {
+    tokens = owned.tokens().data() + offset;
+  }
+  // A copy owns what the original owns (a copy of it) and refers to what it refers to.
+  TreeData(const TreeData& o) : tokens(o.tokens), owned(o.owned), owns(o.owns), nodes(o.nodes) {
+    if (owns) tokens = owned.tokens().data() + (o.tokens - o.owned.tokens().data());
+  }
+  TreeData& operator=(const TreeData&) = delete;
 };
 
 // One step of a node's content: a token of its own, or a child.
@@ -154,14 +172,16 @@ class NodeRef {
   uint32_t index_ = 0;
 };
 
-// A tree: it owns its tokens and records; a copy is a copy of both, and a move keeps the
-// references to its nodes valid.
+// A tree: it owns its records, and its tokens or a reference to them (see the top of this
+// file); a copy is a copy of what it owns, and a move keeps the references to its nodes valid.
 class Tree {
  public:
   Tree() = default;
-  // `nodes` in preorder over `tokens`, the root first.
-  Tree(TokenStream tokens, std::vector<NodeRec> nodes)
-      : d_(new TreeData{std::move(tokens), std::move(nodes)}) {}
+  // `nodes` in preorder, the root first, over tokens the tree owns (counted from `offset`), or
+  // over tokens lent to it (from `lent` on) that outlive it.
+  Tree(TokenStream tokens, size_t offset, std::vector<NodeRec> nodes)
+      : d_(new TreeData(std::move(tokens), offset, std::move(nodes))) {}
+  Tree(const Token* lent, std::vector<NodeRec> nodes) : d_(new TreeData(lent, std::move(nodes))) {}
   Tree(const Tree& o) : d_(o.d_ ? new TreeData(*o.d_) : nullptr) {}
   Tree& operator=(const Tree& o) {
     if (this != &o) {
@@ -184,7 +204,8 @@ class Tree {
 
   explicit operator bool() const { return d_ && !d_->nodes.empty(); }
   bool empty() const { return !d_ || d_->nodes.empty(); }
-  const TokenStream& tokens() const;
+  // Whether the tree owns its tokens (else it refers to a stream that outlives it).
+  bool owns_tokens() const { return d_ && d_->owns; }
   const std::vector<NodeRec>& nodes() const;
   // The root (record 0), or none for an empty tree; `root()` gives it as a view (views.h).
   NodeRef top() const { return empty() ? NodeRef() : NodeRef(d_, 0); }
@@ -196,8 +217,8 @@ class Tree {
 };
 
 inline const NodeRec& NodeRef::rec() const { return tree_->nodes[index_]; }
-inline const Token* NodeRef::begin() const { return tree_->tokens.tokens().data() + rec().first; }
-inline const Token* NodeRef::end() const { return tree_->tokens.tokens().data() + rec().end; }
+inline const Token* NodeRef::begin() const { return tree_->tokens + rec().first; }
+inline const Token* NodeRef::end() const { return tree_->tokens + rec().end; }
 inline NodeRef Element::node() const { return token ? NodeRef() : NodeRef(tree, index); }
 
 // A tree as a one-line s-expression, for tests and the command-line tool:

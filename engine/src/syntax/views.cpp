@@ -1,5 +1,5 @@
-// The views' accessors: what each node kind holds where, as the grammar files build it
-// (attr.cpp, path.cpp, ty.cpp, item_fn.cpp, pat.cpp, stmt.cpp, expr*.cpp, item.cpp).
+// The views' accessors written by hand: what node_slots.def declares as LW_OWN, and the
+// accessors every view has. The others are generated from node_slots.def (views.h).
 #include "syntax/views.h"
 
 #include "syntax/explicit_groups.h"
@@ -8,41 +8,31 @@ namespace lw::syn {
 
 namespace {
 
-// The first child node of kind `k`, or none.
-NodeRef child(NodeRef n, NodeKind k) { return n ? n.child(k) : NodeRef(); }
-
-template <typename Pred>
-NodeRef child_if(NodeRef n, Pred pred) {
-  return n ? n.child_if(pred) : NodeRef();
-}
-
-NodeRef type_child(NodeRef n) {
-  return child_if(n, [](NodeKind k) { return is_type_kind(k); });
-}
-NodeRef pat_child(NodeRef n) {
-  return child_if(n, [](NodeKind k) { return is_pat_kind(k); });
-}
-NodeRef expr_child(NodeRef n) {
-  return child_if(n, [](NodeKind k) { return is_expr_kind(k); });
-}
-
-// Every child node for which `pred(kind)` holds, as views of type V.
-template <typename V, typename Pred>
-ViewList<V> children_if(NodeRef n, Pred pred) {
-  std::vector<V> out;
-  if (!n) return ViewList<V>();
-  for (NodeRef c : n.children()) {
-    if (pred(c.kind())) out.push_back(SyntaxView::of(c).cast<V>());
-  }
-  return ViewList<V>(std::move(out));
-}
-
 template <typename V>
 V view_of(NodeRef n) {
   return n ? SyntaxView::of(n).cast<V>() : V();
 }
 
+bool is_attribute(NodeKind k) { return k == NodeKind::Attribute; }
+bool is_param(NodeKind k) {
+  return k == NodeKind::Receiver || k == NodeKind::FnParam || k == NodeKind::BareParam;
+}
+
 }  // namespace
+
+const Token* slot::token_after(NodeRef n, Kw word) {
+  if (!n) return nullptr;
+  bool after = false;
+  for (Element e : n.elements()) {
+    if (e.is_node()) {
+      if (after) return nullptr;
+      continue;
+    }
+    if (after) return e.token->is_ident() ? e.token : nullptr;
+    if (e.token->is_ident(word)) after = true;
+  }
+  return nullptr;
+}
 
 // --- every node ------------------------------------------------------------------------------
 
@@ -64,18 +54,17 @@ TokenStream SyntaxView::tokens_explicit() const {
   return out;
 }
 
-ViewList<Attribute> SyntaxView::attrs() const {
-  return children_if<Attribute>(n_, [](NodeKind k) { return k == NodeKind::Attribute; });
-}
+ViewList<Attribute> SyntaxView::attrs() const { return slot::children<Attribute>(n_); }
 
 ViewList<Attribute> SyntaxView::leading_attrs() const {
-  std::vector<Attribute> out;
   if (!n_) return ViewList<Attribute>();
+  // The attributes up to the first part that is none.
+  uint32_t end = n_.index() + 1;
   for (Element e : n_.elements()) {
     if (!e.is_node() || e.node().kind() != NodeKind::Attribute) break;
-    out.push_back(SyntaxView::of(e.node()).cast<Attribute>());
+    end = e.index + e.node().rec().size;
   }
-  return ViewList<Attribute>(std::move(out));
+  return ViewList<Attribute>(n_, n_.index() + 1, end, &is_attribute);
 }
 
 // --- attributes ------------------------------------------------------------------------------
@@ -91,32 +80,20 @@ bool Access<NodeKind::Attribute>::is_inner() const {
   return false;
 }
 
-Meta Access<NodeKind::Attribute>::meta() const {
-  return view_of<Meta>(child(node(), NodeKind::Meta));
-}
-
 Path Access<NodeKind::Attribute>::path() const { return meta().path(); }
 
 bool Access<NodeKind::Attribute>::is_named(Kw name) const {
   Path p = path();
   if (!p || p.has_separator()) return false;
   ViewList<PathSegment> segments = p.segments();
-  if (segments.size() != 1) return false;
-  const Token* id = segments.front().ident();
+  auto it = segments.begin();
+  if (it == segments.end()) return false;
+  const Token* id = (*it).ident();
+  if (++it != segments.end()) return false;
   return id && !id->raw && id->text == name;
 }
 
-Path Access<NodeKind::Meta>::path() const { return view_of<Path>(child(node(), NodeKind::Path)); }
-
-TokenTrees Access<NodeKind::Meta>::args() const {
-  return view_of<TokenTrees>(child(node(), NodeKind::TokenTrees));
-}
-
 // --- paths -----------------------------------------------------------------------------------
-
-ViewList<PathSegment> Access<NodeKind::Path>::segments() const {
-  return children_if<PathSegment>(node(), [](NodeKind k) { return k == NodeKind::PathSegment; });
-}
 
 bool Access<NodeKind::Path>::has_separator() const {
   return node() && node().token_punct(':') != nullptr;
@@ -130,57 +107,7 @@ bool Access<NodeKind::PathSegment>::has_args() const {
   return node() && node().element_count() != 1;
 }
 
-QSelf Access<NodeKind::TypePath>::qself() const {
-  return view_of<QSelf>(child(node(), NodeKind::QSelf));
-}
-Path Access<NodeKind::TypePath>::path() const {
-  return view_of<Path>(child(node(), NodeKind::Path));
-}
-QSelf Access<NodeKind::ExprPath>::qself() const {
-  return view_of<QSelf>(child(node(), NodeKind::QSelf));
-}
-Path Access<NodeKind::ExprPath>::path() const {
-  return view_of<Path>(child(node(), NodeKind::Path));
-}
-Path Access<NodeKind::PatPath>::path() const {
-  return view_of<Path>(child(node(), NodeKind::Path));
-}
-
-// --- types -----------------------------------------------------------------------------------
-
-Type Access<NodeKind::TypeRef>::elem() const { return view_of<Type>(type_child(node())); }
-
 // --- functions -------------------------------------------------------------------------------
-
-Visibility Access<NodeKind::ItemFn>::vis() const {
-  return view_of<Visibility>(child(node(), NodeKind::Visibility));
-}
-Signature Access<NodeKind::ItemFn>::sig() const {
-  return view_of<Signature>(child(node(), NodeKind::Signature));
-}
-Block Access<NodeKind::ItemFn>::block() const {
-  return view_of<Block>(child(node(), NodeKind::Block));
-}
-const Token* Access<NodeKind::ItemFn>::defaultness() const {
-  return node() ? node().token_ident("default") : nullptr;
-}
-TokenTrees Access<NodeKind::ItemFn>::unparsed_body() const {
-  return view_of<TokenTrees>(child(node(), NodeKind::TokenTrees));
-}
-
-const Token* Access<NodeKind::Signature>::ident() const {
-  if (!node()) return nullptr;
-  bool after_fn = false;
-  for (Element e : node().elements()) {
-    if (e.is_node()) {
-      if (after_fn) return nullptr;
-      continue;
-    }
-    if (after_fn) return e.token->is_ident() ? e.token : nullptr;
-    if (e.token->is_ident("fn")) after_fn = true;
-  }
-  return nullptr;
-}
 
 bool Access<NodeKind::Signature>::has_qualifier(Kw kw) const {
   if (!node()) return false;
@@ -192,60 +119,11 @@ bool Access<NodeKind::Signature>::has_qualifier(Kw kw) const {
   return false;
 }
 
-Generics Access<NodeKind::Signature>::generics() const {
-  return view_of<Generics>(child(node(), NodeKind::Generics));
-}
-
 ViewList<SyntaxView> Access<NodeKind::Signature>::params() const {
-  std::vector<SyntaxView> out;
+  // Only parameters are nodes of these kinds, and they stand inside the parentheses.
   if (!node()) return ViewList<SyntaxView>();
-  bool inside = false;
-  for (Element e : node().elements()) {
-    if (e.is_token()) {
-      if (!inside && e.token->is_open(Delimiter::Parenthesis)) {
-        inside = true;
-      } else if (inside && e.token->is_close()) {
-        break;
-      }
-      continue;
-    }
-    if (!inside) continue;
-    NodeKind k = e.node().kind();
-    if (k == NodeKind::Receiver || k == NodeKind::FnParam || k == NodeKind::BareParam) {
-      out.push_back(SyntaxView::of(e.node()));
-    }
-  }
-  return ViewList<SyntaxView>(std::move(out));
-}
-
-ReturnType Access<NodeKind::Signature>::ret() const {
-  return view_of<ReturnType>(child(node(), NodeKind::ReturnType));
-}
-
-WhereClause Access<NodeKind::Signature>::where_clause() const {
-  return view_of<WhereClause>(child(node(), NodeKind::WhereClause));
-}
-
-Type Access<NodeKind::ReturnType>::ty() const { return view_of<Type>(type_child(node())); }
-
-bool Access<NodeKind::WhereClause>::has_predicates() const {
-  return static_cast<bool>(child(node(), NodeKind::WherePredicate));
-}
-
-Pat Access<NodeKind::FnParam>::pat() const { return view_of<Pat>(pat_child(node())); }
-
-Type Access<NodeKind::FnParam>::ty() const {
-  // The type follows the `:`; the pattern before it may itself be of no type kind.
-  if (!node()) return Type();
-  bool after_colon = false;
-  for (Element e : node().elements()) {
-    if (e.is_token()) {
-      if (e.token->is_punct(':')) after_colon = true;
-      continue;
-    }
-    if (after_colon && is_type_kind(e.node().kind())) return view_of<Type>(e.node());
-  }
-  return Type();
+  const NodeRef n = node();
+  return ViewList<SyntaxView>(n, n.index() + 1, n.index() + n.rec().size, &is_param);
 }
 
 // --- patterns --------------------------------------------------------------------------------
@@ -261,37 +139,7 @@ const Token* Access<NodeKind::PatIdent>::ident() const {
   return nullptr;
 }
 
-bool Access<NodeKind::PatIdent>::by_ref() const {
-  return node() && node().token_ident("ref") != nullptr;
-}
-
-bool Access<NodeKind::PatIdent>::is_mut() const {
-  return node() && node().token_ident("mut") != nullptr;
-}
-
-Pat Access<NodeKind::PatIdent>::subpat() const { return view_of<Pat>(pat_child(node())); }
-
-Pat Access<NodeKind::PatRef>::pat() const { return view_of<Pat>(pat_child(node())); }
-Pat Access<NodeKind::PatGroup>::pat() const { return view_of<Pat>(pat_child(node())); }
-
-ViewList<Pat> Access<NodeKind::PatTuple>::elems() const {
-  return children_if<Pat>(node(), [](NodeKind k) { return is_pat_kind(k); });
-}
-ViewList<Pat> Access<NodeKind::PatTupleStruct>::elems() const {
-  return children_if<Pat>(node(), [](NodeKind k) { return is_pat_kind(k); });
-}
-
-ViewList<PatField> Access<NodeKind::PatStruct>::fields() const {
-  return children_if<PatField>(node(), [](NodeKind k) { return k == NodeKind::PatField; });
-}
-
-Pat Access<NodeKind::PatField>::pat() const { return view_of<Pat>(pat_child(node())); }
-
 // --- statements, blocks and expressions ------------------------------------------------------
-
-ViewList<Stmt> Access<NodeKind::Block>::stmts() const {
-  return children_if<Stmt>(node(), [](NodeKind k) { return is_stmt_kind(k); });
-}
 
 const Token* Access<NodeKind::Block>::open_brace() const {
   if (!node()) return nullptr;
@@ -310,8 +158,6 @@ const Token* Access<NodeKind::Block>::close_brace() const {
   return last;
 }
 
-Expr Access<NodeKind::StmtExpr>::expr() const { return view_of<Expr>(expr_child(node())); }
-
 const Token* Access<NodeKind::StmtExpr>::semi() const {
   if (!node()) return nullptr;
   // The last token, when it is the node's own (not the expression's).
@@ -321,61 +167,32 @@ const Token* Access<NodeKind::StmtExpr>::semi() const {
   return n.last_token()->is_punct(';') ? n.last_token() : nullptr;
 }
 
-Item Access<NodeKind::StmtItem>::item() const {
-  return view_of<Item>(child_if(node(), [](NodeKind k) { return is_item_kind(k); }));
-}
-
-Expr Access<NodeKind::ExprCall>::func() const {
-  if (!node()) return Expr();
-  for (NodeRef c : node().children()) {
-    if (c.kind() == NodeKind::Attribute) continue;
-    return view_of<Expr>(c);
-  }
-  return Expr();
-}
-
 ViewList<Expr> Access<NodeKind::ExprCall>::args() const {
-  std::vector<Expr> out;
-  if (!node()) return ViewList<Expr>();
-  bool callee = true;
-  for (NodeRef c : node().children()) {
-    if (c.kind() == NodeKind::Attribute) continue;
-    if (callee) {
-      callee = false;
-      continue;
-    }
-    out.push_back(view_of<Expr>(c));
-  }
-  return ViewList<Expr>(std::move(out));
-}
-
-Block Access<NodeKind::ExprAsync>::block() const {
-  return view_of<Block>(child(node(), NodeKind::Block));
+  // The expressions after the callee (the call's outer attributes come before it).
+  const Expr callee = func();
+  if (!callee) return ViewList<Expr>();
+  const NodeRef n = node();
+  const NodeRef f = callee.ref();
+  return ViewList<Expr>(n, f.index() + f.rec().size, n.index() + n.rec().size, &Expr::admits);
 }
 
 // --- items -----------------------------------------------------------------------------------
 
 Type Access<NodeKind::ItemImpl>::self_ty() const {
   if (!node()) return Type();
-  std::vector<NodeRef> types;
+  NodeRef types[2];
+  size_t count = 0;
   bool has_for = false;
   for (Element e : node().elements()) {
-    if (e.is_node() && is_type_kind(e.node().kind())) types.push_back(e.node());
+    if (e.is_node() && is_type_kind(e.node().kind())) {
+      if (count < 2) types[count] = e.node();
+      ++count;
+    }
     if (e.is_token() && e.token->is_ident("for")) has_for = true;
   }
-  if (has_for && types.size() == 2) return view_of<Type>(types[1]);
-  if (!has_for && types.size() == 1) return view_of<Type>(types[0]);
+  if (has_for && count == 2) return view_of<Type>(types[1]);
+  if (!has_for && count == 1) return view_of<Type>(types[0]);
   return Type();
-}
-
-// --- macros ----------------------------------------------------------------------------------
-
-Path Access<NodeKind::MacroCall>::path() const {
-  return view_of<Path>(child(node(), NodeKind::Path));
-}
-
-TokenTrees Access<NodeKind::MacroCall>::body() const {
-  return view_of<TokenTrees>(child(node(), NodeKind::TokenTrees));
 }
 
 }  // namespace lw::syn

@@ -5,17 +5,19 @@
 // changes it. `SyntaxView` is what every node has (its kind, its span, its first and last
 // token, its tokens printed back, structural equality); each node kind has a view class of
 // the same name (`syn::ItemFn`, `syn::Signature`, `syn::PatIdent`, ...), declared from
-// LW_NODE_KINDS, whose named accessors (`ItemFn::sig()`, `Signature::params()`, ...) are
-// written next to the grammar's knowledge of that kind's layout, in views.cpp. `try_as<V>()`
-// gives a view of kind V or a null view; `cast<V>()` is for a kind already checked. A null
-// view answers every question with "nothing": no tokens, no children, no kind matches.
+// LW_NODE_KINDS, whose named accessors (`ItemFn::sig()`, `Signature::params()`, ...) come from
+// the rows of node_slots.def, where each kind's parts are written once. `try_as<V>()` gives a
+// view of kind V or a null view; `cast<V>()` is for a kind already checked. A null view
+// answers every question with "nothing": no tokens, no children, no kind matches.
 //
-// Lists come back as `ViewList`, which the caller reads but cannot change. The tree a view
+// Lists come back as `ViewList`, a lazy range over the node's child records: nothing is
+// allocated, and each step passes over the children the list leaves out. The tree a view
 // names must outlive it: `Tree` owns one, and moving the Tree keeps its views valid.
 #pragma once
 
 #include <cassert>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,30 +27,82 @@
 
 namespace lw::syn {
 
-// An ordered list of views, read-only.
-template <typename V>
-class ViewList {
- public:
-  using const_iterator = typename std::vector<V>::const_iterator;
-
-  ViewList() = default;
-  explicit ViewList(std::vector<V> items) : items_(std::move(items)) {}
-
-  const_iterator begin() const { return items_.begin(); }
-  const_iterator end() const { return items_.end(); }
-  size_t size() const { return items_.size(); }
-  bool empty() const { return items_.empty(); }
-  const V& operator[](size_t i) const { return items_[i]; }
-  const V& front() const { return items_.front(); }
-  const V& back() const { return items_.back(); }
-
- private:
-  std::vector<V> items_;
-};
-
 #define LW_VIEW_DECLARE(name, cat) class name;
 LW_NODE_KINDS(LW_VIEW_DECLARE)
 #undef LW_VIEW_DECLARE
+
+class SyntaxView;
+
+// The children of a node that a list accessor gives, in order: those of the child records
+// [first, end) whose kind `admits`, as views of type V. Read-only; `size()`, `[]` and `back()`
+// walk the children, so a loop by index over a long list wants `to_vector()` first.
+template <typename V>
+class ViewList {
+ public:
+  using Admits = bool (*)(NodeKind);
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = V;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = V;
+
+    const_iterator() = default;
+    const_iterator(const TreeData* t, uint32_t at, uint32_t end, Admits admits)
+        : t_(t), at_(at), end_(end), admits_(admits) {
+      skip();
+    }
+    V operator*() const;
+    const_iterator& operator++() {
+      at_ += t_->nodes[at_].size;
+      skip();
+      return *this;
+    }
+    bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+    bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
+
+   private:
+    void skip() {
+      while (at_ < end_ && !admits_(t_->nodes[at_].kind)) at_ += t_->nodes[at_].size;
+    }
+    const TreeData* t_ = nullptr;
+    uint32_t at_ = 0, end_ = 0;
+    Admits admits_ = nullptr;
+  };
+
+  ViewList() = default;
+  // The children of `parent` from the child record `first` to `end`.
+  ViewList(NodeRef parent, uint32_t first, uint32_t end, Admits admits)
+      : t_(parent.data()), first_(first), end_(end), admits_(admits) {}
+
+  const_iterator begin() const { return const_iterator(t_, first_, end_, admits_); }
+  const_iterator end() const { return const_iterator(t_, end_, end_, admits_); }
+  bool empty() const { return !(begin() != end()); }
+  size_t size() const {
+    size_t n = 0;
+    for (auto it = begin(); it != end(); ++it) ++n;
+    return n;
+  }
+  V operator[](size_t i) const {
+    auto it = begin();
+    while (i-- > 0) ++it;
+    return *it;
+  }
+  V front() const { return *begin(); }
+  V back() const {
+    V last{};
+    for (V v : *this) last = v;
+    return last;
+  }
+  std::vector<V> to_vector() const { return std::vector<V>(begin(), end()); }
+
+ private:
+  const TreeData* t_ = nullptr;
+  uint32_t first_ = 0, end_ = 0;
+  Admits admits_ = nullptr;
+};
 
 
 class SyntaxView {
@@ -126,21 +180,22 @@ class SyntaxView {
 };
 
 // Category views: any node of a type, expression, pattern, item or statement kind.
-#define LW_CATEGORY_VIEW(name, pred)                                 \
+#define LW_CATEGORY_VIEW(name, pred, kind_pred)                      \
   class name final : public SyntaxView {                             \
    public:                                                           \
     name() = default;                                                \
     static bool matches(SyntaxView v) { return v.pred(); }           \
+    static bool admits(NodeKind k) { return kind_pred(k); }          \
                                                                      \
    private:                                                          \
     friend class SyntaxView;                                         \
-    explicit name(NodeRef n) : SyntaxView(n) {}                  \
+    explicit name(NodeRef n) : SyntaxView(n) {}                      \
   };
-LW_CATEGORY_VIEW(Type, is_type)
-LW_CATEGORY_VIEW(Expr, is_expr)
-LW_CATEGORY_VIEW(Pat, is_pat)
-LW_CATEGORY_VIEW(Item, is_item)
-LW_CATEGORY_VIEW(Stmt, is_stmt)
+LW_CATEGORY_VIEW(Type, is_type, is_type_kind)
+LW_CATEGORY_VIEW(Expr, is_expr, is_expr_kind)
+LW_CATEGORY_VIEW(Pat, is_pat, is_pat_kind)
+LW_CATEGORY_VIEW(Item, is_item, is_item_kind)
+LW_CATEGORY_VIEW(Stmt, is_stmt, is_stmt_kind)
 #undef LW_CATEGORY_VIEW
 
 // The accessors of one node kind; nothing for a kind that needs none. The view class of the
@@ -152,196 +207,34 @@ class Access : public SyntaxView {
   explicit Access(NodeRef n) : SyntaxView(n) {}
 };
 
-#define LW_ACCESS_BEGIN(kind)                           \
-  template <>                                           \
-  class Access<NodeKind::kind> : public SyntaxView {    \
-   protected:                                           \
-    Access() = default;                                 \
-    explicit Access(NodeRef n) : SyntaxView(n) {}   \
-                                                        \
+// The accessors of each node kind, declared from node_slots.def.
+#define LW_VIEW(kind)                                  \
+  template <>                                          \
+  class Access<NodeKind::kind> : public SyntaxView {   \
+   protected:                                          \
+    Access() = default;                                \
+    explicit Access(NodeRef n) : SyntaxView(n) {}      \
+                                                       \
    public:
-#define LW_ACCESS_END \
-  }                   \
+#define LW_END(kind) \
+  }                  \
   ;
-
-// --- attributes ------------------------------------------------------------------------------
-LW_ACCESS_BEGIN(Attribute)
-  // Written `#![...]`.
-  bool is_inner() const;
-  Meta meta() const;
-  // The path of its meta, or null.
-  Path path() const;
-  // Whether the path is the single identifier `name`, without `::` (`cfg` in `#[cfg(..)]`).
-  bool is_named(Kw name) const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(Meta)
-  Path path() const;
-  // The delimited arguments `(..)`, `[..]` or `{..}`, or null (`#[a]`, `#[a = b]`).
-  TokenTrees args() const;
-LW_ACCESS_END
-
-// --- paths -----------------------------------------------------------------------------------
-LW_ACCESS_BEGIN(Path)
-  ViewList<PathSegment> segments() const;
-  // Whether `::` stands among the path's own tokens: before the first segment or between two.
-  bool has_separator() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(PathSegment)
-  const Token* ident() const;
-  // Whether generic arguments follow the identifier (`Vec<u8>`, `Vec::<u8>`, `Fn(u8)`).
-  bool has_args() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(TypePath)
-  QSelf qself() const;
-  Path path() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(ExprPath)
-  QSelf qself() const;
-  Path path() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(PatPath)
-  Path path() const;
-LW_ACCESS_END
-
-// --- types -----------------------------------------------------------------------------------
-LW_ACCESS_BEGIN(TypeRef)
-  // The referenced type.
-  Type elem() const;
-LW_ACCESS_END
-
-// --- functions -------------------------------------------------------------------------------
-LW_ACCESS_BEGIN(ItemFn)
-  Visibility vis() const;
-  Signature sig() const;
-  // The body, or null for `fn f();` (or a head read with its body unparsed).
-  Block block() const;
-  // The `default` of `default fn`, or null.
-  const Token* defaultness() const;
-  // The body's tokens as written, braces included, when the function was read with its body
-  // unparsed (fragments.h), else null.
-  TokenTrees unparsed_body() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(Signature)
-  // The identifier after `fn`, or null.
-  const Token* ident() const;
-  // Whether the qualifier `kw` (`const`, `async`, `unsafe`, ...) stands before `fn`.
-  bool has_qualifier(Kw kw) const;
-  Generics generics() const;
-  // The parameters inside the parentheses (Receiver, FnParam and BareParam nodes), in order;
-  // a variadic parameter is not among them.
-  ViewList<SyntaxView> params() const;
-  // The return type `-> T`, or null.
-  ReturnType ret() const;
-  WhereClause where_clause() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(ReturnType)
-  Type ty() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(WhereClause)
-  bool has_predicates() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(FnParam)
-  // The pattern, and the type after the `:` (null if missing).
-  Pat pat() const;
-  Type ty() const;
-LW_ACCESS_END
-
-// --- patterns --------------------------------------------------------------------------------
-LW_ACCESS_BEGIN(PatIdent)
-  // The bound identifier: the first one after `ref` and `mut`.
-  const Token* ident() const;
-  bool by_ref() const;
-  bool is_mut() const;
-  // The pattern after `@`, or null.
-  Pat subpat() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(PatRef)
-  Pat pat() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(PatGroup)
-  // The pattern inside the invisible group.
-  Pat pat() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(PatTuple)
-  ViewList<Pat> elems() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(PatTupleStruct)
-  ViewList<Pat> elems() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(PatStruct)
-  ViewList<PatField> fields() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(PatField)
-  // The field's pattern: after `name:`, or the shorthand binding (a PatIdent, or a PatBox for
-  // `box x`).
-  Pat pat() const;
-LW_ACCESS_END
-
-// --- statements, blocks and expressions ------------------------------------------------------
-LW_ACCESS_BEGIN(Block)
-  // The statements, in order (the inner attributes are `attrs()`).
-  ViewList<Stmt> stmts() const;
-  // The braces (inside the invisible groups of a macro's `$b:block`), or null.
-  const Token* open_brace() const;
-  const Token* close_brace() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(StmtExpr)
-  Expr expr() const;
-  // The `;` after the expression, or null.
-  const Token* semi() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(StmtItem)
-  Item item() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(ExprCall)
-  // The callee and the arguments (the call's outer attributes are neither).
-  Expr func() const;
-  ViewList<Expr> args() const;
-LW_ACCESS_END
-
-LW_ACCESS_BEGIN(ExprAsync)
-  Block block() const;
-LW_ACCESS_END
-
-// --- items -----------------------------------------------------------------------------------
-LW_ACCESS_BEGIN(ItemImpl)
-  // The type implemented (after `for` in a trait impl), or null.
-  Type self_ty() const;
-LW_ACCESS_END
-
-// --- macros ----------------------------------------------------------------------------------
-LW_ACCESS_BEGIN(MacroCall)
-  Path path() const;
-  // The delimited body.
-  TokenTrees body() const;
-LW_ACCESS_END
-
-#undef LW_ACCESS_BEGIN
-#undef LW_ACCESS_END
+#define LW_CHILD(kind, name, V) V name() const;
+#define LW_CHILDREN(kind, name, V) ViewList<V> name() const;
+#define LW_HAS_CHILD(kind, name, V) bool name() const;
+#define LW_CHILD_AFTER(kind, name, V, c) V name() const;
+#define LW_TOKEN(kind, name, word) const Token* name() const;
+#define LW_HAS_TOKEN(kind, name, word) bool name() const;
+#define LW_TOKEN_AFTER(kind, name, word) const Token* name() const;
+#define LW_OWN(...) __VA_ARGS__
+#include "syntax/node_slots.def"
 
 #define LW_VIEW_DEFINE(name, cat)                                   \
   class name final : public Access<NodeKind::name> {                \
    public:                                                          \
     static constexpr NodeKind kKind = NodeKind::name;               \
     static bool matches(SyntaxView v) { return v.is(kKind); }       \
+    static bool admits(NodeKind k) { return k == kKind; }           \
     name() = default;                                               \
                                                                     \
    private:                                                         \
@@ -352,5 +245,78 @@ LW_NODE_KINDS(LW_VIEW_DEFINE)
 #undef LW_VIEW_DEFINE
 
 inline SyntaxView Tree::root() const { return SyntaxView::of(top()); }
+
+template <typename V>
+V ViewList<V>::const_iterator::operator*() const {
+  return SyntaxView::of(NodeRef(t_, at_)).template cast<V>();
+}
+template <>
+inline SyntaxView ViewList<SyntaxView>::const_iterator::operator*() const {
+  return SyntaxView::of(NodeRef(t_, at_));
+}
+
+// What the rows of node_slots.def do, on the node a view names (nothing for a null view).
+namespace slot {
+
+template <typename V>
+V child(NodeRef n) {
+  if (!n) return V();
+  for (NodeRef c : n.children()) {
+    if (V::admits(c.kind())) return SyntaxView::of(c).template cast<V>();
+  }
+  return V();
+}
+template <typename V>
+ViewList<V> children(NodeRef n) {
+  if (!n) return ViewList<V>();
+  return ViewList<V>(n, n.index() + 1, n.index() + n.rec().size, &V::admits);
+}
+template <typename V>
+bool has_child(NodeRef n) {
+  return static_cast<bool>(child<V>(n));
+}
+template <typename V>
+V child_after(NodeRef n, char c) {
+  if (!n) return V();
+  bool after = false;
+  for (Element e : n.elements()) {
+    if (e.is_token()) {
+      after = after || e.token->is_punct(c);
+    } else if (after && V::admits(e.node().kind())) {
+      return SyntaxView::of(e.node()).template cast<V>();
+    }
+  }
+  return V();
+}
+inline const Token* token(NodeRef n, Kw word) { return n ? n.token_ident(word) : nullptr; }
+inline bool has_token(NodeRef n, Kw word) { return token(n, word) != nullptr; }
+// The identifier that follows the node's own identifier `word` among its parts, or null.
+const Token* token_after(NodeRef n, Kw word);
+
+}  // namespace slot
+
+// The accessors that the rows of node_slots.def describe.
+#define LW_VIEW(kind)
+#define LW_END(kind)
+#define LW_CHILD(kind, name, V) \
+  inline V Access<NodeKind::kind>::name() const { return slot::child<V>(node()); }
+#define LW_CHILDREN(kind, name, V) \
+  inline ViewList<V> Access<NodeKind::kind>::name() const { return slot::children<V>(node()); }
+#define LW_HAS_CHILD(kind, name, V) \
+  inline bool Access<NodeKind::kind>::name() const { return slot::has_child<V>(node()); }
+#define LW_CHILD_AFTER(kind, name, V, c) \
+  inline V Access<NodeKind::kind>::name() const { return slot::child_after<V>(node(), c); }
+#define LW_TOKEN(kind, name, word) \
+  inline const Token* Access<NodeKind::kind>::name() const { return slot::token(node(), word); }
+#define LW_HAS_TOKEN(kind, name, word) \
+  inline bool Access<NodeKind::kind>::name() const { return slot::has_token(node(), word); }
+#define LW_TOKEN_AFTER(kind, name, word)                          \
+  inline const Token* Access<NodeKind::kind>::name() const {      \
+    return slot::token_after(node(), word);                       \
+  }
+#define LW_OWN(...)
+#include "syntax/node_slots.def"
+
+
 
 }  // namespace lw::syn

@@ -21,7 +21,8 @@ Token make_ident(std::string_view text, Span span) {
 }
 
 bool is_pair(char a, char b) {
-  return (a == ':' && b == ':') || (a == '|' && b == '|') || (a == '=' && b == '>');
+  return (a == ':' && b == ':') || (a == '|' && b == '|') || (a == '=' && b == '>') ||
+         (a == '-' && b == '>');
 }
 
 // The spacing convention of generated code, applied to a lexed template.
@@ -449,57 +450,5 @@ Token lit_str(std::string_view value, Span span) {
 }
 
 Token lit_int(uint64_t value, Span span) { return Token::literal(std::to_string(value), span); }
-
-Builder& Builder::ident(std::string_view text) {
-  out_.push(make_ident(text, span_));
-  return *this;
-}
-
-Builder& Builder::punct(char c, Spacing spacing) {
-  out_.push(Token::punct(c, spacing, span_));
-  return *this;
-}
-
-Builder& Builder::path_sep() {
-  out_.push(Token::punct(':', Spacing::Joint, span_));
-  out_.push(Token::punct(':', Spacing::Alone, span_));
-  return *this;
-}
-
-Builder& Builder::lit_str(std::string_view value) {
-  out_.push(lw::lit_str(value, span_));
-  return *this;
-}
-
-Builder& Builder::lit_int(uint64_t value) {
-  out_.push(lw::lit_int(value, span_));
-  return *this;
-}
-
-Builder& Builder::token(Token t) {
-  assert(!t.is_open() && !t.is_close() && "use group() for delimiters");
-  if (!t.is_open() && !t.is_close()) out_.push(std::move(t));
-  return *this;
-}
-
-Builder& Builder::append(const TokenStream& s) {
-  out_.append(s);
-  return *this;
-}
-
-Builder& Builder::append(TokenStream&& s) {
-  out_.append(std::move(s));
-  return *this;
-}
-
-Builder& Builder::group(Delimiter d, const TokenStream& content) {
-  out_.append_group(d, span_, span_, content);
-  return *this;
-}
-
-Builder& Builder::quote(std::string_view tmpl, QArgs args) {
-  quote_into(out_, span_, tmpl, args);
-  return *this;
-}
 
 }  // namespace lw

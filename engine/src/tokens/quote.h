@@ -20,10 +20,10 @@
 // An interpolation is `#` followed by an identifier or by a parenthesis group, with or without
 // whitespace between them; write `# #` for a literal `#` in front of those (`# #x` is `#` `x`).
 //
-// Spacing of the template's punctuation: `::`, `||` and `=>` are two punctuation tokens, the
-// first joint and the second alone; a lifetime's `'` is joint; every other punctuation
-// character stands alone, whatever the template's own spacing (`->` and `&&` come out as two
-// alone tokens).
+// Spacing of the template's punctuation: `::`, `||`, `=>` and `->` are two punctuation tokens,
+// the first joint and the second alone; a lifetime's `'` is joint; every other punctuation
+// character stands alone, whatever the template's own spacing (`&&` comes out as two alone
+// tokens).
 //
 // Misuse is a programming error, asserted in debug builds. Release builds behave
 // deterministically: a template that does not lex gives an empty stream; an unknown name, a
@@ -144,32 +144,5 @@ TokenStream quote_checked(Span span, std::string_view tmpl, QArgs args,
 // and an unsuffixed decimal integer literal.
 Token lit_str(std::string_view value, Span span);
 Token lit_int(uint64_t value, Span span);
-
-// Building by hand, where a template is awkward. Every token made here carries the builder's
-// span; appended streams keep theirs. Punctuation is alone unless asked otherwise.
-class Builder {
- public:
-  explicit Builder(Span span = Span::call_site()) : span_(span) {}
-
-  Builder& ident(std::string_view text);  // `r#` makes it raw
-  Builder& punct(char c, Spacing spacing = Spacing::Alone);
-  Builder& path_sep();  // `::`, joint then alone
-  Builder& lit_str(std::string_view value);
-  Builder& lit_int(uint64_t value);
-  Builder& token(Token t);
-  Builder& append(const TokenStream& s);
-  Builder& append(TokenStream&& s);
-  Builder& group(Delimiter d, const TokenStream& content);
-  // A template, appended with the builder's span.
-  Builder& quote(std::string_view tmpl, QArgs args = {});
-
-  Span span() const { return span_; }
-  const TokenStream& stream() const { return out_; }
-  TokenStream take() { return std::move(out_); }
-
- private:
-  Span span_;
-  TokenStream out_;
-};
 
 }  // namespace lw

@@ -41,10 +41,9 @@ namespace lw {
   X("__logweave_attr_call_once") X("__logweave_attr_guard") X("__logweave_attr_span")           \
   X("__logweave_instrument_future") X("__lw") X("err") X("ret") X("name") X("skip") X("level")  \
   X("fields") X("parent") X("target") X("skip_all") X("follows_from") X("count") X("error")      \
-  X("event") X("is_disabled") X("owned") X("plain") X("body") X("u8") X("x") X("y") X("a")     \
-  X("b") X("f") X("g") X("n") X("v") X("debug") X("display") X("info") X("trace")    \
-  X("TRACE") X("DEBUG") X("INFO") X("WARN") X("ERROR") X("from") X("into") X("Debug")            \
-  X("Display") X("Send") X("Sync") X("Sized") X("Fn") X("FnMut") X("FnOnce")
+  X("event") X("is_disabled") X("owned") X("plain") X("body") X("u8") X("debug") X("display")  \
+  X("info") X("trace") X("TRACE") X("DEBUG") X("INFO") X("WARN") X("ERROR") X("from") X("into") \
+  X("Debug") X("Display") X("Send") X("Sync") X("Sized") X("Fn") X("FnMut") X("FnOnce")
 
 namespace symbol_seed {
 #define LW_SEED_ENTRY(s) std::string_view(s),

@@ -173,9 +173,9 @@ void TokenStream::append(TokenStream&& other) {
 }
 
 void TokenStream::append_group(Delimiter d, Span open_span, Span close_span,
-                               const TokenStream& content) {
+                               TokenSlice content) {
   open(d, open_span);
-  append(content);
+  append(content.begin(), content.end());
   close(close_span);
 }
 

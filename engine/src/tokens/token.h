@@ -92,6 +92,8 @@ struct Token {
 };
 static_assert(sizeof(Token) == 24);
 
+class TokenSlice;
+
 // A sequence of token trees, stored flat; see the top of this file.
 class TokenStream {
  public:
@@ -113,7 +115,7 @@ class TokenStream {
   void append(const Token* begin, const Token* end);
   void append(TokenStream&& other);
   // Appends a group with delimiter `d` around `content`.
-  void append_group(Delimiter d, Span open, Span close, const TokenStream& content);
+  void append_group(Delimiter d, Span open, Span close, TokenSlice content);
 
   // Recomputes every `match` distance from the Open/Close nesting, for a vector that was
   // assembled by hand. Returns false if the tokens do not pair up.
@@ -133,6 +135,30 @@ class TokenStream {
   std::vector<uint32_t> open_stack_;  // indices of groups opened by `open` and not yet closed
 };
 
+// Whole token trees [begin, end) of a stream that outlives the slice, read where they stand:
+// tokens lent, not copied. A stream converts to the slice of all its tokens.
+class TokenSlice {
+ public:
+  TokenSlice() = default;
+  TokenSlice(const Token* begin, const Token* end) : b_(begin), e_(end) {}
+  TokenSlice(const TokenStream& s)  // NOLINT: implicit, a stream lends all its tokens
+      : b_(s.tokens().data()), e_(s.tokens().data() + s.size()) {}
+  // Not of a stream about to go: the slice would outlive its tokens.
+  TokenSlice(TokenStream&&) = delete;
+
+  const Token* begin() const { return b_; }
+  const Token* end() const { return e_; }
+  size_t size() const { return static_cast<size_t>(e_ - b_); }
+  bool empty() const { return b_ == e_; }
+  const Token& operator[](size_t i) const { return b_[i]; }
+  // A stream of its own, with a copy of the tokens.
+  TokenStream to_stream() const { return TokenStream(std::vector<Token>(b_, e_)); }
+
+ private:
+  const Token* b_ = nullptr;
+  const Token* e_ = nullptr;
+};
+
 // A read position over a flat range of tokens: one token tree at a time.
 struct TokenCursor {
   const Token* pos = nullptr;
@@ -140,8 +166,7 @@ struct TokenCursor {
 
   TokenCursor() = default;
   TokenCursor(const Token* b, const Token* e) : pos(b), end(e) {}
-  explicit TokenCursor(const TokenStream& s)
-      : pos(s.tokens().data()), end(s.tokens().data() + s.tokens().size()) {}
+  explicit TokenCursor(TokenSlice s) : pos(s.begin()), end(s.end()) {}
 
   bool eof() const { return pos == end; }
   const Token& peek() const { return *pos; }

@@ -150,7 +150,7 @@ TEST(Fields, NameAccess) {
 class Rename : public syn::Rewriter {
  public:
   void ident(const Token& t, TokenStream& out) override {
-    out.push(t.is_ident("x") ? Token::ident("y", t.span) : t);
+    out.push(t.is_ident_text("x") ? Token::ident("y", t.span) : t);
   }
 };
 
@@ -162,7 +162,7 @@ TEST(Fields, ValuesCanBeReplacedByRewrittenOnes) {
   Rename r;
   for (auto& item : f.items) {
     if (!item.field.value) continue;
-    Expected<syn::Tree> value = syn::parse_tree(syn::rewritten(item.field.value->root(), r),
+    Expected<syn::Tree> value = syn::parse_all(syn::rewritten(item.field.value->root(), r),
                                                 [](syn::Parser& q) { return syn::parse_expr(q); });
     ASSERT_TRUE(value.ok());
     item.field.value = std::move(value).value();

@@ -64,7 +64,7 @@ TEST(SimpleArg, ReadersStopAfterTheValue) {
   auto e = ExprArg<kw::parent>::parse(p);
   ASSERT_TRUE(e.ok());
   EXPECT_EQ(testing::text_of(e->value), "x");
-  EXPECT_TRUE(p.peek_keyword("y"));
+  EXPECT_TRUE(p.peek() && p.peek()->is_ident_text("y"));
   // A reader called where its keyword is not: the keyword's own error.
   auto t = StrArg<kw::target>::parse(p);
   ASSERT_FALSE(t.ok());

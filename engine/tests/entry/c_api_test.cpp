@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/entry.h"
+#include "entry/instrument.h"
 #include "entry/wire.h"
 
 namespace lw {
@@ -47,7 +47,7 @@ TEST(CApi, AnswerIsTheEntrysAnswer) {
   ASSERT_EQ(c.status, LW_STATUS_OK) << c.text();
   auto back = wire::decode_output(c.data.data(), c.data.size(), 10);
   ASSERT_TRUE(back.ok()) << back.error().first_text();
-  TokenStream direct = instrument(args, sample());
+  TokenStream direct = entry::instrument(args, sample());
   ASSERT_TRUE(back->same_as(direct));
   ASSERT_GT(back->size(), sample().size());
   for (size_t i = 0; i < back->size(); ++i) {

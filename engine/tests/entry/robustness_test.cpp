@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "entry/c_api.h"
-#include "entry/entry.h"
+#include "entry/instrument.h"
 #include "entry/wire.h"
 #include "tokens/lexer.h"
 #include "tokens/print.h"
@@ -188,7 +188,7 @@ class Load : public ::testing::TestWithParam<Case> {};
 TEST_P(Load, AnswersWellFormed) {
   const Case& c = GetParam();
   Input in = c.input();
-  TokenStream out = instrument(in.args, in.item);
+  TokenStream out = entry::instrument(in.args, in.item);
   Answer kind{};
   ASSERT_TRUE(check(out, in.span_count, &kind));
   EXPECT_EQ(kind, c.expected) << "expected " << name(c.expected) << ", got " << name(kind);
@@ -243,8 +243,9 @@ std::vector<Case> nesting_cases() {
       {"invisible groups around a function body",
        [] {
          TokenStream item = lexed("fn f() -> u8");
+         const TokenStream body = lexed("1");
          for (size_t i = 0; i < kDepth; ++i) item.open(Delimiter::None, Span::call_site());
-         item.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), lexed("1"));
+         item.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), body);
          for (size_t i = 0; i < kDepth; ++i) item.close(Span::call_site());
          return make_input(TokenStream(), item);
        },
@@ -393,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Size, Load, ::testing::ValuesIn(size_cases()), case_nam
 
 TEST(Robustness, EveryParameterIsRecorded) {
   Input in = make_input("", numbered("fn f(", "a{}: u8", ", ", kSize, ") {}"));
-  TokenStream out = instrument(in.args, in.item);
+  TokenStream out = entry::instrument(in.args, in.item);
   // Each parameter stands once in the signature and twice in the span's field `aN = aN`.
   std::vector<uint32_t> seen(kSize, 0);
   for (const Token& t : out.tokens()) {
@@ -443,7 +444,7 @@ std::string fingerprint(const TokenStream& s) {
   return out;
 }
 
-// Many threads expand at once, each call by `lw::instrument` and by `lw_expand`, the forced
+// Many threads expand at once, each call by `lw::entry::instrument` and by `lw_expand`, the forced
 // failure interleaved: every answer must be what a lone call answers. (Tokens belong to the
 // thread that made them, so each thread makes its own inputs; the lone answers are compared as
 // text.)
@@ -452,7 +453,7 @@ TEST(Robustness, ManyThreadsAtOnce) {
   std::vector<std::string> expected;
   for (const auto& [args, item] : samples) {
     Input in = make_input(args, item);
-    expected.push_back(fingerprint(instrument(in.args, in.item)));
+    expected.push_back(fingerprint(entry::instrument(in.args, in.item)));
   }
   constexpr int kThreads = 16;
   constexpr int kRounds = 8;
@@ -471,7 +472,7 @@ TEST(Robustness, ManyThreadsAtOnce) {
           const Input& input = inputs[k];
           const bool forced = (t + r + static_cast<int>(j)) % 5 == 0;
           if ((t + r) % 2 == 0 && !forced) {
-            TokenStream out = instrument(input.args, input.item);
+            TokenStream out = entry::instrument(input.args, input.item);
             if (fingerprint(out) != expected[k]) ++mismatches;
           } else {
             std::vector<uint8_t> in =
@@ -712,7 +713,7 @@ TEST(RobustnessFigures, DISABLED_OneShape) {
 }
 
 // Functions of up to 100 MB of source text, each in a process of its own: time and peak memory
-// (lexing included) of `lw::instrument`, and of the whole road through `lw_expand`. The body
+// (lexing included) of `lw::entry::instrument`, and of the whole road through `lw_expand`. The body
 // is statements (about 2.6 bytes a token, denser than ordinary code: 100 MB of them take
 // about 10.5 GB, so they stop at 50 MB), statements with long strings (about 13 bytes a
 // token, like a generated table) or long string literals alone.
@@ -736,7 +737,7 @@ TEST(RobustnessFigures, DISABLED_HundredMegabyteItem) {
     } else {
       secs = seconds_of([&] {
         Answer a{};
-        TokenStream out = instrument(std::move(in.args), std::move(in.item));
+        TokenStream out = entry::instrument(std::move(in.args), std::move(in.item));
         if (!check(out, in.span_count, &a) || a != Answer::Instrumented) std::abort();
       });
     }
@@ -746,11 +747,11 @@ TEST(RobustnessFigures, DISABLED_HundredMegabyteItem) {
     return;
   }
   const std::vector<std::pair<const char*, std::vector<int>>> runs = {
-      {"statements, lw::instrument", {25, 50}},
+      {"statements, lw::entry::instrument", {25, 50}},
       {"statements, lw_expand", {25, 50}},
-      {"statements with long strings, lw::instrument", {25, 50, 100}},
+      {"statements with long strings, lw::entry::instrument", {25, 50, 100}},
       {"statements with long strings, lw_expand", {25, 50, 100}},
-      {"string literals, lw::instrument", {25, 50, 100}},
+      {"string literals, lw::entry::instrument", {25, 50, 100}},
   };
   for (const auto& [kind, sizes] : runs) {
     for (int mb : sizes) {
@@ -762,8 +763,8 @@ TEST(RobustnessFigures, DISABLED_HundredMegabyteItem) {
   }
 }
 
-// The least stack (to 4 KB) on which `lw::instrument` answers each nesting and size case, each
-// try in a child process of its own (running out of stack kills it).
+// The least stack (to 4 KB) on which `lw::entry::instrument` answers each nesting and size case,
+// each try in a child process of its own (running out of stack kills it).
 TEST(RobustnessFigures, DISABLED_StackNeeded) {
   std::vector<Case> cases = nesting_cases();
   for (Case& c : size_cases()) cases.push_back(std::move(c));
@@ -780,7 +781,7 @@ TEST(RobustnessFigures, DISABLED_StackNeeded) {
         pthread_t th;
         auto run = [](void* p) -> void* {
           const Input& i = *static_cast<const Input*>(p);
-          TokenStream out = instrument(i.args, i.item);
+          TokenStream out = entry::instrument(i.args, i.item);
           return out.empty() ? nullptr : p;
         };
         if (pthread_create(&th, &attr, run, const_cast<Input*>(&in)) != 0) _exit(2);

@@ -229,7 +229,7 @@ TEST(AsyncTraitRewrite, Spans) {
   std::string seen;
   for (size_t i = 8; i < t.size(); ++i) {
     const Token& tok = t[i];
-    if (tok.is_ident("a") || tok.is_ident("b") || tok.is_ident("g")) {
+    if (tok.is_ident_text("a") || tok.is_ident_text("b") || tok.is_ident_text("g")) {
       seen += tok.text + "@" + src.pos(tok.span) + " ";
     }
     if (tok.is_ident("std") || tok.is_ident("boxed") || tok.is_ident("Box") ||

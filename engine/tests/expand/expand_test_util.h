@@ -61,6 +61,7 @@ inline std::string canon(std::string_view text) {
 }
 
 inline std::string text_of(const TokenStream& s) { return canonical_text(s); }
+inline std::string text_of(TokenSlice s) { return canonical_text(s.to_stream()); }
 inline std::string text_of(syn::SyntaxView n) { return canonical_text(n.tokens()); }
 
 // The content of the last top-level group of `s` (the body of an emitted function).
@@ -82,7 +83,7 @@ inline TokenStream first_trees(const TokenStream& s, size_t n) {
 // Parses the whole of `src` with `read`; fails the test (and gives an empty tree) on an error.
 template <typename F>
 syn::Tree parse_or_fail(const TokenStream& toks, F&& read) {
-  Expected<syn::Tree> r = syn::parse_tree(toks, read);
+  Expected<syn::Tree> r = syn::parse_all(TokenStream(toks), read);  // a tree of its own
   if (!r.ok()) {
     ADD_FAILURE() << "does not parse: " << canonical_text(toks) << ": " << r.error().first_text();
     return syn::Tree();

@@ -71,7 +71,7 @@ TEST(MaybeItemFn, BodyBracesAndSpansAreKept) {
     EXPECT_EQ(f->body_braces.open, t[7].span);
     EXPECT_EQ(f->body_braces.close, t[9].span);
     ASSERT_EQ(f->body_tokens.size(), 1u);
-    EXPECT_EQ(f->body_tokens.tokens()[0].span, t[8].span);
+    EXPECT_EQ(f->body_tokens[0].span, t[8].span);
     EXPECT_EQ(f->signature.tokens().tokens()[1].span, t[1].span);
   }
   Built empty = build("fn f() {}");
@@ -91,6 +91,27 @@ TEST(MaybeItemFn, InnerAttributesMoveOutOnlyWhenConverted) {
   EXPECT_EQ(attrs_text(b.from_tokens->outer_attributes), canon("#[a]"));
   EXPECT_TRUE(b.from_tokens->inner_attributes.empty());
   EXPECT_EQ(text_of(b.from_tokens->body_tokens), canon("#![allow(warnings)] #![b] let x = 1;"));
+}
+
+// The body is read where it stands, in the tree's tokens, unless the inner attributes moved
+// out of it and left its statements a stream of their own.
+TEST(MaybeItemFn, BodyReadWhereItStands) {
+  Built plain = build("fn f() { let x = 1; x }");
+  ASSERT_TRUE(plain.converted);
+  const Token* first = plain.converted->tree.root().first_token();
+  const Token* last = plain.converted->tree.root().last_token();
+  EXPECT_EQ(plain.converted->body_tokens.begin(), first + 5);  // after `fn f ( ) {`
+  EXPECT_EQ(plain.converted->body_tokens.end(), last);         // the `}`
+  EXPECT_TRUE(plain.converted->rebuilt_body.empty());
+  ASSERT_TRUE(plain.from_tokens.ok());
+  const Token* own = plain.from_tokens->tree.root().first_token();
+  EXPECT_EQ(plain.from_tokens->body_tokens.begin(), own + 5);
+
+  Built moved = build("fn f() { #![a] let x = 1; }");
+  ASSERT_TRUE(moved.converted);
+  EXPECT_EQ(moved.converted->body_tokens.begin(),
+            moved.converted->rebuilt_body.tokens().data());
+  EXPECT_EQ(text_of(moved.converted->body_tokens), canon("let x = 1;"));
 }
 
 TEST(MaybeItemFn, InnerAttributesBeforeTheBodyBrace) {
@@ -139,7 +160,7 @@ TEST(MaybeItemFn, ViewRefersToTheMembers) {
   EXPECT_TRUE(v.visibility == f.visibility);
   EXPECT_TRUE(v.signature == f.signature);
   EXPECT_EQ(&v.body_braces, &f.body_braces);
-  EXPECT_EQ(&v.body_tokens, &f.body_tokens);
+  EXPECT_EQ(v.body_tokens.begin(), f.body_tokens.begin());
 }
 
 }  // namespace

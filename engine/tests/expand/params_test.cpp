@@ -164,7 +164,7 @@ TEST(RecordedParams, SpansOfNamesAndGeneratedTokens) {
   TokenStream debug = field_tokens(recorded[2]);
   ASSERT_EQ(text_of(debug), "v = :: logweave :: field :: debug (& v)");
   for (const Token& tok : debug.tokens()) {
-    if (tok.is_ident("v") || tok.is_punct('&')) {
+    if (tok.is_ident_text("v") || tok.is_punct('&')) {
       EXPECT_EQ(tok.span, src->ident_span("v")) << tok.text << tok.ch;
     } else {
       EXPECT_EQ(tok.span, Span::located_at(src->ident_span("v"))) << tok.text << tok.ch;

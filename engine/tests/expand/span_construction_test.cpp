@@ -162,7 +162,7 @@ TEST(SpanExpression, CustomFieldValuesTakeTheParameterSpans) {
       EXPECT_EQ(t.span, param);
       ++seen;
     }
-    if (t.is_ident("n")) {
+    if (t.is_ident_text("n")) {
       EXPECT_EQ(t.span, args_src->ident_span("n"));
     }
   }
@@ -222,7 +222,7 @@ TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
   attr::InstrumentArgs args = testing::args_of(*args_src);
   SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
   for (const Token& t : pieces.span_expr.tokens()) {
-    bool from_input = t.is_ident("a") || t.is_ident("None") || (t.is_literal() && t.text.view() == "\"n\"");
+    bool from_input = t.is_ident_text("a") || t.is_ident("None") || (t.is_literal() && t.text.view() == "\"n\"");
     if (from_input) {
       EXPECT_NE(t.span, Span::call_site()) << t.text;
     } else if (t.span.located) {

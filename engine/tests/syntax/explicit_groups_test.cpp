@@ -77,7 +77,7 @@ TEST(ExplicitGroups, OperandGroupsOfSeveralTreesGetParentheses) {
 TEST(ExplicitGroups, ParenthesesTakeTheGroupsSpans) {
   SpanTable spans;
   TokenStream s = testing::with_invisible_groups("$(1 + 2) * 2", spans);
-  Expected<Tree> r = parse_expr_tokens(s);
+  Expected<Tree> r = parse_all(s, parse_expr);
   ASSERT_TRUE(r.ok());
   TokenStream out = to_tokens_explicit(r->top());
   const Token& open = out.tokens().front();

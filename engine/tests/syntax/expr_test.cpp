@@ -428,7 +428,7 @@ TEST(ExprTest, InvisibleGroupIsOneOperand) {
   TokenStream s;
   s.append_group(Delimiter::None, Span::call_site(), Span::call_site(), *inner);
   s.append(*rest);
-  Expected<Tree> r = parse_expr_tokens(s);
+  Expected<Tree> r = parse_all(s, parse_expr);
   ASSERT_TRUE(r.ok()) << r.error().first_text();
   EXPECT_EQ(tree(r->top()),
             "(ExprBinary (ExprGroup < (ExprBinary (ExprPath a) + (ExprPath b)) >) * (ExprLit 2))");

@@ -106,29 +106,67 @@ TEST(FileTest, WholeStreamEntryPoints) {
   SpanTable spans;
   auto toks = lex("pub fn f() {}", spans);
   ASSERT_TRUE(toks.ok());
-  auto file = parse_file_tokens(*toks);
+  auto file = parse_all(*toks, parse_file);
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->top().kind(), NodeKind::File);
-  auto item = parse_item_tokens(*toks);
+  auto item = parse_all(*toks, [](Parser& p) { return parse_item(p, ItemContext::Module); });
   ASSERT_TRUE(item.ok());
   EXPECT_EQ(item->top().kind(), NodeKind::ItemFn);
 
   auto ty_toks = lex("Vec<u8> x", spans);
   ASSERT_TRUE(ty_toks.ok());
-  auto ty = parse_type_tokens(*ty_toks);
+  auto ty = parse_all(*ty_toks, parse_type);
   ASSERT_FALSE(ty.ok());
   EXPECT_EQ(ty.error().first_text(), "unexpected token");  // everything must be consumed
 
   auto two = lex("fn a() {} fn b() {}", spans);
   ASSERT_TRUE(two.ok());
-  EXPECT_FALSE(parse_item_tokens(*two).ok());
-  EXPECT_TRUE(parse_file_tokens(*two).ok());
+  EXPECT_FALSE(parse_all(*two, [](Parser& p) { return parse_item(p, ItemContext::Module); }).ok());
+  EXPECT_TRUE(parse_all(*two, parse_file).ok());
 
   auto e = lex("1", spans);
   ASSERT_TRUE(e.ok());
-  auto expr = parse_expr_tokens(*e);
+  auto expr = parse_all(*e, parse_expr);
   ASSERT_TRUE(expr.ok());
   EXPECT_TRUE(is_expr_kind(expr->top().kind()));
+}
+
+// A tree reads its tokens where they stand: in a stream lent to it (which a copy of the tree
+// shares), or in a stream handed over to it (which a copy copies); a node amid a longer parse
+// (`as_tree`) gets a copy of its own.
+TEST(FileTest, TreesReadTheirInputsTokens) {
+  SpanTable spans;
+  auto toks = lex("fn f() {} fn g() {}", spans);
+  ASSERT_TRUE(toks.ok());
+  const Token* lent = toks->tokens().data();
+  auto file = parse_all(*toks, parse_file);
+  ASSERT_TRUE(file.ok());
+  EXPECT_FALSE(file->owns_tokens());
+  EXPECT_EQ(file->top().begin(), lent);
+  Tree shared = *file;
+  EXPECT_EQ(shared.top().begin(), lent);
+
+  TokenStream given = *toks;
+  const Token* handed = given.tokens().data();
+  auto own = parse_all(std::move(given), parse_file);
+  ASSERT_TRUE(own.ok());
+  EXPECT_TRUE(own->owns_tokens());
+  EXPECT_EQ(own->top().begin(), handed);
+  Tree copy = *own;
+  EXPECT_TRUE(copy.owns_tokens());
+  EXPECT_NE(copy.top().begin(), handed);
+  EXPECT_TRUE(copy.top().same_as(own->top()));
+  own = Error("gone", Span::call_site());  // the copy's tokens are its own
+  EXPECT_EQ(debug_tree(copy), debug_tree(*file));
+
+  ParseState state;
+  Parser p(*toks, state);
+  ASSERT_TRUE(parse_item(p, ItemContext::Module).ok());
+  auto second = as_tree(p, parse_item(p, ItemContext::Module));
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(second->owns_tokens());
+  EXPECT_EQ(second->top().token_count(), 6u);
+  EXPECT_TRUE(second->top().first_token()->is_ident("fn"));
 }
 
 // Inputs the fuzzer once failed on (engine/tests/data/fuzz-regressions): each must lex or

@@ -365,7 +365,7 @@ TEST(ItemTest, InvisibleGroupsFromMacros) {
     SpanTable spans;
     TokenStream s = testing::with_invisible_groups(c.source, spans);
     ASSERT_FALSE(s.empty()) << c.source;
-    auto r = parse_file_tokens(s);
+    auto r = parse_all(s, parse_file);
     ASSERT_TRUE(r.ok()) << c.source << ": " << r.error().first_text();
     EXPECT_EQ(dump(r->top()), c.expected) << c.source;
     EXPECT_TRUE(r->top().to_tokens().same_as(s)) << c.source;

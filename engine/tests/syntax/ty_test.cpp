@@ -194,7 +194,7 @@ TEST(TypeTest, InvisibleGroupsAreTransparent) {
   s.open(Delimiter::None, Span::call_site());
   s.push(Token::ident("u8", Span::call_site()));
   s.close(Span::call_site());
-  auto r = parse_type_tokens(s);
+  auto r = parse_all(s, parse_type);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(dump(r->top()), "(TypeGroup < (TypePath (Path (PathSegment u8))) >)");
 }

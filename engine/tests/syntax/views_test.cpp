@@ -19,7 +19,7 @@ namespace {
 enum class Reader { Item, Type, Expr, Pat };
 
 Tree read(Reader r, const TokenStream& toks) {
-  Expected<Tree> t = parse_tree(toks, [r](Parser& p) -> Expected<NodeId> {
+  Expected<Tree> t = parse_all(TokenStream(toks), [r](Parser& p) -> Expected<NodeId> {
     switch (r) {
       case Reader::Item: return parse_item(p, ItemContext::Impl);
       case Reader::Type: return parse_type(p);
@@ -236,6 +236,36 @@ TEST(Views, NullViewsAndKindChecks) {
   EXPECT_EQ(root.span(), Span::join(l.tokens.tokens()[0].span, l.tokens.tokens()[1].span));
 }
 
+// A list walks the node's child records, passing over the children of other kinds (a pattern's
+// type, the parts before the callee); what it answers by position it finds by walking.
+TEST(Views, ListsWalkTheChildrenTheyAdmit) {
+  Lexed l = lexed("#[a] f(#[b] x, y)(z)");
+  Tree t = read(Reader::Expr, l.tokens);
+  ASSERT_TRUE(t);
+  auto outer = t.root().cast<ExprCall>();
+  EXPECT_EQ(texts(outer.args()), "z");
+  EXPECT_EQ(text(outer.func()), "f (# [b] x , y)");
+  ViewList<Expr> args = outer.func().cast<ExprCall>().args();
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_FALSE(args.empty());
+  EXPECT_EQ(text(args[0]), "# [b] x");
+  EXPECT_EQ(text(args.front()), "# [b] x");
+  EXPECT_EQ(text(args[1]), "y");
+  EXPECT_EQ(text(args.back()), "y");
+  std::vector<Expr> copied = args.to_vector();
+  ASSERT_EQ(copied.size(), 2u);
+  EXPECT_TRUE(copied[1] == args[1]);
+
+  Lexed s = lexed("(a, b @ _, [c, ..], ..)");
+  Tree pat = read(Reader::Pat, s.tokens);
+  ASSERT_TRUE(pat);
+  ViewList<Pat> elems = pat.root().cast<PatTuple>().elems();
+  EXPECT_EQ(texts(elems), "a | b @ _ | [c , ..] | ..");
+  EXPECT_EQ(elems.size(), 4u);
+  EXPECT_TRUE(ViewList<Pat>().empty());
+  EXPECT_EQ(ViewList<Pat>().size(), 0u);
+}
+
 TEST(Views, TreeCopiesAreDeepAndMovesKeepViews) {
   Lexed l = lexed("a + b");
   Tree t = read(Reader::Expr, l.tokens);
@@ -281,7 +311,7 @@ class Replacer : public Rewriter {
     return true;
   }
   void ident(const Token& t, TokenStream& out) override {
-    out.push(t.is_ident("x") ? Token::ident("y", t.span) : t);
+    out.push(t.is_ident_text("x") ? Token::ident("y", t.span) : t);
   }
 };
 
@@ -318,12 +348,12 @@ TEST(Rewrite, ExplicitRewritingKeepsTheGroupsMeaning) {
   TokenStream plain = rewritten(t.root(), r);
   ASSERT_EQ(out.size(), 9u);  // ( y + 1 ) * « y »
   EXPECT_TRUE(out.tokens()[0].is_open(Delimiter::Parenthesis));
-  EXPECT_TRUE(out.tokens()[1].is_ident("y"));
+  EXPECT_TRUE(out.tokens()[1].is_ident_text("y"));
   EXPECT_TRUE(out.tokens()[6].is_open(Delimiter::None));
-  EXPECT_TRUE(out.tokens()[7].is_ident("y"));
+  EXPECT_TRUE(out.tokens()[7].is_ident_text("y"));
   ASSERT_EQ(plain.size(), 9u);  // « y + 1 » * « y »
   EXPECT_TRUE(plain.tokens()[0].is_open(Delimiter::None));
-  EXPECT_TRUE(plain.tokens()[1].is_ident("y"));
+  EXPECT_TRUE(plain.tokens()[1].is_ident_text("y"));
   // Without a rewriter's changes the two printers answer as print and print_explicit.
   Rewriter keep;
   EXPECT_TRUE(rewritten(t.root(), keep).same_as(t.root().tokens()));

@@ -185,10 +185,10 @@ TEST(LexerTokens, ModelFieldsAreFilledIn) {
   ASSERT_TRUE(ts);
   const auto& t = ts->tokens();
   ASSERT_EQ(t.size(), 9u);
-  EXPECT_TRUE(t[0].is_ident() && t[0].raw && t[0].text == "x");
+  EXPECT_TRUE(t[0].is_ident() && t[0].raw && t[0].text.view() == "x");
   EXPECT_EQ(t[0].ident_text(), "r#x");
   EXPECT_TRUE(t[1].is_punct('\'') && t[1].spacing == Spacing::Joint);
-  EXPECT_TRUE(t[2].is_ident("a"));
+  EXPECT_TRUE(t[2].is_ident_text("a"));
   EXPECT_EQ(t[3].lit, LitKind::Float);
   EXPECT_EQ(t[4].lit, LitKind::ByteStr);
   EXPECT_TRUE(t[5].is_punct('+') && t[5].spacing == Spacing::Alone);

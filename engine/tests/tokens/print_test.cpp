@@ -90,7 +90,7 @@ TEST(PrintSource, InvisibleGroupPrintsItsContent) {
   s.push(Token::ident("x", Span::call_site()));
   s.push(Token::punct('*', Spacing::Alone, Span::call_site()));
   s.append_group(Delimiter::None, Span::call_site(), Span::call_site(), inner);
-  s.append_group(Delimiter::None, Span::call_site(), Span::call_site(), TokenStream());
+  s.append_group(Delimiter::None, Span::call_site(), Span::call_site(), TokenSlice());
   s.push(Token::punct(';', Spacing::Alone, Span::call_site()));
   EXPECT_EQ(print_source(s), "x * a + b;");
   EXPECT_EQ(canonical_text(s), "x * a + b ;");

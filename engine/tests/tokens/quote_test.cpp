@@ -95,7 +95,8 @@ TEST(Quote, SpacingConvention) {
       {"::a", ":j :a"},
       {"a || b", "|j |a"},
       {"x => y", "=j >a"},
-      {"a -> b", "-a >a"},
+      {"a -> b", "-j >a"},
+      {"a - > b", "-a >a"},
       {"a && b", "&a &a"},
       {"a..=b", ".a .a =a"},
       {"a != b", "!a =a"},
@@ -292,7 +293,7 @@ TEST(Quote, LexedTemplatesAreSharedAndNeverChange) {
     TokenStream s = quote(span, tmpl, {{"name", Token::ident("f", kInput)}});
     ASSERT_EQ(canonical_text(s), "fn f () {let x = [1 , 2] ; x}");
     for (const Token& t : s.tokens()) {
-      EXPECT_EQ(t.span, t.is_ident("f") ? kInput : span) << t.text;
+      EXPECT_EQ(t.span, t.is_ident_text("f") ? kInput : span) << t.text;
     }
   }
   // The same text at another address (built anew for each call), and texts of one length that
@@ -337,7 +338,7 @@ TEST(Quote, ThreadsQuotingNewTemplatesAtOnce) {
         plain.replace(plain.find("#x"), 2, "v");
         Expected<TokenStream> want = lex_with_span(plain, span);
         bool same = want.ok() && got.same_as(*want);
-        for (const Token& t : got.tokens()) same = same && t.span == (t.is_ident("v") ? kInput : span);
+        for (const Token& t : got.tokens()) same = same && t.span == (t.is_ident_text("v") ? kInput : span);
         if (!same) ++wrong[static_cast<size_t>(n)];
       }
     });
@@ -348,21 +349,6 @@ TEST(Quote, ThreadsQuotingNewTemplatesAtOnce) {
 
 TEST(QuoteDeathTest, MisuseAssertsInDebugBuilds) {
   EXPECT_DEBUG_DEATH(quote("#nope"), "misuse of a quote template");
-}
-
-TEST(Builder, BuildsByHand) {
-  TokenStream inner = input("x");
-  Builder b(kTemplate);
-  b.path_sep().ident("logweave").path_sep().ident("r#type").punct('!');
-  b.group(Delimiter::Parenthesis, inner).punct('-', Spacing::Joint).punct('>');
-  b.lit_str("a\"b").lit_int(42).append(input("tail"));
-  b.quote("#(#v),*", {{"v", rep(inputs({"p", "q"}))}});
-  TokenStream s = b.take();
-  EXPECT_EQ(canonical_text(s), ":: logweave :: r#type ! (x) -> \"a\\\"b\" 42 tail p , q");
-  EXPECT_EQ(spans_of(s),
-            ":/T :/T logweave/T :/T :/T r#type/T !/T (/T x/I )/T -/T >/T \"a\\\"b\"/T 42/T "
-            "tail/I p/I ,/T q/I");
-  EXPECT_EQ(spacing_of(s), ":j :a :j :a !a -j >a ,a");
 }
 
 }  // namespace
