@@ -32,7 +32,7 @@ std::vector<ExpandedItem> impl_methods(const expand::FileExpansion& result) {
       continue;
     }
     const TokenStream expansion(std::vector<Token>(tokens + block.begin, tokens + block.end));
-    Expected<syn::Tree> parsed = syn::parse_file_tokens(expansion);
+    Expected<syn::Tree> parsed = syn::parse_all(expansion, syn::parse_file);
     if (!parsed.ok()) continue;
     // The impl blocks at the top of the expansion, and the functions right inside them; not
     // what bodies, types and other items hold.
