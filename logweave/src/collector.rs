@@ -12,10 +12,10 @@
 use std::cell::RefCell;
 use std::fmt;
 use std::marker::PhantomData;
-use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::{Arc, OnceLock};
 
 use crate::field::Field;
+use crate::interest;
 use crate::span::{Id, Parent};
 use crate::Metadata;
 
@@ -108,18 +108,10 @@ impl Dispatch {
         }
     }
 
-    /// The collector in force on this thread if it wants `metadata`. Nearly
-    /// free while no collector is installed on any thread; otherwise the
-    /// handle is only cloned when the collector says yes.
-    #[inline]
+    /// The collector in force on this thread if it wants `metadata`; the handle
+    /// is only cloned when the collector says yes. Asked only when a collector is
+    /// installed somewhere (see `__private::interested`).
     pub(crate) fn wanting(metadata: &Metadata) -> Option<Dispatch> {
-        if INSTALLED.load(Ordering::Acquire) == 0 {
-            return None;
-        }
-        Dispatch::wanting_installed(metadata)
-    }
-
-    fn wanting_installed(metadata: &Metadata) -> Option<Dispatch> {
         let wanted = |dispatch: &Dispatch| {
             dispatch
                 .collector()
@@ -155,9 +147,6 @@ thread_local! {
 
 static GLOBAL: OnceLock<Dispatch> = OnceLock::new();
 
-/// The collectors in force on all threads together, the global one included.
-static INSTALLED: AtomicUsize = AtomicUsize::new(0);
-
 /// Makes `collector` the collector of the current thread until the guard is dropped.
 ///
 /// Guards nest: dropping one brings back the collector that was in force
@@ -166,7 +155,7 @@ static INSTALLED: AtomicUsize = AtomicUsize::new(0);
 pub fn set_default(collector: impl Collector) -> DefaultGuard {
     let dispatch = Dispatch::new(collector);
     DEFAULTS.with(|defaults| defaults.borrow_mut().push(dispatch));
-    INSTALLED.fetch_add(1, Ordering::Release);
+    interest::add_collector();
     DefaultGuard {
         _not_send: PhantomData,
     }
@@ -193,7 +182,7 @@ impl Drop for DefaultGuard {
             .ok()
             .flatten();
         if popped.is_some() {
-            INSTALLED.fetch_sub(1, Ordering::Release);
+            interest::remove_collector();
         }
         drop(popped);
     }
@@ -204,7 +193,7 @@ pub fn set_global_default(collector: impl Collector) -> Result<(), SetGlobalDefa
     GLOBAL
         .set(Dispatch::new(collector))
         .map_err(|_| SetGlobalDefaultError)?;
-    INSTALLED.fetch_add(1, Ordering::Release);
+    interest::add_collector();
     Ok(())
 }
 

@@ -127,7 +127,7 @@ thread_local! {
 
 impl Span {
     /// A disabled span.
-    #[inline]
+    #[inline(always)]
     pub const fn none() -> Span {
         Span { inner: None }
     }
@@ -177,7 +177,7 @@ impl Span {
     }
 
     /// Whether the span is disabled.
-    #[inline]
+    #[inline(always)]
     pub fn is_disabled(&self) -> bool {
         self.inner.is_none()
     }
@@ -194,7 +194,7 @@ impl Span {
 
     /// Enters the span on this thread until the returned guard is dropped.
     #[must_use = "the span is exited as soon as the guard is dropped"]
-    #[inline]
+    #[inline(always)]
     pub fn enter(&self) -> Entered<'_> {
         if let Some(inner) = &self.inner {
             self.enter_enabled(inner);
@@ -274,7 +274,7 @@ pub struct Entered<'a> {
 }
 
 impl Drop for Entered<'_> {
-    #[inline]
+    #[inline(always)]
     fn drop(&mut self) {
         if let Some(inner) = &self.span.inner {
             exit(inner);
