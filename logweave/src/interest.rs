@@ -24,7 +24,7 @@ const COLLECTOR: usize = 1 << 16;
 
 const fn pack(collectors: usize, max_rank: u8) -> usize {
     let passing = if collectors > 0 { max_rank } else { 0 };
-    collectors * COLLECTOR | (max_rank as usize) << 8 | passing as usize
+    (collectors * COLLECTOR) | ((max_rank as usize) << 8) | passing as usize
 }
 
 /// Whether a span or event of this rank (1 for ERROR to 5 for TRACE) could be wanted: a
