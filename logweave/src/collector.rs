@@ -15,8 +15,8 @@ use std::marker::PhantomData;
 use std::sync::{Arc, OnceLock};
 
 use crate::field::Field;
+use crate::id::{Id, Parent};
 use crate::interest;
-use crate::span::{Id, Parent};
 use crate::Metadata;
 
 /// Receives spans and events.

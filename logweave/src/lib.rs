@@ -74,6 +74,7 @@ pub mod collector;
 pub mod console;
 pub mod field;
 pub mod filter;
+mod id;
 mod instrument;
 mod interest;
 mod level;
