@@ -112,20 +112,31 @@ impl Dispatch {
     /// is only cloned when the collector says yes. Asked only when a collector is
     /// installed somewhere (see `__private::interested`).
     pub(crate) fn wanting(metadata: &Metadata) -> Option<Dispatch> {
-        let wanted = |dispatch: &Dispatch| {
-            dispatch
-                .collector()
-                .enabled(metadata)
-                .then(|| dispatch.clone())
-        };
+        // Written with few calls: each one stays a call in an unoptimised build, and this
+        // runs for every span and event while any collector is installed.
         let local = DEFAULTS.try_with(|defaults| match defaults.try_borrow() {
-            Ok(defaults) => defaults.last().map(wanted),
+            Ok(defaults) => match defaults.last() {
+                Some(dispatch) => Some(Dispatch::if_wanted(dispatch, metadata)),
+                None => None,
+            },
             // See `current`.
             Err(_) => Some(None),
         });
         match local {
             Ok(Some(answer)) => answer,
-            Ok(None) | Err(_) => GLOBAL.get().and_then(wanted),
+            Ok(None) | Err(_) => match GLOBAL.get() {
+                Some(dispatch) => Dispatch::if_wanted(dispatch, metadata),
+                None => None,
+            },
+        }
+    }
+
+    /// A handle on `dispatch` if its collector wants `metadata`.
+    fn if_wanted(dispatch: &Dispatch, metadata: &Metadata) -> Option<Dispatch> {
+        if dispatch.0.enabled(metadata) {
+            Some(dispatch.clone())
+        } else {
+            None
         }
     }
 
