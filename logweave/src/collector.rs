@@ -111,9 +111,11 @@ impl Dispatch {
     /// The collector in force on this thread if it wants `metadata`; the handle
     /// is only cloned when the collector says yes. Asked only when a collector is
     /// installed somewhere (see `__private::interested`).
+    // Written with few calls (matches, not `Option::map` and closures): each one stays a call
+    // in an unoptimised build, and this runs for every span and event while any collector is
+    // installed.
+    #[allow(clippy::manual_map)]
     pub(crate) fn wanting(metadata: &Metadata) -> Option<Dispatch> {
-        // Written with few calls: each one stays a call in an unoptimised build, and this
-        // runs for every span and event while any collector is installed.
         let local = DEFAULTS.try_with(|defaults| match defaults.try_borrow() {
             Ok(defaults) => match defaults.last() {
                 Some(dispatch) => Some(Dispatch::if_wanted(dispatch, metadata)),
