@@ -18,7 +18,8 @@
 #
 # With --vs DIR (another checkout of this project, e.g. `git archive main | tar -x -C DIR`),
 # every instrumented build is made a second time against DIR's framework (`logweave`) and
-# macro, and run in the same rounds: the same figures before and after a change.
+# macro, and run in the same rounds: the same figures before and after a change. This tree's
+# example is copied into DIR/examples, so that both sides time the same code.
 #
 # Printed: per build and variant the nanoseconds of one call (loop) or the seconds of one run
 # of the binary (real), median and [p10 .. p90] over the rounds, the median over the rounds of
