@@ -12,12 +12,12 @@
 use std::cell::RefCell;
 use std::fmt;
 use std::marker::PhantomData;
-use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Arc;
 
 use crate::field::Field;
+use crate::id::{Id, Parent};
+use crate::interest;
 use crate::set_once::SetOnce;
-use crate::span::{Id, Parent};
 use crate::Metadata;
 
 /// Receives spans and events.
@@ -109,32 +109,37 @@ impl Dispatch {
         }
     }
 
-    /// The collector in force on this thread if it wants `metadata`. Nearly
-    /// free while no collector is installed on any thread; otherwise the
-    /// handle is only cloned when the collector says yes.
-    #[inline]
+    /// The collector in force on this thread if it wants `metadata`; the handle
+    /// is only cloned when the collector says yes. Asked only when a collector is
+    /// installed somewhere (see `__private::interested`).
+    // Written with few calls (matches, not `Option::map` and closures): each one stays a call
+    // in an unoptimised build, and this runs for every span and event while any collector is
+    // installed.
+    #[allow(clippy::manual_map)]
     pub(crate) fn wanting(metadata: &Metadata) -> Option<Dispatch> {
-        if INSTALLED.load(Ordering::Acquire) == 0 {
-            return None;
-        }
-        Dispatch::wanting_installed(metadata)
-    }
-
-    fn wanting_installed(metadata: &Metadata) -> Option<Dispatch> {
-        let wanted = |dispatch: &Dispatch| {
-            dispatch
-                .collector()
-                .enabled(metadata)
-                .then(|| dispatch.clone())
-        };
         let local = DEFAULTS.try_with(|defaults| match defaults.try_borrow() {
-            Ok(defaults) => defaults.last().map(wanted),
+            Ok(defaults) => match defaults.last() {
+                Some(dispatch) => Some(Dispatch::if_wanted(dispatch, metadata)),
+                None => None,
+            },
             // See `current`.
             Err(_) => Some(None),
         });
         match local {
             Ok(Some(answer)) => answer,
-            Ok(None) | Err(_) => GLOBAL.get().and_then(wanted),
+            Ok(None) | Err(_) => match GLOBAL.get() {
+                Some(dispatch) => Dispatch::if_wanted(dispatch, metadata),
+                None => None,
+            },
+        }
+    }
+
+    /// A handle on `dispatch` if its collector wants `metadata`.
+    fn if_wanted(dispatch: &Dispatch, metadata: &Metadata) -> Option<Dispatch> {
+        if dispatch.0.enabled(metadata) {
+            Some(dispatch.clone())
+        } else {
+            None
         }
     }
 
@@ -156,9 +161,6 @@ thread_local! {
 
 static GLOBAL: SetOnce<Dispatch> = SetOnce::new();
 
-/// The collectors in force on all threads together, the global one included.
-static INSTALLED: AtomicUsize = AtomicUsize::new(0);
-
 /// Makes `collector` the collector of the current thread until the guard is dropped.
 ///
 /// Guards nest: dropping one brings back the collector that was in force
@@ -167,7 +169,7 @@ static INSTALLED: AtomicUsize = AtomicUsize::new(0);
 pub fn set_default(collector: impl Collector) -> DefaultGuard {
     let dispatch = Dispatch::new(collector);
     DEFAULTS.with(|defaults| defaults.borrow_mut().push(dispatch));
-    INSTALLED.fetch_add(1, Ordering::Release);
+    interest::add_collector();
     DefaultGuard {
         _not_send: PhantomData,
     }
@@ -194,7 +196,7 @@ impl Drop for DefaultGuard {
             .ok()
             .flatten();
         if popped.is_some() {
-            INSTALLED.fetch_sub(1, Ordering::Release);
+            interest::remove_collector();
         }
         drop(popped);
     }
@@ -205,7 +207,7 @@ pub fn set_global_default(collector: impl Collector) -> Result<(), SetGlobalDefa
     GLOBAL
         .set(Dispatch::new(collector))
         .map_err(|_| SetGlobalDefaultError)?;
-    INSTALLED.fetch_add(1, Ordering::Release);
+    interest::add_collector();
     Ok(())
 }
 

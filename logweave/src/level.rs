@@ -6,7 +6,9 @@
 
 use std::cmp::Ordering;
 use std::fmt;
-use std::sync::atomic::{AtomicU8, Ordering as AtomicOrdering};
+
+use crate::interest;
+use crate::level_filters::STATIC_MAX_LEVEL;
 
 /// How important a span or an event is.
 ///
@@ -48,7 +50,9 @@ impl Level {
         }
     }
 
-    const fn rank(self) -> u8 {
+    /// 1 for ERROR up to 5 for TRACE.
+    #[inline(always)]
+    pub(crate) const fn rank(self) -> u8 {
         self.0 as u8
     }
 }
@@ -109,7 +113,7 @@ impl LevelFilter {
     /// The global maximum level now in force (see [`set_max_level`]).
     #[inline]
     pub fn current() -> LevelFilter {
-        LevelFilter(MAX_LEVEL.load(AtomicOrdering::Relaxed))
+        LevelFilter(interest::max_rank())
     }
 }
 
@@ -161,15 +165,13 @@ impl PartialOrd<Level> for LevelFilter {
     }
 }
 
-/// The global maximum level; every level passes until a program lowers it.
-static MAX_LEVEL: AtomicU8 = AtomicU8::new(LevelFilter::TRACE.0);
-
-/// Sets the global maximum level for the whole process.
+/// Sets the global maximum level for the whole process; every level passes until a program
+/// lowers it.
 ///
 /// Spans and events more verbose than `filter` are disabled, and
 /// [`level_enabled!`](crate::level_enabled) answers `false` for their level.
 pub fn set_max_level(filter: LevelFilter) {
-    MAX_LEVEL.store(filter.0, AtomicOrdering::Relaxed);
+    interest::set_max_rank(filter.0);
 }
 
 /// The global maximum level now in force.
@@ -178,8 +180,15 @@ pub fn max_level() -> LevelFilter {
     LevelFilter::current()
 }
 
-/// Whether `level` passes both the compile-time and the global maximum level.
-#[inline]
+/// Whether spans and events of `level` can be enabled at all: some collector is installed (on
+/// any thread) and `level` passes both the compile-time and the global maximum level. What
+/// [`level_enabled!`](crate::level_enabled) expands to: one load and one compare, with no
+/// call left in an unoptimised build.
+#[inline(always)]
 pub fn enabled(level: Level) -> bool {
-    level <= crate::level_filters::STATIC_MAX_LEVEL && level <= LevelFilter::current()
+    interest::passes(level.rank())
 }
+
+// `enabled` compares with the global maximum level alone, which is never more verbose than the
+// compile-time maximum while that is TRACE.
+const _: () = assert!(STATIC_MAX_LEVEL.0 == interest::TRACE_RANK);

@@ -16,8 +16,9 @@
 //!   [`field::Value`], which only primitive types do, so a value that should
 //!   have been recorded with `Debug` fails to compile.
 //! - [`Level`] with the constants `TRACE`, `DEBUG`, `INFO`, `WARN` and
-//!   `ERROR`, ordered by verbosity; [`level_enabled!`] tests a level against
-//!   the global maximum level of [`level_filters`]; [`if_log_enabled!`]
+//!   `ERROR`, ordered by verbosity; [`level_enabled!`] tests whether a
+//!   collector is installed and the level passes the global maximum level of
+//!   [`level_filters`]; [`if_log_enabled!`]
 //!   chooses a branch by the [`log_bridge`] switch, which is off by default.
 //! - [`Span`]: [`enter`](Span::enter), [`follows_from`](Span::follows_from),
 //!   [`is_disabled`](Span::is_disabled), [`record`](Span::record),
@@ -58,6 +59,13 @@
 //! and nothing is allocated: the [`Metadata`] that a collector is asked about
 //! is a constant built when the program is compiled, one per invocation.
 //!
+//! While no collector is installed on any thread, or the level is off, an
+//! instrumented call adds little more than two loads and two compares, in
+//! unoptimised builds too: [`level_enabled!`] and [`if_log_enabled!`] (the log
+//! bridge's switch), which the generated code tests first, and the first test
+//! of [`span!`] and [`event!`], each read one word with no function call in
+//! between, and the span and its guard are only made when a test passes.
+//!
 //! # In crates without the standard library
 //!
 //! The macros name nothing from `std` or `core` in the crate that invokes
@@ -69,7 +77,9 @@ pub mod console;
 pub mod field;
 pub mod filter;
 mod formatting;
+mod id;
 mod instrument;
+mod interest;
 mod level;
 pub mod log_bridge;
 mod macros;

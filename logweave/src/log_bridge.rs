@@ -6,12 +6,13 @@
 //! default), `if_log_enabled!` always takes its `else` branch; while it is on,
 //! it takes its first branch for levels that pass the bridge's level.
 
-use std::sync::atomic::{AtomicU8, Ordering};
+use std::sync::atomic::{AtomicUsize, Ordering};
 
-use crate::{Level, LevelFilter};
+use crate::{interest, Level, LevelFilter};
 
-/// 0 is off; otherwise the bridge's level filter plus one.
-static BRIDGE: AtomicU8 = AtomicU8::new(0);
+/// 0 is off; otherwise the rank of the bridge's level (1 for ERROR to 5 for TRACE), as a word
+/// for `interest::load`.
+static BRIDGE: AtomicUsize = AtomicUsize::new(0);
 
 /// Turns the bridge on for `level` and every less verbose level.
 pub fn enable(level: LevelFilter) {
@@ -44,8 +45,10 @@ pub fn level() -> LevelFilter {
     }
 }
 
-/// Whether the bridge is on and wants `level`.
-#[inline]
+/// Whether the bridge is on and wants `level`. What
+/// [`if_log_enabled!`](crate::if_log_enabled) expands to: one load and one compare, with no
+/// call left in an unoptimised build.
+#[inline(always)]
 pub fn enabled(level: Level) -> bool {
-    level <= self::level()
+    level.rank() as usize <= interest::load(&BRIDGE)
 }

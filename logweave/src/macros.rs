@@ -166,11 +166,20 @@ macro_rules! event {
     };
 }
 
-/// Whether spans and events of a level pass the global maximum level (see
+/// Whether spans and events of a level can be enabled at all: a collector is
+/// installed (on any thread) and the level passes the global maximum level (see
 /// [`level_filters::set_max_level`](crate::level_filters::set_max_level)).
 ///
+/// This is the first test of every instrumented call, so it is one load and one
+/// compare, with no function call even in an unoptimised build. When it says
+/// yes, the collector still decides about each span and event.
+///
 /// ```
-/// assert!(logweave::level_enabled!(logweave::Level::ERROR));
+/// use logweave::{collector, level_enabled, testing::TestCollector, Level};
+///
+/// assert!(!level_enabled!(Level::ERROR)); // nobody listens
+/// let _guard = collector::set_default(TestCollector::new());
+/// assert!(level_enabled!(Level::ERROR));
 /// ```
 #[macro_export]
 macro_rules! level_enabled {
@@ -184,7 +193,8 @@ macro_rules! level_enabled {
 /// `if_log_enabled!(LEVEL, { A } else { B })` is `A` when the
 /// [`log_bridge`](crate::log_bridge) is switched on for `LEVEL`, else `B`; the
 /// bridge is off unless the program turns it on, so normally this is `B`.
-/// `if_log_enabled!(LEVEL, { A })` runs `A` or nothing.
+/// `if_log_enabled!(LEVEL, { A })` runs `A` or nothing. The test is one load
+/// and one compare, as for [`level_enabled!`](crate::level_enabled).
 ///
 /// ```
 /// use logweave::{if_log_enabled, Level};

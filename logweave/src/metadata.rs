@@ -66,6 +66,7 @@ impl Metadata {
     }
 
     /// The level.
+    #[inline(always)]
     pub fn level(&self) -> Level {
         self.level
     }

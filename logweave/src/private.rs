@@ -11,15 +11,17 @@ use crate::field::{self, Field, FieldValue, Value};
 use crate::formatting;
 use crate::metadata::Metadata;
 use crate::span::{AsId, Id, Parent, Span};
-use crate::Level;
 
 pub use core::option::Option;
 pub use core::{compile_error, concat, file, format_args, line, module_path, stringify};
 
+pub use crate::level::enabled as level_enabled;
+
 /// The collector that wants a span or event with these properties, if any;
 /// none while the thread is formatting a recorded value (see `formatting`).
-/// Allocates nothing.
-#[inline]
+/// Allocates nothing. While no collector is installed, or the level is off,
+/// this is the one test of `level_enabled`, with no call in between.
+#[inline(always)]
 pub fn interested(metadata: &'static Metadata) -> Option<Dispatch> {
     if !crate::level::enabled(metadata.level()) {
         return None;
@@ -106,10 +108,4 @@ pub fn event(
         fields: &fields,
         message: message.as_deref(),
     });
-}
-
-/// Whether a level passes the maximum levels.
-#[inline]
-pub fn level_enabled(level: Level) -> bool {
-    crate::level::enabled(level)
 }

@@ -3,65 +3,13 @@
 use std::cell::RefCell;
 use std::fmt;
 use std::marker::PhantomData;
-use std::num::NonZeroU64;
-use std::sync::atomic::{AtomicU64, Ordering};
 use std::sync::Arc;
 
 use crate::collector::{Attributes, Dispatch};
 use crate::field::{self, Field, Value};
 use crate::Metadata;
 
-/// The identity of a span, unique in the process.
-#[derive(Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash)]
-pub struct Id(NonZeroU64);
-
-impl Id {
-    fn next() -> Id {
-        static NEXT: AtomicU64 = AtomicU64::new(1);
-        let n = NEXT.fetch_add(1, Ordering::Relaxed);
-        Id(NonZeroU64::new(n).expect("span id counter overflowed"))
-    }
-
-    /// The id as a number.
-    pub fn into_u64(self) -> u64 {
-        self.0.get()
-    }
-}
-
-impl fmt::Debug for Id {
-    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        write!(f, "Id({})", self.0)
-    }
-}
-
-impl fmt::Display for Id {
-    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        write!(f, "#{}", self.0)
-    }
-}
-
-/// Where a span's or an event's parent came from.
-#[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]
-pub enum Parent {
-    /// Given with `parent:`; `Explicit(None)` makes a root.
-    Explicit(Option<Id>),
-    /// Taken from the span current on the thread; `None` when there was none.
-    Contextual(Option<Id>),
-}
-
-impl Parent {
-    /// The parent's id, if there is a parent.
-    pub fn id(&self) -> Option<Id> {
-        match *self {
-            Parent::Explicit(id) | Parent::Contextual(id) => id,
-        }
-    }
-
-    /// Whether the parent was given with `parent:`.
-    pub fn is_explicit(&self) -> bool {
-        matches!(self, Parent::Explicit(_))
-    }
-}
+pub use crate::id::{Id, Parent};
 
 /// Something that names a span, or no span: accepted as `parent:` by the
 /// macros and by [`Span::follows_from`].
@@ -127,7 +75,7 @@ thread_local! {
 
 impl Span {
     /// A disabled span.
-    #[inline]
+    #[inline(always)]
     pub const fn none() -> Span {
         Span { inner: None }
     }
@@ -177,7 +125,7 @@ impl Span {
     }
 
     /// Whether the span is disabled.
-    #[inline]
+    #[inline(always)]
     pub fn is_disabled(&self) -> bool {
         self.inner.is_none()
     }
@@ -194,7 +142,7 @@ impl Span {
 
     /// Enters the span on this thread until the returned guard is dropped.
     #[must_use = "the span is exited as soon as the guard is dropped"]
-    #[inline]
+    #[inline(always)]
     pub fn enter(&self) -> Entered<'_> {
         if let Some(inner) = &self.inner {
             self.enter_enabled(inner);
@@ -274,7 +222,7 @@ pub struct Entered<'a> {
 }
 
 impl Drop for Entered<'_> {
-    #[inline]
+    #[inline(always)]
     fn drop(&mut self) {
         if let Some(inner) = &self.span.inner {
             exit(inner);

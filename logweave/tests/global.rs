@@ -3,7 +3,7 @@
 
 use logweave::collector::{self, SetGlobalDefaultError};
 use logweave::testing::TestCollector;
-use logweave::{span, Level};
+use logweave::{level_enabled, span, Level};
 
 fn names(collector: &TestCollector) -> Vec<String> {
     collector
@@ -18,6 +18,7 @@ fn names(collector: &TestCollector) -> Vec<String> {
 fn the_global_collector_serves_threads_without_their_own() {
     // Before: nobody wants anything.
     assert!(span!(Level::INFO, "before").is_disabled());
+    assert!(!level_enabled!(Level::ERROR));
 
     let global = TestCollector::new();
     collector::set_global_default(global.clone()).unwrap();
@@ -35,6 +36,8 @@ fn the_global_collector_serves_threads_without_their_own() {
     let local = TestCollector::new();
     collector::with_default(local.clone(), || drop(span!(Level::INFO, "local")));
     drop(span!(Level::INFO, "after local"));
+    // The global collector counts as installed, the thread's own gone or not.
+    assert!(level_enabled!(Level::TRACE));
 
     // A thread collector that wants nothing hides the global one.
     collector::with_default(TestCollector::with_max_level(Level::ERROR), || {

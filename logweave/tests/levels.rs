@@ -1,11 +1,12 @@
 //! Levels, the global maximum level and the log bridge. Both settings are
 //! global to the process, so the tests of this file take turns.
 
-use std::sync::{Mutex, MutexGuard};
+use std::sync::{mpsc, Mutex, MutexGuard};
+use std::thread;
 
 use logweave::level_filters::{self, LevelFilter, STATIC_MAX_LEVEL};
-use logweave::testing::capture;
-use logweave::{event, if_log_enabled, level_enabled, log_bridge, span, Level, Span};
+use logweave::testing::{capture, TestCollector};
+use logweave::{collector, event, if_log_enabled, level_enabled, log_bridge, span, Level, Span};
 
 /// Serialises the tests and puts both global settings back afterwards.
 struct Globals(#[allow(dead_code)] MutexGuard<'static, ()>);
@@ -92,14 +93,64 @@ fn quiet(n: u8) -> u8 {
 }
 
 #[test]
+fn level_enabled_needs_a_collector_and_a_passing_level() {
+    // Every test of this file that installs a collector takes its turn, so none is
+    // installed on another thread meanwhile.
+    let _turn = globals();
+    // The global maximum level, the collectors installed on this thread, a level, and
+    // whether `level_enabled!` says yes.
+    let cases = [
+        (LevelFilter::TRACE, 0, Level::ERROR, false),
+        (LevelFilter::INFO, 0, Level::INFO, false),
+        (LevelFilter::TRACE, 1, Level::TRACE, true),
+        (LevelFilter::INFO, 1, Level::INFO, true),
+        (LevelFilter::INFO, 1, Level::DEBUG, false),
+        (LevelFilter::OFF, 1, Level::ERROR, false),
+        (LevelFilter::WARN, 2, Level::WARN, true),
+        (LevelFilter::WARN, 2, Level::INFO, false),
+    ];
+    for (max, collectors, level, enabled) in cases {
+        level_filters::set_max_level(max);
+        let guards: Vec<_> = (0..collectors)
+            .map(|_| collector::set_default(TestCollector::new()))
+            .collect();
+        let case = format!("max {max:?}, {collectors} collectors, {level:?}");
+        assert_eq!(level_enabled!(level), enabled, "{case}");
+        assert_eq!(level_filters::max_level(), max, "{case}");
+        // Dropping the guards one by one: enabled until the last is gone.
+        for (left, guard) in guards.into_iter().enumerate().rev() {
+            drop(guard);
+            assert_eq!(level_enabled!(level), enabled && left > 0, "{case}, {left} left");
+        }
+    }
+}
+
+#[test]
+fn a_collector_on_another_thread_lets_the_first_test_pass_but_not_the_span() {
+    let _turn = globals();
+    let (installed, wait) = mpsc::channel();
+    let (done, finish) = mpsc::channel::<()>();
+    let other = thread::spawn(move || {
+        let collector = TestCollector::new();
+        let _guard = collector::set_default(collector.clone());
+        installed.send(()).unwrap();
+        finish.recv().unwrap();
+        collector.log()
+    });
+    wait.recv().unwrap();
+    // The first test is one word for the whole process: it passes here too, and this
+    // thread's lookup then finds no collector.
+    assert!(level_enabled!(Level::INFO));
+    assert!(span!(Level::INFO, "here").is_disabled());
+    done.send(()).unwrap();
+    assert!(other.join().unwrap().is_empty());
+    assert!(!level_enabled!(Level::INFO));
+}
+
+#[test]
 fn the_global_maximum_level_filters_spans_and_events() {
     let _turn = globals();
-    assert!(level_enabled!(Level::TRACE));
-
     level_filters::set_max_level(LevelFilter::INFO);
-    assert_eq!(level_filters::max_level(), LevelFilter::INFO);
-    assert!(level_enabled!(::logweave::Level::INFO));
-    assert!(!level_enabled!(::logweave::Level::DEBUG));
     let log = capture(|| {
         assert_eq!(quiet(1), 2);
         assert!(span!(Level::DEBUG, "debug").is_disabled());
