@@ -6,19 +6,32 @@
 //! including a run of the sources in path order: the standard and engine headers, which cost
 //! most of a small file's compile time, are then parsed once per unit instead of once per
 //! file. The runs are balanced by an estimate of each file's compile time (`code_weights`),
-//! one per job up to `MAX_UNITS`, and compiled in parallel. Names in anonymous namespaces,
+//! as many as there are compilers the build may run at once (below), up to `MAX_UNITS`, and
+//! compiled in parallel. Names in anonymous namespaces,
 //! `static` functions and macros of one source are therefore seen by the sources after it in
 //! its unit: they must be unique across the engine (or `#undef`ed at the end of the file).
 //! Sources outside the engine (the tool's) are compiled one per unit.
 //!
 //! Compiler: `CXX` (which may carry arguments, e.g. `ccache g++`), else `c++`; archiver: `AR`,
-//! else `ar`. Jobs: `NUM_JOBS` (set by cargo from `-j`), else the available parallelism. A
+//! else `ar`. Jobs: with cargo's (or make's) jobserver (`jobserver.rs`), the first compiler
+//! runs on the build script's own token and each further one holds a token of the jobserver,
+//! so that the build as a whole keeps to its `-j`; the engine is split into one unit for the
+//! build script's own token and one for each token free when it starts (1 when the build is
+//! busy, `MAX_UNITS` when it is idle). Without a jobserver (on Windows, or run by another
+//! tool): `NUM_JOBS` compilers at once, else the available parallelism, and as many units. A
 //! unit is recompiled only when its object is missing, when the unit, one of its sources or
 //! one of the headers they included (from the compiler's dependency file) is newer, or when
-//! the command line changed.
+//! the command line changed; a rebuild keeps the previous build's number of units, so that
+//! only the units of the changed sources are compiled again.
 //!
 //! A failure (no compiler, a compile error, no archiver) is reported once on standard error
 //! and ends the build script with status 1, without a panic's backtrace.
+//!
+//! Compiled by Rust 1.63 and later: no `let ... else`, no `is_some_and`, and `cargo:` lines,
+//! which every cargo reads.
+
+#[path = "cargo_build/jobserver.rs"]
+mod jobserver;
 
 use std::collections::{HashMap, HashSet};
 use std::env;
@@ -27,10 +40,11 @@ use std::fs;
 use std::io::ErrorKind;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
+use std::sync::mpsc;
 use std::thread;
 use std::time::SystemTime;
+
+use jobserver::{Client, Token};
 
 /// More units than this mostly add header parsing: measured with 8 jobs, 10 units took as
 /// long as 8 and a quarter more CPU time; the slowest unit is then bound by the headers it
@@ -49,14 +63,14 @@ pub fn files_under(dir: &Path) -> Vec<PathBuf> {
 pub fn cpp_files(files: Vec<PathBuf>) -> Vec<PathBuf> {
     files
         .into_iter()
-        .filter(|f| f.extension().is_some_and(|e| e == "cpp"))
+        .filter(|f| f.extension().map_or(false, |e| e == "cpp"))
         .collect()
 }
 
 /// Compiles `unity` (engine sources, grouped into unity units) and `separate` (one unit each)
 /// with `include_root` on the include path into `OUT_DIR/lib{name}.a`, and has cargo link it
 /// and the C++ standard library. `watched` (the files read and their folders) are announced
-/// with `cargo::rerun-if-changed` once the library is built: a failed build script runs again
+/// with `cargo:rerun-if-changed` once the library is built: a failed build script runs again
 /// anyway, and its report then is not buried under them.
 pub fn build_static_library(
     name: &str,
@@ -66,7 +80,7 @@ pub fn build_static_library(
     watched: &[PathBuf],
 ) {
     for var in ["CXX", "AR"] {
-        println!("cargo::rerun-if-env-changed={var}");
+        println!("cargo:rerun-if-env-changed={var}");
     }
     let out_dir =
         PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| fail("OUT_DIR is not set")));
@@ -76,9 +90,15 @@ pub fn build_static_library(
     let unit_root = out_dir.join(format!("{name}-unity"));
     fs::create_dir_all(&unit_root)
         .unwrap_or_else(|e| fail(&format!("creating {}: {e}", unit_root.display())));
-    let jobs = job_count();
+    let client = jobserver::from_env();
+    let mut slots = Slots::new(client.as_ref());
+    let count_path = unit_root.join("units.txt");
+    let parts = match fs::read_to_string(&count_path).ok().and_then(|s| s.trim().parse().ok()) {
+        Some(previous) if unit_root.join("unit0.o").is_file() => previous,
+        _ => slots.fit(MAX_UNITS),
+    };
     let weights = code_weights(unity, include_root);
-    let mut members: Vec<Vec<PathBuf>> = balanced_runs(&weights, jobs.min(MAX_UNITS))
+    let mut members: Vec<Vec<PathBuf>> = balanced_runs(&weights, parts)
         .into_iter()
         .map(|run| unity[run].to_vec())
         .collect();
@@ -96,18 +116,19 @@ pub fn build_static_library(
             unit
         })
         .collect();
+    write_if_changed(&count_path, &parts.to_string());
 
     let compiler = tool_from_env("CXX", "c++");
     let flags = compile_flags(include_root);
     let stamp = format!("{compiler:?} {flags:?}");
     let stamp_path = unit_root.join("command.txt");
-    let same_command = fs::read_to_string(&stamp_path).is_ok_and(|s| s == stamp);
+    let same_command = fs::read_to_string(&stamp_path).map_or(false, |s| s == stamp);
     let stale: Vec<&Unit> = units
         .iter()
         .filter(|u| !same_command || !up_to_date(&u.src, &u.obj))
         .collect();
 
-    compile_all(&compiler, &flags, &stale, jobs, include_root);
+    compile_all(&compiler, &flags, &stale, slots, include_root);
     fs::write(&stamp_path, &stamp)
         .unwrap_or_else(|e| fail(&format!("writing {}: {e}", stamp_path.display())));
 
@@ -122,11 +143,11 @@ pub fn build_static_library(
     archive(&mut cmd, &ar[0]);
 
     for path in watched {
-        println!("cargo::rerun-if-changed={}", path.display());
+        println!("cargo:rerun-if-changed={}", path.display());
     }
-    println!("cargo::rustc-link-search=native={}", out_dir.display());
-    println!("cargo::rustc-link-lib=static={name}");
-    println!("cargo::rustc-link-lib=dylib={}", cxx_runtime());
+    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    println!("cargo:rustc-link-lib=static={name}");
+    println!("cargo:rustc-link-lib=dylib={}", cxx_runtime());
 }
 
 /// Ends the build script with `message` as its error: once, on standard error, status 1.
@@ -138,7 +159,7 @@ pub fn fail(message: &str) -> ! {
 /// What to say when the C++ compiler cannot be started.
 fn no_compiler_message(compiler: &[String], error: &std::io::Error) -> String {
     let package = env::var("CARGO_PKG_NAME").unwrap_or_else(|_| "this crate".into());
-    let chosen = if env::var("CXX").is_ok_and(|v| !v.trim().is_empty()) {
+    let chosen = if env::var("CXX").map_or(false, |v| !v.trim().is_empty()) {
         format!("the compiler that `CXX` names, `{}`", compiler.join(" "))
     } else {
         "`c++`, the default when `CXX` is not set".to_owned()
@@ -194,7 +215,7 @@ fn unit_text(members: &[PathBuf]) -> String {
 /// Writes `text` unless the file already holds it, so that an unchanged unit keeps its time
 /// and its object stays up to date.
 fn write_if_changed(path: &Path, text: &str) {
-    if fs::read_to_string(path).is_ok_and(|old| old == text) {
+    if fs::read_to_string(path).map_or(false, |old| old == text) {
         return;
     }
     fs::write(path, text).unwrap_or_else(|e| fail(&format!("writing {}: {e}", path.display())));
@@ -291,14 +312,6 @@ fn balanced_runs(weights: &[u64], parts: usize) -> Vec<std::ops::Range<usize>> {
     runs
 }
 
-fn job_count() -> usize {
-    env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .unwrap_or_else(|| thread::available_parallelism().map_or(4, |n| n.get()))
-        .max(1)
-}
-
 /// `-Og` when cargo builds the crate without optimisation (`OPT_LEVEL` 0: dev builds, and
 /// release builds of a crate that uses the macro, since cargo builds procedural macros with
 /// the profile's `build-override`, unoptimised by default), `-O1` otherwise. Measured with g++
@@ -309,7 +322,7 @@ fn job_count() -> usize {
 /// (`scripts/bench-build-time.sh`). What `-O1` saves, 7% of a call, pays for that only past
 /// some hundred thousand expanded functions.
 fn compile_flags(src_root: &Path) -> Vec<OsString> {
-    let optimised = env::var("OPT_LEVEL").is_ok_and(|l| l != "0");
+    let optimised = env::var("OPT_LEVEL").map_or(false, |l| l != "0");
     let mut flags: Vec<OsString> = [
         "-std=c++20",
         "-Wall",
@@ -374,18 +387,16 @@ fn mtime(p: &Path) -> Option<SystemTime> {
 
 /// Whether `obj` is newer than its source and every file its dependency file lists.
 fn up_to_date(src: &Path, obj: &Path) -> bool {
-    let Some(built) = mtime(obj) else {
-        return false;
-    };
-    let Ok(deps) = fs::read_to_string(obj.with_extension("d")) else {
-        return false;
-    };
-    if mtime(src).is_none_or(|t| t > built) {
-        return false;
+    let older = |p: &Path, built: SystemTime| mtime(p).map_or(false, |t| t <= built);
+    match (mtime(obj), fs::read_to_string(obj.with_extension("d"))) {
+        (Some(built), Ok(deps)) => {
+            older(src, built)
+                && depfile_inputs(&deps)
+                    .iter()
+                    .all(|dep| older(Path::new(dep), built))
+        }
+        _ => false,
     }
-    depfile_inputs(&deps)
-        .iter()
-        .all(|dep| mtime(Path::new(dep)).is_some_and(|t| t <= built))
 }
 
 /// The inputs listed in a make-style dependency file (`obj: a b \` ...; `\ ` is a space).
@@ -418,30 +429,102 @@ fn depfile_inputs(text: &str) -> Vec<String> {
     out
 }
 
-/// Compiles `units`, `jobs` at a time. The first failure to start the compiler, or every
-/// distinct compiler error (units that fail alike are named together), ends the build script.
+/// Where the compilers' slots come from: with a jobserver, the build script's own token and
+/// one token for each further compiler; without, `NUM_JOBS` (else the available parallelism).
+struct Slots<'a> {
+    client: Option<&'a Client>,
+    /// Slots that need no token: the own token, or the fixed number.
+    own: usize,
+    /// Tokens held but not in use.
+    spare: Vec<Token<'a>>,
+}
+
+/// A slot in use: the own one (or one of the fixed number), or a token of the jobserver.
+enum Slot<'a> {
+    Own,
+    Token(Token<'a>),
+}
+
+impl<'a> Slots<'a> {
+    fn new(client: Option<&'a Client>) -> Slots<'a> {
+        let own = match client {
+            Some(_) => 1,
+            None => env::var("NUM_JOBS")
+                .ok()
+                .and_then(|n| n.parse::<usize>().ok())
+                .unwrap_or_else(|| thread::available_parallelism().map_or(4, |n| n.get()))
+                .max(1),
+        };
+        Slots {
+            client,
+            own,
+            spare: Vec::new(),
+        }
+    }
+
+    /// How many compilers may run now, at most `cap`: the own slots and the tokens that are
+    /// free at once, which are kept for the compiles.
+    fn fit(&mut self, cap: usize) -> usize {
+        if let Some(client) = self.client {
+            while self.own + self.spare.len() < cap {
+                match client.try_acquire() {
+                    Some(token) => self.spare.push(token),
+                    None => break,
+                }
+            }
+        }
+        (self.own + self.spare.len()).clamp(1, cap.max(1))
+    }
+
+    /// A free slot, if there is one now (a token is never waited for).
+    fn take(&mut self) -> Option<Slot<'a>> {
+        if self.own > 0 {
+            self.own -= 1;
+            return Some(Slot::Own);
+        }
+        if let Some(token) = self.spare.pop() {
+            return Some(Slot::Token(token));
+        }
+        self.client?.try_acquire().map(Slot::Token)
+    }
+
+    /// A slot whose compiler ended: kept for the next one if `more` are waiting, else its token
+    /// goes back to the jobserver.
+    fn give_back(&mut self, slot: Slot<'a>, more: bool) {
+        match slot {
+            Slot::Own => self.own += 1,
+            Slot::Token(token) if more => self.spare.push(token),
+            Slot::Token(_) => {}
+        }
+    }
+}
+
+/// Compiles `units`, as many at a time as `slots` allow. The first failure to start the
+/// compiler, or every distinct compiler error (units that fail alike are named together), ends
+/// the build script, once every token is back.
 fn compile_all(
     compiler: &[String],
     flags: &[OsString],
     units: &[&Unit],
-    jobs: usize,
+    mut slots: Slots,
     src_root: &Path,
 ) {
-    if units.is_empty() {
-        return;
-    }
-    let threads = jobs.clamp(1, units.len());
-    let next = AtomicUsize::new(0);
-    let not_started = Mutex::new(None::<std::io::Error>);
+    let mut not_started = None::<std::io::Error>;
     // (compiler output, status, the units that failed with it)
-    let failures = Mutex::new(Vec::<(String, String, Vec<String>)>::new());
+    let mut failures = Vec::<(String, String, Vec<String>)>::new();
+    let (done, finished) = mpsc::channel();
     thread::scope(|scope| {
-        for _ in 0..threads {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                let Some(unit) = units.get(i).copied() else {
-                    break;
+        let mut next = 0;
+        let mut running = 0;
+        loop {
+            while next < units.len() && not_started.is_none() {
+                let slot = match slots.take() {
+                    Some(slot) => slot,
+                    None => break,
                 };
+                let unit = units[next];
+                next += 1;
+                running += 1;
                 let mut cmd = Command::new(&compiler[0]);
                 cmd.args(&compiler[1..])
                     .args(flags)
@@ -453,47 +536,59 @@ fn compile_all(
                     .arg("-o")
                     .arg(&unit.obj)
                     .stdin(Stdio::null());
-                let out = match cmd.output() {
-                    Ok(out) => out,
-                    Err(e) => {
-                        // No unit can be compiled: the others are not tried.
-                        next.store(units.len(), Ordering::Relaxed);
-                        not_started
-                            .lock()
-                            .unwrap_or_else(|p| p.into_inner())
-                            .get_or_insert(e);
-                        break;
-                    }
-                };
-                let stderr = String::from_utf8_lossy(&out.stderr).into_owned();
-                if out.status.success() {
-                    // Warnings: shown by cargo, though the build goes on.
-                    for line in stderr.lines() {
-                        println!("cargo::warning={line}");
-                    }
+                let done = done.clone();
+                scope.spawn(move || {
+                    let out = cmd.output();
+                    // The slot travels back with the result; a token dropped on the way
+                    // (the receiver gone) is given back by its drop.
+                    let _ = done.send((unit, out, slot));
+                });
+            }
+            if running == 0 {
+                break;
+            }
+            let (unit, out, slot) = match finished.recv() {
+                Ok(result) => result,
+                Err(_) => break,
+            };
+            running -= 1;
+            slots.give_back(slot, next < units.len() && not_started.is_none());
+            let out = match out {
+                Ok(out) => out,
+                Err(e) => {
+                    // No unit can be compiled: the others are not tried.
+                    not_started.get_or_insert(e);
                     continue;
                 }
-                let _ = fs::remove_file(&unit.obj);
-                let members: Vec<String> = unit
-                    .members
-                    .iter()
-                    .map(|m| m.strip_prefix(src_root).unwrap_or(m).display().to_string())
-                    .collect();
-                let name = unit.src.file_name().unwrap_or_default().to_string_lossy();
-                let what = format!("{name} ({})", members.join(", "));
-                let status = out.status.to_string();
-                let mut failures = failures.lock().unwrap_or_else(|p| p.into_inner());
-                match failures.iter_mut().find(|f| f.0 == stderr && f.1 == status) {
-                    Some(f) => f.2.push(what),
-                    None => failures.push((stderr, status, vec![what])),
+            };
+            let stderr = String::from_utf8_lossy(&out.stderr).into_owned();
+            if out.status.success() {
+                // Warnings: shown by cargo, though the build goes on.
+                for line in stderr.lines() {
+                    println!("cargo:warning={line}");
                 }
-            });
+                continue;
+            }
+            let _ = fs::remove_file(&unit.obj);
+            let members: Vec<String> = unit
+                .members
+                .iter()
+                .map(|m| m.strip_prefix(src_root).unwrap_or(m).display().to_string())
+                .collect();
+            let name = unit.src.file_name().unwrap_or_default().to_string_lossy();
+            let what = format!("{name} ({})", members.join(", "));
+            let status = out.status.to_string();
+            match failures.iter_mut().find(|f| f.0 == stderr && f.1 == status) {
+                Some(f) => f.2.push(what),
+                None => failures.push((stderr, status, vec![what])),
+            }
         }
     });
-    if let Some(e) = not_started.into_inner().unwrap_or_else(|p| p.into_inner()) {
+    // Every token back before the build script can end.
+    drop(slots);
+    if let Some(e) = not_started {
         fail(&no_compiler_message(compiler, &e));
     }
-    let mut failures = failures.into_inner().unwrap_or_else(|p| p.into_inner());
     if failures.is_empty() {
         return;
     }

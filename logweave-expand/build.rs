@@ -3,6 +3,9 @@
 //! code) and the tool (`engine/tools`, every source but `main.cpp`, whose `main` is the Rust
 //! one here), into one static library that the binary links.
 
+// Compiled by Rust 1.63 too: `map_or(false, ..)` stands where newer code has `is_some_and`.
+#![allow(clippy::unnecessary_map_or)]
+
 #[path = "../engine/cargo_build.rs"]
 mod engine_build;
 
@@ -12,8 +15,8 @@ use std::path::PathBuf;
 const LIB_NAME: &str = "logweave_expand_tool";
 
 fn main() {
-    println!("cargo::rerun-if-changed=build.rs");
-    println!("cargo::rerun-if-changed=../engine/cargo_build.rs");
+    println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-changed=../engine/cargo_build.rs");
     let manifest_dir = PathBuf::from(
         env::var_os("CARGO_MANIFEST_DIR")
             .unwrap_or_else(|| engine_build::fail("CARGO_MANIFEST_DIR is not set")),
@@ -27,7 +30,7 @@ fn main() {
     let sources = engine_build::cpp_files(engine_files.clone());
     let tools: Vec<PathBuf> = engine_build::cpp_files(tool_files.clone())
         .into_iter()
-        .filter(|f| f.file_name().is_none_or(|n| n != "main.cpp"))
+        .filter(|f| f.file_name().map_or(true, |n| n != "main.cpp"))
         .collect();
     if tools.is_empty() {
         engine_build::fail(&format!("no tool sources under {}", tools_dir.display()));

@@ -139,7 +139,7 @@ corpus() {
   [ "$found" -eq 1 ] || skip "no corpus scripts"
 }
 
-# Every file under engine/src, build.rs (with engine/cargo_build.rs) and the bridge must be
+# Every file under engine/src, build.rs (with engine/cargo_build*) and the bridge must be
 # in the published crate, which has to build from its own files.
 package_lists_engine() {
   local listed missing=0 f
@@ -149,7 +149,7 @@ package_lists_engine() {
       echo "not in the package: $f" >&2
       missing=1
     fi
-  done < <({ find engine/src src -type f; echo build.rs; echo engine/cargo_build.rs; echo Cargo.toml; } | LC_ALL=C sort)
+  done < <({ find engine/src engine/cargo_build src -type f; echo build.rs; echo engine/cargo_build.rs; echo Cargo.toml; } | LC_ALL=C sort)
   [ "$missing" -eq 0 ]
   echo "$(grep -c '^engine/src/' <<<"$listed") engine files in the package"
 }
