@@ -42,7 +42,7 @@ use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
 use std::sync::mpsc;
 use std::thread;
-use std::time::SystemTime;
+use std::time::{Duration, SystemTime};
 
 use jobserver::{Client, Token};
 
@@ -429,6 +429,10 @@ fn depfile_inputs(text: &str) -> Vec<String> {
     out
 }
 
+/// How often units waiting for a slot look for a token that another job of the build gave
+/// back: a read of the jobserver that does not wait, so this costs next to nothing.
+const TOKEN_POLL: Duration = Duration::from_millis(20);
+
 /// Where the compilers' slots come from: with a jobserver, the build script's own token and
 /// one token for each further compiler; without, `NUM_JOBS` (else the available parallelism).
 struct Slots<'a> {
@@ -547,9 +551,18 @@ fn compile_all(
             if running == 0 {
                 break;
             }
-            let (unit, out, slot) = match finished.recv() {
+            // Units still waiting for a slot look for a token freed elsewhere in the build
+            // every few milliseconds; otherwise the next compile to end is waited for.
+            let waiting = next < units.len() && not_started.is_none() && slots.client.is_some();
+            let result = if waiting {
+                finished.recv_timeout(TOKEN_POLL)
+            } else {
+                finished.recv().map_err(|_| mpsc::RecvTimeoutError::Disconnected)
+            };
+            let (unit, out, slot) = match result {
                 Ok(result) => result,
-                Err(_) => break,
+                Err(mpsc::RecvTimeoutError::Timeout) => continue,
+                Err(mpsc::RecvTimeoutError::Disconnected) => break,
             };
             running -= 1;
             slots.give_back(slot, next < units.len() && not_started.is_none());

@@ -14,6 +14,9 @@
 #   stable    cargo test --workspace on the stable toolchain
 #   nightly   the same on nightly, when it is installed
 #   clippy    cargo clippy --workspace --all-targets -- -D warnings
+#   busy      scripts/busy-build.sh -j 2: a clean build of a small workspace with the macro's
+#             crate next to six others under `cargo build -j 2`, sampled for the compilers
+#             running at once (rustc and the C++ compiler); fails if there are ever more than 2
 #   ui        scripts/test-ui.sh: compile-fail cases, async-trait impls, editions 2015-2024
 #   real      scripts/real-crates.sh --short: a few packaged crates' own tests, run as they are
 #             and again with #[instrument(skip_all)] on every function, must agree
@@ -163,6 +166,7 @@ stage memcheck env JOBS="$jobs" LW_ENGINE_BUILD="$engine_build" LW_FUZZ_BUILD="$
 stage stable cargo_on stable test --workspace -j "$jobs"
 stage nightly nightly
 stage clippy cargo clippy --workspace --all-targets -j "$jobs" -- -D warnings
+stage busy bash scripts/busy-build.sh -j 2 --runs 2
 stage ui bash scripts/test-ui.sh
 stage real real_crates
 stage corpus corpus
