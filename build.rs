@@ -49,9 +49,16 @@ fn main() {
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| OsString::from("rustc"));
     let release = rustc_release(&rustc).unwrap_or_default();
     // Cargo reads `rustc-check-cfg` from 1.80 on; older ones warn about it on every build.
-    let minor = release.split('.').nth(1).and_then(|m| m.parse::<u32>().ok());
+    let minor = release
+        .split('.')
+        .nth(1)
+        .and_then(|m| m.parse::<u32>().ok());
     if minor.map_or(false, |m| m >= 80) {
-        for cfg in ["lw_span_join", "lw_force_internal_error", "lw_rebuild_groups"] {
+        for cfg in [
+            "lw_span_join",
+            "lw_force_internal_error",
+            "lw_rebuild_groups",
+        ] {
             println!("cargo:rustc-check-cfg=cfg({cfg})");
         }
     }

@@ -7,17 +7,17 @@
 //! most of a small file's compile time, are then parsed once per unit instead of once per
 //! file. The runs are balanced by an estimate of each file's compile time (`code_weights`),
 //! as many as there are compilers the build may run at once (below), up to `MAX_UNITS`, and
-//! compiled in parallel. Names in anonymous namespaces,
-//! `static` functions and macros of one source are therefore seen by the sources after it in
-//! its unit: they must be unique across the engine (or `#undef`ed at the end of the file).
+//! compiled in parallel. Names in anonymous namespaces, `static` functions and macros of one
+//! source are therefore seen by the sources after it in its unit: they must be unique across
+//! the engine (or `#undef`ed at the end of the file).
 //! Sources outside the engine (the tool's) are compiled one per unit.
 //!
 //! Compiler: `CXX` (which may carry arguments, e.g. `ccache g++`), else `c++`; archiver: `AR`,
-//! else `ar`. Jobs: with cargo's (or make's) jobserver (`jobserver.rs`), the first compiler
-//! runs on the build script's own token and each further one holds a token of the jobserver,
-//! so that the build as a whole keeps to its `-j`; the engine is split into one unit for the
-//! build script's own token and one for each token free when it starts (1 when the build is
-//! busy, `MAX_UNITS` when it is idle). Without a jobserver (on Windows, or run by another
+//! else `ar`. Jobs: with cargo's (or make's) jobserver (`cargo_build/jobserver.rs`), the
+//! first compiler runs on the build script's own token and each further one holds a token of
+//! the jobserver, so that the build as a whole keeps to its `-j`; the engine is split into one
+//! unit for the build script's own token and one for each token free when it starts (1 when
+//! the build is busy, `MAX_UNITS` when it is idle). Without a jobserver (on Windows, or run by another
 //! tool): `NUM_JOBS` compilers at once, else the available parallelism, and as many units. A
 //! unit is recompiled only when its object is missing, when the unit, one of its sources or
 //! one of the headers they included (from the compiler's dependency file) is newer, or when
@@ -91,9 +91,12 @@ pub fn build_static_library(
     fs::create_dir_all(&unit_root)
         .unwrap_or_else(|e| fail(&format!("creating {}: {e}", unit_root.display())));
     let client = jobserver::from_env();
-    let mut slots = Slots::new(client.as_ref());
+    let slots = Slots::new(client.as_ref());
     let count_path = unit_root.join("units.txt");
-    let parts = match fs::read_to_string(&count_path).ok().and_then(|s| s.trim().parse().ok()) {
+    let parts = match fs::read_to_string(&count_path)
+        .ok()
+        .and_then(|s| s.trim().parse().ok())
+    {
         Some(previous) if unit_root.join("unit0.o").is_file() => previous,
         _ => slots.fit(MAX_UNITS),
     };
@@ -467,17 +470,20 @@ impl<'a> Slots<'a> {
     }
 
     /// How many compilers may run now, at most `cap`: the own slots and the tokens that are
-    /// free at once, which are kept for the compiles.
-    fn fit(&mut self, cap: usize) -> usize {
+    /// free at once. The tokens go back at once: until the compiles start, the build script
+    /// may still end with an error (`fail` exits, and no destructor runs then), and they are
+    /// taken again a few milliseconds later.
+    fn fit(&self, cap: usize) -> usize {
+        let mut free = Vec::new();
         if let Some(client) = self.client {
-            while self.own + self.spare.len() < cap {
+            while self.own + free.len() < cap {
                 match client.try_acquire() {
-                    Some(token) => self.spare.push(token),
+                    Some(token) => free.push(token),
                     None => break,
                 }
             }
         }
-        (self.own + self.spare.len()).clamp(1, cap.max(1))
+        (self.own + free.len()).clamp(1, cap.max(1))
     }
 
     /// A free slot, if there is one now (a token is never waited for).
@@ -557,7 +563,9 @@ fn compile_all(
             let result = if waiting {
                 finished.recv_timeout(TOKEN_POLL)
             } else {
-                finished.recv().map_err(|_| mpsc::RecvTimeoutError::Disconnected)
+                finished
+                    .recv()
+                    .map_err(|_| mpsc::RecvTimeoutError::Disconnected)
             };
             let (unit, out, slot) = match result {
                 Ok(result) => result,

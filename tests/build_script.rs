@@ -162,10 +162,16 @@ fn the_jobserver_is_read_from_makeflags() {
         // cargo's
         ("-j --jobserver-fds=6,7 --jobserver-auth=6,7", pipe(6, 7)),
         // make 4.4's named pipe; older make's spelling alone
-        ("-j4 --jobserver-auth=fifo:/tmp/GMfifo1234", fifo("/tmp/GMfifo1234")),
+        (
+            "-j4 --jobserver-auth=fifo:/tmp/GMfifo1234",
+            fifo("/tmp/GMfifo1234"),
+        ),
         ("--jobserver-fds=3,4 -j", pipe(3, 4)),
         // make's single-letter flags first; the last auth wins, as in make
-        ("kr -j8 --jobserver-auth=3,4 --jobserver-auth=fifo:/x y", fifo("/x")),
+        (
+            "kr -j8 --jobserver-auth=3,4 --jobserver-auth=fifo:/x y",
+            fifo("/x"),
+        ),
         ("--jobserver-auth=fifo:/x --jobserver-auth=5,6", pipe(5, 6)),
         // none, or none that can be used
         ("", None),
