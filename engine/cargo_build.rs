@@ -225,10 +225,13 @@ fn write_if_changed(path: &Path, text: &str) {
 }
 
 /// Estimates of the compile time of each source inside a unit, from its statements and
-/// declarations (`;`): its own, half of those in the engine headers it includes (directly or
-/// not: a file using the heavier interfaces instantiates more templates per statement), and a
-/// fixed share for what any file brings. Bytes would be misleading: the Unicode tables are
-/// large but are only data.
+/// declarations (`;`): its own, an eighth of those in the engine headers it includes (directly
+/// or not: a file using the heavier interfaces instantiates more templates per statement,
+/// though the unit parses each header once), and a fixed share for what any file brings.
+/// Bytes would be misleading: the Unicode tables are large but are only data. Measured with
+/// g++ 12 at `-Og`, 8 units, each compiled alone, 5 times: the slowest unit took 1.35 s
+/// [1.28 .. 1.39] with an eighth, 1.55 s [1.52 .. 1.75] with a half, 1.59 s with none, for
+/// the same 8.7 s of CPU in all.
 fn code_weights(sources: &[PathBuf], src_root: &Path) -> Vec<u64> {
     const PER_FILE: u64 = 100;
     let mut headers: HashMap<PathBuf, (u64, Vec<PathBuf>)> = HashMap::new();
@@ -248,7 +251,7 @@ fn code_weights(sources: &[PathBuf], src_root: &Path) -> Vec<u64> {
                 included += *count;
                 pending.extend(includes.iter().cloned());
             }
-            PER_FILE + own + included / 2
+            PER_FILE + own + included / 8
         })
         .collect()
 }
