@@ -13,8 +13,8 @@
 //! descriptors shared with cargo and the other jobs keep their blocking mode). Where that
 //! cannot be done no client is made, and the caller falls back to `NUM_JOBS`: on Windows,
 //! where cargo's jobserver is a named semaphore that std cannot reach, on Unix systems other
-//! than Linux when the jobserver is an inherited pipe, and on Linux architectures whose
-//! `O_NONBLOCK` differs from the common one.
+//! than Linux when the jobserver is an inherited pipe (they have no `/proc/self/fd` to open it
+//! anew; a named pipe works there), and on MIPS and SPARC Linux, whose `O_NONBLOCK` differs.
 //!
 //! Std only, compiled by Rust 1.63 and later.
 
