@@ -250,11 +250,17 @@ fn fifo_with_tokens(path: &Path, tokens: usize) -> (Client, fs::File) {
 #[test]
 fn every_token_is_back_after_a_build_whose_compiles_fail() {
     let root = crate_copy("build-script-jobserver");
-    // A compiler that fails slowly enough for the units to overlap.
+    // A compiler that fails slowly enough for the units to overlap, and notes when it starts
+    // (`+`) and ends (`-`).
     let failing = root.join("slow-failing-cxx");
+    let log = root.join("compiles.log");
     script(
         &failing,
-        "#!/bin/sh\nsleep 0.3\necho 'lw-test: no C++20 here' >&2\nexit 1\n",
+        &format!(
+            "#!/bin/sh\necho + >>'{log}'\nsleep 0.5\necho - >>'{log}'\n\
+             echo 'lw-test: no C++20 here' >&2\nexit 1\n",
+            log = log.display()
+        ),
     );
     let fifo = root.join("jobserver.fifo");
     let (client, _writer) = fifo_with_tokens(&fifo, 3);
@@ -272,4 +278,12 @@ fn every_token_is_back_after_a_build_whose_compiles_fail() {
         "one unit for the build script's own token and one for each of the 3 free: {stderr}"
     );
     assert_eq!(free_tokens(&client), 3, "tokens lost by the build");
+    // The tokens were used: more than one compile at once, never more than own + 3.
+    let mut running = 0i32;
+    let mut most = 0;
+    for line in fs::read_to_string(&log).unwrap().lines() {
+        running += if line == "+" { 1 } else { -1 };
+        most = most.max(running);
+    }
+    assert!((2..=4).contains(&most), "{most} compiles at once");
 }
