@@ -6,24 +6,32 @@
 //! including a run of the sources in path order: the standard and engine headers, which cost
 //! most of a small file's compile time, are then parsed once per unit instead of once per
 //! file. The runs are balanced by an estimate of each file's compile time (`code_weights`),
-//! one per job up to `MAX_UNITS`, and compiled in parallel. Names in anonymous namespaces,
-//! `static` functions and macros of one source are therefore seen by the sources after it in
-//! its unit: they must be unique across the engine (or `#undef`ed at the end of the file).
+//! as many as there are compilers the build may run at once (below), up to `MAX_UNITS`, and
+//! compiled in parallel. Names in anonymous namespaces, `static` functions and macros of one
+//! source are therefore seen by the sources after it in its unit: they must be unique across
+//! the engine (or `#undef`ed at the end of the file).
 //! Sources outside the engine (the tool's) are compiled one per unit.
 //!
 //! Compiler: `CXX` (which may carry arguments, e.g. `ccache g++`), else `c++`; archiver: `AR`,
-//! else `ar`. Jobs: `NUM_JOBS` (set by cargo from `-j`), else the available parallelism. A
+//! else `ar`. Jobs: with cargo's (or make's) jobserver (`cargo_build/jobserver.rs`), the
+//! first compiler runs on the build script's own token and each further one holds a token of
+//! the jobserver, so that the build as a whole keeps to its `-j`; the engine is split into one
+//! unit for the build script's own token and one for each token free when it starts (1 when
+//! the build is busy, `MAX_UNITS` when it is idle). Without a jobserver (on Windows, or run by another
+//! tool): `NUM_JOBS` compilers at once, else the available parallelism, and as many units. A
 //! unit is recompiled only when its object is missing, when the unit, one of its sources or
 //! one of the headers they included (from the compiler's dependency file) is newer, or when
-//! the command line changed.
+//! the command line changed; a rebuild keeps the previous build's number of units, so that
+//! only the units of the changed sources are compiled again.
 //!
 //! A failure (no compiler, a compile error, no archiver) is reported once on standard error
 //! and ends the build script with status 1, without a panic's backtrace.
 //!
-//! The code keeps to Rust 1.63, the macro's oldest compiler (no `is_some_and`, `is_none_or` or
-//! `let ... else`); the tool, which declares no oldest compiler, would be told by clippy to use
-//! them.
-#![allow(clippy::unnecessary_map_or)]
+//! Compiled by Rust 1.63 and later: no `let ... else`, no `is_some_and`, and `cargo:` lines,
+//! which every cargo reads.
+
+#[path = "cargo_build/jobserver.rs"]
+mod jobserver;
 
 use std::collections::{HashMap, HashSet};
 use std::env;
@@ -32,10 +40,11 @@ use std::fs;
 use std::io::ErrorKind;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
+use std::sync::mpsc;
 use std::thread;
-use std::time::SystemTime;
+use std::time::{Duration, SystemTime};
+
+use jobserver::{Client, Token};
 
 /// More units than this mostly add header parsing: measured with 8 jobs, 10 units took as
 /// long as 8 and a quarter more CPU time; the slowest unit is then bound by the headers it
@@ -81,9 +90,18 @@ pub fn build_static_library(
     let unit_root = out_dir.join(format!("{name}-unity"));
     fs::create_dir_all(&unit_root)
         .unwrap_or_else(|e| fail(&format!("creating {}: {e}", unit_root.display())));
-    let jobs = job_count();
+    let client = jobserver::from_env();
+    let slots = Slots::new(client.as_ref());
+    let count_path = unit_root.join("units.txt");
+    let parts = match fs::read_to_string(&count_path)
+        .ok()
+        .and_then(|s| s.trim().parse().ok())
+    {
+        Some(previous) if unit_root.join("unit0.o").is_file() => previous,
+        _ => slots.fit(MAX_UNITS),
+    };
     let weights = code_weights(unity, include_root);
-    let mut members: Vec<Vec<PathBuf>> = balanced_runs(&weights, jobs.min(MAX_UNITS))
+    let mut members: Vec<Vec<PathBuf>> = balanced_runs(&weights, parts)
         .into_iter()
         .map(|run| unity[run].to_vec())
         .collect();
@@ -101,6 +119,7 @@ pub fn build_static_library(
             unit
         })
         .collect();
+    write_if_changed(&count_path, &parts.to_string());
 
     let compiler = tool_from_env("CXX", "c++");
     let flags = compile_flags(include_root);
@@ -112,7 +131,7 @@ pub fn build_static_library(
         .filter(|u| !same_command || !up_to_date(&u.src, &u.obj))
         .collect();
 
-    compile_all(&compiler, &flags, &stale, jobs, include_root);
+    compile_all(&compiler, &flags, &stale, slots, include_root);
     fs::write(&stamp_path, &stamp)
         .unwrap_or_else(|e| fail(&format!("writing {}: {e}", stamp_path.display())));
 
@@ -206,10 +225,13 @@ fn write_if_changed(path: &Path, text: &str) {
 }
 
 /// Estimates of the compile time of each source inside a unit, from its statements and
-/// declarations (`;`): its own, half of those in the engine headers it includes (directly or
-/// not: a file using the heavier interfaces instantiates more templates per statement), and a
-/// fixed share for what any file brings. Bytes would be misleading: the Unicode tables are
-/// large but are only data.
+/// declarations (`;`): its own, an eighth of those in the engine headers it includes (directly
+/// or not: a file using the heavier interfaces instantiates more templates per statement,
+/// though the unit parses each header once), and a fixed share for what any file brings.
+/// Bytes would be misleading: the Unicode tables are large but are only data. Measured with
+/// g++ 12 at `-Og`, 8 units, each compiled alone, 5 times: the slowest unit took 1.35 s
+/// [1.28 .. 1.39] with an eighth, 1.55 s [1.52 .. 1.75] with a half, 1.59 s with none, for
+/// the same 8.7 s of CPU in all.
 fn code_weights(sources: &[PathBuf], src_root: &Path) -> Vec<u64> {
     const PER_FILE: u64 = 100;
     let mut headers: HashMap<PathBuf, (u64, Vec<PathBuf>)> = HashMap::new();
@@ -229,7 +251,7 @@ fn code_weights(sources: &[PathBuf], src_root: &Path) -> Vec<u64> {
                 included += *count;
                 pending.extend(includes.iter().cloned());
             }
-            PER_FILE + own + included / 2
+            PER_FILE + own + included / 8
         })
         .collect()
 }
@@ -294,14 +316,6 @@ fn balanced_runs(weights: &[u64], parts: usize) -> Vec<std::ops::Range<usize>> {
     }
     runs.reverse();
     runs
-}
-
-fn job_count() -> usize {
-    env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .unwrap_or_else(|| thread::available_parallelism().map_or(4, |n| n.get()))
-        .max(1)
 }
 
 /// `-Og` when cargo builds the crate without optimisation (`OPT_LEVEL` 0: dev builds, and
@@ -379,20 +393,16 @@ fn mtime(p: &Path) -> Option<SystemTime> {
 
 /// Whether `obj` is newer than its source and every file its dependency file lists.
 fn up_to_date(src: &Path, obj: &Path) -> bool {
-    let built = match mtime(obj) {
-        Some(built) => built,
-        None => return false,
-    };
-    let deps = match fs::read_to_string(obj.with_extension("d")) {
-        Ok(deps) => deps,
-        Err(_) => return false,
-    };
-    if mtime(src).map_or(true, |t| t > built) {
-        return false;
+    let older = |p: &Path, built: SystemTime| mtime(p).map_or(false, |t| t <= built);
+    match (mtime(obj), fs::read_to_string(obj.with_extension("d"))) {
+        (Some(built), Ok(deps)) => {
+            older(src, built)
+                && depfile_inputs(&deps)
+                    .iter()
+                    .all(|dep| older(Path::new(dep), built))
+        }
+        _ => false,
     }
-    depfile_inputs(&deps)
-        .iter()
-        .all(|dep| mtime(Path::new(dep)).map_or(false, |t| t <= built))
 }
 
 /// The inputs listed in a make-style dependency file (`obj: a b \` ...; `\ ` is a space).
@@ -425,31 +435,109 @@ fn depfile_inputs(text: &str) -> Vec<String> {
     out
 }
 
-/// Compiles `units`, `jobs` at a time. The first failure to start the compiler, or every
-/// distinct compiler error (units that fail alike are named together), ends the build script.
+/// How often units waiting for a slot look for a token that another job of the build gave
+/// back: a read of the jobserver that does not wait, so this costs next to nothing.
+const TOKEN_POLL: Duration = Duration::from_millis(20);
+
+/// Where the compilers' slots come from: with a jobserver, the build script's own token and
+/// one token for each further compiler; without, `NUM_JOBS` (else the available parallelism).
+struct Slots<'a> {
+    client: Option<&'a Client>,
+    /// Slots that need no token: the own token, or the fixed number.
+    own: usize,
+    /// Tokens held but not in use.
+    spare: Vec<Token<'a>>,
+}
+
+/// A slot in use: the own one (or one of the fixed number), or a token of the jobserver.
+enum Slot<'a> {
+    Own,
+    Token(Token<'a>),
+}
+
+impl<'a> Slots<'a> {
+    fn new(client: Option<&'a Client>) -> Slots<'a> {
+        let own = match client {
+            Some(_) => 1,
+            None => env::var("NUM_JOBS")
+                .ok()
+                .and_then(|n| n.parse::<usize>().ok())
+                .unwrap_or_else(|| thread::available_parallelism().map_or(4, |n| n.get()))
+                .max(1),
+        };
+        Slots {
+            client,
+            own,
+            spare: Vec::new(),
+        }
+    }
+
+    /// How many compilers may run now, at most `cap`: the own slots and the tokens that are
+    /// free at once. The tokens go back at once: until the compiles start, the build script
+    /// may still end with an error (`fail` exits, and no destructor runs then), and they are
+    /// taken again a few milliseconds later.
+    fn fit(&self, cap: usize) -> usize {
+        let mut free = Vec::new();
+        if let Some(client) = self.client {
+            while self.own + free.len() < cap {
+                match client.try_acquire() {
+                    Some(token) => free.push(token),
+                    None => break,
+                }
+            }
+        }
+        (self.own + free.len()).clamp(1, cap.max(1))
+    }
+
+    /// A free slot, if there is one now (a token is never waited for).
+    fn take(&mut self) -> Option<Slot<'a>> {
+        if self.own > 0 {
+            self.own -= 1;
+            return Some(Slot::Own);
+        }
+        if let Some(token) = self.spare.pop() {
+            return Some(Slot::Token(token));
+        }
+        self.client?.try_acquire().map(Slot::Token)
+    }
+
+    /// A slot whose compiler ended: kept for the next one if `more` are waiting, else its token
+    /// goes back to the jobserver.
+    fn give_back(&mut self, slot: Slot<'a>, more: bool) {
+        match slot {
+            Slot::Own => self.own += 1,
+            Slot::Token(token) if more => self.spare.push(token),
+            Slot::Token(_) => {}
+        }
+    }
+}
+
+/// Compiles `units`, as many at a time as `slots` allow. The first failure to start the
+/// compiler, or every distinct compiler error (units that fail alike are named together), ends
+/// the build script, once every token is back.
 fn compile_all(
     compiler: &[String],
     flags: &[OsString],
     units: &[&Unit],
-    jobs: usize,
+    mut slots: Slots,
     src_root: &Path,
 ) {
-    if units.is_empty() {
-        return;
-    }
-    let threads = jobs.clamp(1, units.len());
-    let next = AtomicUsize::new(0);
-    let not_started = Mutex::new(None::<std::io::Error>);
+    let mut not_started = None::<std::io::Error>;
     // (compiler output, status, the units that failed with it)
-    let failures = Mutex::new(Vec::<(String, String, Vec<String>)>::new());
+    let mut failures = Vec::<(String, String, Vec<String>)>::new();
+    let (done, finished) = mpsc::channel();
     thread::scope(|scope| {
-        for _ in 0..threads {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                let unit = match units.get(i).copied() {
-                    Some(unit) => unit,
+        let mut next = 0;
+        let mut running = 0;
+        loop {
+            while next < units.len() && not_started.is_none() {
+                let slot = match slots.take() {
+                    Some(slot) => slot,
                     None => break,
                 };
+                let unit = units[next];
+                next += 1;
+                running += 1;
                 let mut cmd = Command::new(&compiler[0]);
                 cmd.args(&compiler[1..])
                     .args(flags)
@@ -461,47 +549,70 @@ fn compile_all(
                     .arg("-o")
                     .arg(&unit.obj)
                     .stdin(Stdio::null());
-                let out = match cmd.output() {
-                    Ok(out) => out,
-                    Err(e) => {
-                        // No unit can be compiled: the others are not tried.
-                        next.store(units.len(), Ordering::Relaxed);
-                        not_started
-                            .lock()
-                            .unwrap_or_else(|p| p.into_inner())
-                            .get_or_insert(e);
-                        break;
-                    }
-                };
-                let stderr = String::from_utf8_lossy(&out.stderr).into_owned();
-                if out.status.success() {
-                    // Warnings: shown by cargo, though the build goes on.
-                    for line in stderr.lines() {
-                        println!("cargo:warning={line}");
-                    }
+                let done = done.clone();
+                scope.spawn(move || {
+                    let out = cmd.output();
+                    // The slot travels back with the result; a token dropped on the way
+                    // (the receiver gone) is given back by its drop.
+                    let _ = done.send((unit, out, slot));
+                });
+            }
+            if running == 0 {
+                break;
+            }
+            // Units still waiting for a slot look for a token freed elsewhere in the build
+            // every few milliseconds; otherwise the next compile to end is waited for.
+            let waiting = next < units.len() && not_started.is_none() && slots.client.is_some();
+            let result = if waiting {
+                finished.recv_timeout(TOKEN_POLL)
+            } else {
+                finished
+                    .recv()
+                    .map_err(|_| mpsc::RecvTimeoutError::Disconnected)
+            };
+            let (unit, out, slot) = match result {
+                Ok(result) => result,
+                Err(mpsc::RecvTimeoutError::Timeout) => continue,
+                Err(mpsc::RecvTimeoutError::Disconnected) => break,
+            };
+            running -= 1;
+            slots.give_back(slot, next < units.len() && not_started.is_none());
+            let out = match out {
+                Ok(out) => out,
+                Err(e) => {
+                    // No unit can be compiled: the others are not tried.
+                    not_started.get_or_insert(e);
                     continue;
                 }
-                let _ = fs::remove_file(&unit.obj);
-                let members: Vec<String> = unit
-                    .members
-                    .iter()
-                    .map(|m| m.strip_prefix(src_root).unwrap_or(m).display().to_string())
-                    .collect();
-                let name = unit.src.file_name().unwrap_or_default().to_string_lossy();
-                let what = format!("{name} ({})", members.join(", "));
-                let status = out.status.to_string();
-                let mut failures = failures.lock().unwrap_or_else(|p| p.into_inner());
-                match failures.iter_mut().find(|f| f.0 == stderr && f.1 == status) {
-                    Some(f) => f.2.push(what),
-                    None => failures.push((stderr, status, vec![what])),
+            };
+            let stderr = String::from_utf8_lossy(&out.stderr).into_owned();
+            if out.status.success() {
+                // Warnings: shown by cargo, though the build goes on.
+                for line in stderr.lines() {
+                    println!("cargo:warning={line}");
                 }
-            });
+                continue;
+            }
+            let _ = fs::remove_file(&unit.obj);
+            let members: Vec<String> = unit
+                .members
+                .iter()
+                .map(|m| m.strip_prefix(src_root).unwrap_or(m).display().to_string())
+                .collect();
+            let name = unit.src.file_name().unwrap_or_default().to_string_lossy();
+            let what = format!("{name} ({})", members.join(", "));
+            let status = out.status.to_string();
+            match failures.iter_mut().find(|f| f.0 == stderr && f.1 == status) {
+                Some(f) => f.2.push(what),
+                None => failures.push((stderr, status, vec![what])),
+            }
         }
     });
-    if let Some(e) = not_started.into_inner().unwrap_or_else(|p| p.into_inner()) {
+    // Every token back before the build script can end.
+    drop(slots);
+    if let Some(e) = not_started {
         fail(&no_compiler_message(compiler, &e));
     }
-    let mut failures = failures.into_inner().unwrap_or_else(|p| p.into_inner());
     if failures.is_empty() {
         return;
     }

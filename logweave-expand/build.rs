@@ -3,6 +3,9 @@
 //! code) and the tool (`engine/tools`, every source but `main.cpp`, whose `main` is the Rust
 //! one here), into one static library that the binary links.
 
+// Compiled by Rust 1.63 too: `map_or(false, ..)` stands where newer code has `is_some_and`.
+#![allow(clippy::unnecessary_map_or)]
+
 #[path = "../engine/cargo_build.rs"]
 mod engine_build;
 
@@ -27,7 +30,7 @@ fn main() {
     let sources = engine_build::cpp_files(engine_files.clone());
     let tools: Vec<PathBuf> = engine_build::cpp_files(tool_files.clone())
         .into_iter()
-        .filter(|f| f.file_name().is_none_or(|n| n != "main.cpp"))
+        .filter(|f| f.file_name().map_or(true, |n| n != "main.cpp"))
         .collect();
     if tools.is_empty() {
         engine_build::fail(&format!("no tool sources under {}", tools_dir.display()));

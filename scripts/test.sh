@@ -19,6 +19,9 @@
 #   nightly   the same on nightly, when it is installed
 #   clippy    cargo clippy --workspace --all-targets -- -D warnings, and the two library crates
 #             held to their oldest compiler (clippy::incompatible_msrv)
+#   busy      scripts/busy-build.sh -j 2: a clean build of a small workspace with the macro's
+#             crate next to six others under `cargo build -j 2`, sampled for the compilers
+#             running at once (rustc and the C++ compiler); fails if there are ever more than 2
 #   ui        scripts/test-ui.sh: compile-fail cases, async-trait impls, editions 2015-2024
 #   timeline  scripts/test-timeline.sh: the trace-file example, its JSON read back, its page
 #             drawn by headless Chromium (installed when missing) and a screenshot saved
@@ -148,7 +151,7 @@ corpus() {
   [ "$found" -eq 1 ] || skip "no corpus scripts"
 }
 
-# Every file under engine/src, build.rs (with engine/cargo_build.rs) and the bridge must be
+# Every file under engine/src, build.rs (with engine/cargo_build*) and the bridge must be
 # in the published crate, which has to build from its own files.
 package_lists_engine() {
   local listed missing=0 f
@@ -158,7 +161,7 @@ package_lists_engine() {
       echo "not in the package: $f" >&2
       missing=1
     fi
-  done < <({ find engine/src src -type f; echo build.rs; echo engine/cargo_build.rs; echo Cargo.toml; } | LC_ALL=C sort)
+  done < <({ find engine/src engine/cargo_build src -type f; echo build.rs; echo engine/cargo_build.rs; echo Cargo.toml; } | LC_ALL=C sort)
   [ "$missing" -eq 0 ]
   echo "$(grep -c '^engine/src/' <<<"$listed") engine files in the package"
 }
@@ -228,6 +231,7 @@ stage msrv msrv
 stage stable cargo_on stable test --workspace -j "$jobs"
 stage nightly nightly
 stage clippy clippy
+stage busy bash scripts/busy-build.sh -j 2 --runs 2
 stage ui bash scripts/test-ui.sh
 stage timeline env JOBS="$jobs" bash scripts/test-timeline.sh
 stage real real_crates
