@@ -26,7 +26,6 @@ const LIB_NAME: &str = "logweave_engine";
 const TOOL_ONLY: &[&str] = &[
     "expand/file_expansion.cpp",
     "syntax/file.cpp",
-    "syntax/parse_tokens.cpp",
     "tokens/dump.cpp",
     "tokens/print.cpp",
 ];
