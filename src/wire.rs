@@ -142,26 +142,60 @@ impl std::fmt::Write for Writer {
     }
 }
 
-/// The LEB128 number at `buf[*p..]`, as [`Reader::varint`] reads it; None where that fails.
+/// The LEB128 number at `buf[*p..]`, `*p` moved past it. (A plain loop: the macro is usually
+/// built without optimisation, where iterator adapters cost a call per step.)
 #[inline(always)]
-fn varint_at(buf: &[u8], p: &mut usize) -> Option<u32> {
+fn varint_at(buf: &[u8], p: &mut usize) -> Result<u32, String> {
     let mut v: u32 = 0;
     let mut shift = 0;
     loop {
         if *p >= buf.len() {
-            return None;
+            return Err(truncated(*p));
         }
         let b = buf[*p];
         *p += 1;
         if shift == 28 && b & 0xf0 != 0 {
-            return None;
+            return Err(overlong(*p));
         }
         v |= u32::from(b & 0x7f) << shift;
         if b & 0x80 == 0 {
-            return Some(v);
+            return Ok(v);
         }
+        // The fifth byte either ends the number or is rejected above.
         shift += 7;
     }
+}
+
+// What is wrong with an answer, described out of line: the reader's branches stay short.
+
+#[cold]
+#[inline(never)]
+fn truncated(at: usize) -> String {
+    format!("engine answer truncated at byte {at}")
+}
+
+#[cold]
+#[inline(never)]
+fn overlong(at: usize) -> String {
+    format!("engine answer has an overlong number at byte {at}")
+}
+
+#[cold]
+#[inline(never)]
+fn bad_utf8(at: usize) -> String {
+    format!("engine answer has invalid UTF-8 at byte {at}")
+}
+
+#[cold]
+#[inline(never)]
+fn unknown_tag(tag: u8, at: usize) -> String {
+    format!("engine answer has unknown tag {tag} at byte {at}")
+}
+
+#[cold]
+#[inline(never)]
+fn located_call_site(at: usize) -> String {
+    format!("engine answer has a located span at the call site at byte {at}")
 }
 
 /// One record read back from an output buffer.
@@ -216,112 +250,71 @@ impl<'a> Reader<'a> {
 
     fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
         if self.buf.len() - self.pos < n {
-            return Err(format!("engine answer truncated at byte {}", self.pos));
+            return Err(truncated(self.pos));
         }
         let s = &self.buf[self.pos..self.pos + n];
         self.pos += n;
         Ok(s)
     }
 
-    /// One byte. (The readers are plain loops over bytes: the macro is usually built without
-    /// optimisation, where iterator adapters cost a call per step.)
-    fn byte(&mut self) -> Result<u8, String> {
-        match self.buf.get(self.pos) {
-            Some(&b) => {
-                self.pos += 1;
-                Ok(b)
-            }
-            None => Err(format!("engine answer truncated at byte {}", self.pos)),
-        }
-    }
-
-    fn varint(&mut self) -> Result<u32, String> {
-        let mut v: u32 = 0;
-        let mut shift = 0;
-        loop {
-            let b = self.byte()?;
-            if shift == 28 && b & 0xf0 != 0 {
-                return Err(format!(
-                    "engine answer has an overlong number at byte {}",
-                    self.pos
-                ));
-            }
-            v |= u32::from(b & 0x7f) << shift;
-            if b & 0x80 == 0 {
-                return Ok(v);
-            }
-            // The fifth byte either ends the number or is rejected above.
-            shift += 7;
-        }
-    }
-
-    fn text(&mut self) -> Result<&'a str, String> {
-        let n = self.varint()? as usize;
-        let at = self.pos;
-        let bytes = self.take(n)?;
-        std::str::from_utf8(bytes)
-            .map_err(|_| format!("engine answer has invalid UTF-8 at byte {at}"))
-    }
-
-    /// The next record and its span.
+    /// The next record and its span; every read is bounds-checked, and a record that is not
+    /// well formed is an error that says what is wrong and where.
+    ///
+    /// One function of plain branches: the macro is usually built without optimisation, where
+    /// every `?`, every helper and every `Option` method is a call, and this runs once per
+    /// record. Indices below 128 and texts shorter than 128 bytes, one byte each on the wire,
+    /// are read without the loop.
     #[inline(always)]
+    #[allow(clippy::question_mark)]
     pub(crate) fn record(&mut self) -> Result<(Record<'a>, WireSpan), String> {
-        let at = self.pos;
-        if let Some(r) = self.record_fast() {
-            return Ok(r);
-        }
-        // Not a well-formed record: read again with the checks that say what is wrong.
-        self.pos = at;
-        self.record_checked()
-    }
-
-    /// [`Reader::record`] for a well-formed record, with the same result; None for anything
-    /// else. One function of plain branches: the macro is usually built without optimisation,
-    /// where every `?`, every helper and every `Option` method is a call, and a record costs
-    /// hundreds of instructions through [`Reader::record_checked`]. Indices below 128 and texts
-    /// shorter than 128 bytes, one byte each on the wire, are read without the loop.
-    #[inline(always)]
-    fn record_fast(&mut self) -> Option<(Record<'a>, WireSpan)> {
         let buf = self.buf;
         let len = buf.len();
-        let mut p = self.pos;
-        if len - p < 2 {
-            return None;
+        let at = self.pos;
+        let mut p = at;
+        if p >= len {
+            return Err(truncated(p));
         }
         let tag = buf[p];
-        let first = if buf[p + 1] < 0x80 {
-            p += 2;
+        p += 1;
+        let first = if p < len && buf[p] < 0x80 {
+            p += 1;
             u32::from(buf[p - 1])
         } else {
-            p += 1;
-            varint_at(buf, &mut p)?
+            match varint_at(buf, &mut p) {
+                Ok(v) => v,
+                Err(e) => return Err(e),
+            }
         };
         let last = if tag & TAG_JOINED_SPAN == 0 {
             first
         } else {
-            varint_at(buf, &mut p)?
+            match varint_at(buf, &mut p) {
+                Ok(v) => v,
+                Err(e) => return Err(e),
+            }
         };
+        let located = tag & TAG_LOCATED_SPAN != 0;
+        if located && first == 0 && last == 0 {
+            return Err(located_call_site(at));
+        }
         let kind = tag & !TAG_SPAN_BITS;
         let rec = match kind {
             TAG_IDENT | TAG_IDENT_RAW | TAG_LITERAL => {
-                if p >= len {
-                    return None;
-                }
-                let n = if buf[p] < 0x80 {
+                let n = if p < len && buf[p] < 0x80 {
                     p += 1;
                     buf[p - 1] as usize
                 } else {
                     match varint_at(buf, &mut p) {
-                        Some(v) => v as usize,
-                        None => return None,
+                        Ok(v) => v as usize,
+                        Err(e) => return Err(e),
                     }
                 };
                 if n > len - p {
-                    return None;
+                    return Err(truncated(p));
                 }
                 let text = match std::str::from_utf8(&buf[p..p + n]) {
                     Ok(text) => text,
-                    Err(_) => return None,
+                    Err(_) => return Err(bad_utf8(p)),
                 };
                 p += n;
                 if kind == TAG_LITERAL {
@@ -335,7 +328,7 @@ impl<'a> Reader<'a> {
             }
             TAG_PUNCT_ALONE | TAG_PUNCT_JOINT => {
                 if p >= len {
-                    return None;
+                    return Err(truncated(p));
                 }
                 p += 1;
                 Record::Punct {
@@ -345,14 +338,10 @@ impl<'a> Reader<'a> {
             }
             TAG_OPEN..=8 => Record::Open(kind - TAG_OPEN),
             TAG_CLOSE => Record::Close,
-            _ => return None,
+            _ => return Err(unknown_tag(kind, at)),
         };
-        let located = tag & TAG_LOCATED_SPAN != 0;
-        if located && first == 0 && last == 0 {
-            return None;
-        }
         self.pos = p;
-        Some((
+        Ok((
             rec,
             WireSpan {
                 first,
@@ -360,45 +349,6 @@ impl<'a> Reader<'a> {
                 located,
             },
         ))
-    }
-
-    /// [`Reader::record`], each failure described.
-    fn record_checked(&mut self) -> Result<(Record<'a>, WireSpan), String> {
-        let at = self.pos;
-        let tag = self.byte()?;
-        let first = self.varint()?;
-        let last = if tag & TAG_JOINED_SPAN != 0 {
-            self.varint()?
-        } else {
-            first
-        };
-        let located = tag & TAG_LOCATED_SPAN != 0;
-        if located && first == 0 && last == 0 {
-            return Err(format!(
-                "engine answer has a located span at the call site at byte {at}"
-            ));
-        }
-        let span = WireSpan {
-            first,
-            last,
-            located,
-        };
-        let kind = tag & !TAG_SPAN_BITS;
-        let rec = match kind {
-            TAG_IDENT | TAG_IDENT_RAW => Record::Ident {
-                name: self.text()?,
-                raw: kind == TAG_IDENT_RAW,
-            },
-            TAG_PUNCT_ALONE | TAG_PUNCT_JOINT => Record::Punct {
-                ch: char::from(self.byte()?),
-                joint: kind == TAG_PUNCT_JOINT,
-            },
-            TAG_LITERAL => Record::Literal(self.text()?),
-            t @ TAG_OPEN..=8 => Record::Open(t - TAG_OPEN),
-            TAG_CLOSE => Record::Close,
-            t => return Err(format!("engine answer has unknown tag {t} at byte {at}")),
-        };
-        Ok((rec, span))
     }
 }
 
@@ -572,15 +522,34 @@ mod tests {
         assert!(r.at_end());
     }
 
-    /// The fast reading of a record gives what the checked reading gives, record for record,
-    /// on every record kind and on every truncation and corruption of them.
+    /// Every truncation and every corruption of well-formed records reads as records or as an
+    /// error, never a panic or a read past the buffer; a record cut short is an error, and the
+    /// read position stays where the failed record starts.
     #[test]
-    fn fast_and_checked_reads_agree() {
-        let (input, _) = sample(0);
+    fn reader_survives_truncation_and_corruption() {
+        let (input, expect) = sample(0);
         let records = &input[INPUT_HEADER_LEN..];
-        let mut bufs: Vec<Vec<u8>> = Vec::new();
         for cut in 0..=records.len() {
-            bufs.push(records[..cut].to_vec());
+            let mut r = Reader {
+                buf: &records[..cut],
+                pos: 0,
+            };
+            let mut read = 0;
+            while !r.at_end() {
+                let before = r.pos();
+                match r.record() {
+                    Ok(rec) => {
+                        assert_eq!(rec, expect[read], "cut at {cut}");
+                        read += 1;
+                    }
+                    Err(msg) => {
+                        assert!(msg.contains("truncated"), "cut at {cut}: {msg}");
+                        assert_eq!(r.pos(), before);
+                        break;
+                    }
+                }
+            }
+            assert_eq!(read == expect.len(), cut == records.len(), "cut at {cut}");
         }
         for at in 0..records.len() {
             for byte in [
@@ -594,17 +563,16 @@ mod tests {
             ] {
                 let mut b = records.to_vec();
                 b[at] = byte;
-                bufs.push(b);
-            }
-        }
-        for b in &bufs {
-            let (mut fast, mut checked) = (Reader { buf: b, pos: 0 }, Reader { buf: b, pos: 0 });
-            loop {
-                let (f, c) = (fast.record(), checked.record_checked());
-                assert_eq!(f, c, "{b:?} at {}", checked.pos);
-                assert_eq!(fast.pos, checked.pos);
-                if c.is_err() || checked.at_end() {
-                    break;
+                let mut r = Reader { buf: &b, pos: 0 };
+                while !r.at_end() {
+                    let before = r.pos();
+                    match r.record() {
+                        Ok(_) => assert!(r.pos() > before),
+                        Err(_) => {
+                            assert_eq!(r.pos(), before);
+                            break;
+                        }
+                    }
                 }
             }
         }
