@@ -718,18 +718,27 @@ impl Decoder<'_> {
     }
 }
 
-/// An identifier, punctuation or literal, checked first so that a bad one is an error and not
-/// a panic.
+/// An identifier, punctuation or literal. The engine's encoder answers only identifiers and
+/// punctuation characters the compiler accepts as written (an answer with another is an
+/// internal error there), so they are made without checking them again here; a literal is
+/// read by the compiler, and one it rejects is an error, not a panic.
 fn make_leaf(rec: Record<'_>, span: Span) -> Result<TokenTree, String> {
     Ok(match rec {
-        Record::Ident { name, raw } => match make_ident(name, raw, span) {
-            Ok(i) => TokenTree::Ident(i),
-            Err(e) => return Err(e),
-        },
-        Record::Punct { ch, joint } => {
-            if !is_punct_char(ch) {
-                return Err(format!("engine answer has punctuation {ch:?}"));
+        Record::Ident { name, raw, ascii } => {
+            if ascii {
+                TokenTree::Ident(if raw {
+                    Ident::new_raw(name, span)
+                } else {
+                    Ident::new(name, span)
+                })
+            } else {
+                match ident_outside_ascii(name, raw, span) {
+                    Ok(i) => TokenTree::Ident(i),
+                    Err(e) => return Err(e),
+                }
             }
+        }
+        Record::Punct { ch, joint } => {
             let spacing = if joint {
                 Spacing::Joint
             } else {
@@ -749,83 +758,9 @@ fn make_leaf(rec: Record<'_>, span: Span) -> Result<TokenTree, String> {
     })
 }
 
-fn is_punct_char(c: char) -> bool {
-    matches!(
-        c,
-        '=' | '<'
-            | '>'
-            | '!'
-            | '~'
-            | '+'
-            | '-'
-            | '*'
-            | '/'
-            | '%'
-            | '^'
-            | '&'
-            | '|'
-            | '@'
-            | '.'
-            | ','
-            | ';'
-            | ':'
-            | '#'
-            | '$'
-            | '?'
-            | '\''
-    )
-}
-
-/// For each byte, whether it may stand in an ASCII identifier: 1 after the first byte, 2 at
-/// the start and after it (`[A-Za-z_]`). Bytes outside ASCII are 0.
-static IDENT_BYTES: [u8; 256] = {
-    let mut t = [0u8; 256];
-    let mut c = 0;
-    while c < 256 {
-        let b = c as u8;
-        t[c] = if b == b'_' || b.is_ascii_alphabetic() {
-            2
-        } else if b.is_ascii_digit() {
-            1
-        } else {
-            0
-        };
-        c += 1;
-    }
-    t
-};
-
-/// `[A-Za-z_][A-Za-z0-9_]*`, as a plain loop over a table (see `varint_at` in wire.rs).
-#[inline(always)]
-fn is_ascii_ident(name: &[u8]) -> bool {
-    if name.is_empty() || IDENT_BYTES[name[0] as usize] != 2 {
-        return false;
-    }
-    let mut i = 1;
-    while i < name.len() {
-        if IDENT_BYTES[name[i] as usize] == 0 {
-            return false;
-        }
-        i += 1;
-    }
-    true
-}
-
-/// An identifier; names outside ASCII are checked by the compiler's own lexer.
-fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    if is_ascii_ident(name.as_bytes()) {
-        if !raw {
-            return Ok(Ident::new(name, span));
-        }
-        if !matches!(name, "_" | "self" | "super" | "crate" | "Self") {
-            return Ok(Ident::new_raw(name, span));
-        }
-    } else if name == "$crate" && !raw {
-        return Ok(Ident::new(name, span));
-    }
-    if name.is_ascii() {
-        return Err(bad_ident(name, raw));
-    }
+/// An identifier of a name outside ASCII, through the compiler's own lexer, which normalises
+/// it (NFC) as it does the names of the source.
+fn ident_outside_ascii(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
     let source = if raw {
         format!("r#{name}")
     } else {

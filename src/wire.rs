@@ -24,6 +24,10 @@ pub(crate) const TAG_LITERAL: u8 = 4;
 /// Plus the delimiter: 0 parenthesis, 1 brace, 2 bracket, 3 none.
 pub(crate) const TAG_OPEN: u8 = 5;
 pub(crate) const TAG_CLOSE: u8 = 9;
+/// An identifier (raw) of a name outside ASCII: the answer's only. Every name the engine
+/// answers is one the compiler accepts as an identifier.
+pub(crate) const TAG_IDENT_UNICODE: u8 = 10;
+pub(crate) const TAG_IDENT_RAW_UNICODE: u8 = 11;
 pub(crate) const TAG_JOINED_SPAN: u8 = 0x80;
 pub(crate) const TAG_LOCATED_SPAN: u8 = 0x40;
 const TAG_SPAN_BITS: u8 = TAG_JOINED_SPAN | TAG_LOCATED_SPAN;
@@ -204,6 +208,8 @@ pub(crate) enum Record<'a> {
     Ident {
         name: &'a str,
         raw: bool,
+        /// All ASCII (the tag says so).
+        ascii: bool,
     },
     Punct {
         ch: char,
@@ -299,7 +305,7 @@ impl<'a> Reader<'a> {
         }
         let kind = tag & !TAG_SPAN_BITS;
         let rec = match kind {
-            TAG_IDENT | TAG_IDENT_RAW | TAG_LITERAL => {
+            TAG_IDENT | TAG_IDENT_RAW | TAG_LITERAL | TAG_IDENT_UNICODE | TAG_IDENT_RAW_UNICODE => {
                 let n = if p < len && buf[p] < 0x80 {
                     p += 1;
                     buf[p - 1] as usize
@@ -322,7 +328,8 @@ impl<'a> Reader<'a> {
                 } else {
                     Record::Ident {
                         name: text,
-                        raw: kind == TAG_IDENT_RAW,
+                        raw: kind == TAG_IDENT_RAW || kind == TAG_IDENT_RAW_UNICODE,
+                        ascii: kind <= TAG_IDENT_RAW,
                     }
                 }
             }
@@ -360,12 +367,14 @@ mod tests {
     use crate::ffi;
 
     /// An input whose item holds one record of every kind; its records are written by hand.
-    fn sample(flags: u8) -> (Vec<u8>, Vec<(Record<'static>, WireSpan)>) {
+    /// With `answer`, a name outside ASCII gets the tag only an answer has.
+    fn sample(flags: u8, answer: bool) -> (Vec<u8>, Vec<(Record<'static>, WireSpan)>) {
         let expect = vec![
             (
                 Record::Ident {
                     name: "fn",
                     raw: false,
+                    ascii: true,
                 },
                 WireSpan::single(1),
             ),
@@ -373,6 +382,7 @@ mod tests {
                 Record::Ident {
                     name: "match",
                     raw: true,
+                    ascii: true,
                 },
                 WireSpan::single(200),
             ),
@@ -388,6 +398,7 @@ mod tests {
                 Record::Ident {
                     name: "été",
                     raw: false,
+                    ascii: !answer,
                 },
                 WireSpan::single(4),
             ),
@@ -406,6 +417,7 @@ mod tests {
                 Record::Ident {
                     name: "located",
                     raw: false,
+                    ascii: true,
                 },
                 WireSpan {
                     first: 10,
@@ -428,8 +440,14 @@ mod tests {
         let mut w = Writer::input(flags, 64);
         for (rec, span) in &expect {
             match rec {
-                Record::Ident { name, raw } => {
-                    w.record(if *raw { TAG_IDENT_RAW } else { TAG_IDENT }, *span);
+                Record::Ident { name, raw, ascii } => {
+                    let tag = match (*raw, *ascii) {
+                        (false, true) => TAG_IDENT,
+                        (true, true) => TAG_IDENT_RAW,
+                        (false, false) => TAG_IDENT_UNICODE,
+                        (true, false) => TAG_IDENT_RAW_UNICODE,
+                    };
+                    w.record(tag, *span);
                     w.text(name);
                 }
                 Record::Punct { ch, joint } => {
@@ -458,7 +476,7 @@ mod tests {
     /// that is no function) reads back whole, with spans from the input's table.
     #[test]
     fn engine_reads_every_record_and_answers() {
-        let (input, _) = sample(0);
+        let (input, _) = sample(0, false);
         let answer = ffi::expand(&input);
         let bytes = answer.result().expect("engine succeeds");
         let (mut r, count) = Reader::output(bytes).unwrap();
@@ -472,7 +490,8 @@ mod tests {
             records[0].0,
             Record::Ident {
                 name: "compile_error",
-                raw: false
+                raw: false,
+                ascii: true
             }
         );
         assert!(records.iter().all(|(_, span)| span.last < 20001));
@@ -480,7 +499,7 @@ mod tests {
 
     #[test]
     fn forced_failure_is_an_error_message() {
-        let (input, _) = sample(FLAG_FAIL_FOR_TESTING);
+        let (input, _) = sample(FLAG_FAIL_FOR_TESTING, false);
         let answer = ffi::expand(&input);
         assert_eq!(
             answer.result(),
@@ -490,7 +509,7 @@ mod tests {
 
     #[test]
     fn malformed_input_is_an_error_message() {
-        let (mut input, _) = sample(0);
+        let (mut input, _) = sample(0, false);
         input[5..9].copy_from_slice(&100u32.to_le_bytes()); // a table shorter than the indices
         let answer = ffi::expand(&input);
         let msg = answer.result().unwrap_err();
@@ -527,7 +546,7 @@ mod tests {
     /// read position stays where the failed record starts.
     #[test]
     fn reader_survives_truncation_and_corruption() {
-        let (input, expect) = sample(0);
+        let (input, expect) = sample(0, true);
         let records = &input[INPUT_HEADER_LEN..];
         for cut in 0..=records.len() {
             let mut r = Reader {
@@ -583,7 +602,7 @@ mod tests {
         let cases: &[(&[u8], &str)] = &[
             (b"LWO", "truncated"),
             (b"LWI1\0\0\0\0", "not an output buffer"),
-            (b"LWO1\x01\0\0\0\x0a\x00", "unknown tag"),
+            (b"LWO1\x01\0\0\0\x0c\x00", "unknown tag"),
             (b"LWO1\x01\0\0\0\x00\x00\x05ab", "truncated"),
             (b"LWO1\x01\0\0\0\x00\x00\x01\xff", "invalid UTF-8"),
             (b"LWO1\x01\0\0\0\x02\xff\xff\xff\xff\x7f;", "overlong"),
