@@ -470,8 +470,9 @@ impl Frame {
     /// compiler's own stream of that group, one that stopped short the compiler's own first
     /// trees of that group.
     fn end_run(&mut self, table: &SpanTable) {
-        let Some(run) = self.run.take() else {
-            return;
+        let run = match self.run.take() {
+            Some(run) => run,
+            None => return,
         };
         if run.next == table.groups[run.group].close && !REBUILD_FOR_TESTING {
             self.out.splice(table.stream(run.group));
