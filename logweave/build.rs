@@ -3,9 +3,7 @@
 //!
 //! - `lw_is_terminal` (1.70): `std::io::IsTerminal`, for the console printer's colour;
 //! - `lw_diagnostic_namespace` (1.78): `#[diagnostic::on_unimplemented]`, the message that
-//!   says how to record a value that is no plain field value;
-//! - `lw_inline_const` (1.79): inline `const` blocks, which hold a call site's metadata where
-//!   it may depend on the generic parameters around the call.
+//!   says how to record a value that is no plain field value.
 //!
 //! A compiler whose version cannot be read is taken to be the oldest.
 
@@ -15,7 +13,6 @@ use std::process::Command;
 const FEATURES: &[(&str, u32)] = &[
     ("lw_is_terminal", 70),
     ("lw_diagnostic_namespace", 78),
-    ("lw_inline_const", 79),
 ];
 
 fn main() {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# What the attribute costs in `cargo check`: a crate of N generated functions that carry
-# `#[instrument]` against its twin with every function pre-expanded (the expansion pasted in,
-# no macro), and, as the yardstick, the same N functions under an attribute on the syn stack
-# that parses each as an `ItemFn` and quotes it back, against an attribute that gives the
-# function back untouched; all four checked in one run.
+# What the attribute and the code it writes cost in `cargo check`: a crate of N generated
+# functions that carry `#[instrument]` against its twin with every function pre-expanded (the
+# expansion pasted in, no macro) and the same functions without the attribute, and, as the
+# yardstick, the same N functions under an attribute on the syn stack that parses each as an
+# `ItemFn` and quotes it back, against an attribute that gives the function back untouched;
+# all five checked in one run.
 #
 #   macro      target/bench-expand/macro: N varied functions (free functions, methods,
 #              `async fn`s and async methods, generics, where clauses, lifetimes, patterns,
@@ -12,6 +13,7 @@
 #              `#[logweave_attributes::instrument(...)]`
 #   expanded   target/bench-expand/expanded: the same source with every function replaced by
 #              its expansion, printed by `logweave-expand` (formatted by rustfmt)
+#   plain      the macro crate's source without the attributes: the functions as written
 #   syn        target/bench-expand/syn: the macro crate's source with every attribute replaced
 #              by `#[lw_bench_attr_syn::instrument(...)]` (engine/bench/rust/attr-syn: syn
 #              1.0.107 `full` parses the item as an `ItemFn`, quote 1.0.21 prints it back; the
@@ -19,24 +21,34 @@
 #   identity   the same with `#[lw_bench_attr_identity::instrument(...)]`, which returns the
 #              item as it came (engine/bench/rust/attr-identity)
 #
-# All four depend on logweave (and on their attribute's crate, by path) and share one target
+# All five depend on logweave (and on their attribute's crate, by path) and share one target
 # directory; syn, quote and proc-macro2 come from Debian's packaged crates (installed when
 # missing) through a directory source configured in a CARGO_HOME of the script's own. As in a
 # user's build, the attribute crates and their dependencies are compiled in the dev profile.
-# One untimed `cargo check` of each builds the dependencies and proves that it compiles; then,
-# after one more untimed round, each is checked RUNS times, in rounds of one run of each crate
-# (the order rotating from round to round), its source touched before every run so that only
-# the crate itself is checked again. Reported, wall and CPU time: the median and [p10 .. p90]
-# over the runs of each crate; the cost of each attribute per function, from the per-round
-# differences (ours: macro - expanded; syn's: syn - identity), median and deciles; the ratio of
-# the two costs; and macro / expanded. The target: the macro adds at most 5% to `cargo check`
-# (by the wall medians).
+# One untimed `cargo check` of each builds the dependencies and proves that it compiles; then:
+#
+#   instructions   one check of each crate (the compiler alone, as cargo runs it, without
+#                  incremental state) under callgrind, which counts the same on a busy machine
+#   wall, CPU      after one more untimed round, each crate is checked RUNS times without
+#                  incremental compilation, in rounds of one run of each crate (the order
+#                  rotating from round to round), its source touched before every run so that
+#                  only the crate itself is checked again
+#   incremental    the same rounds with incremental compilation (cargo's default for `dev`) in
+#                  a target directory of their own: the check a user waits for after saving a
+#                  file, where the compiler reuses what did not change and the macro runs again
+#
+# Reported: the median and [p10 .. p90] over the runs of each crate; the cost of each attribute
+# per function, from the per-round differences (ours: macro - expanded; syn's: syn - identity),
+# median and deciles; the ratio of the two costs; macro / expanded; and the table of the
+# figures the project aims at (generated code: expanded / plain; what the user feels: macro /
+# plain; the macro's own cost against syn's, in instructions and in incremental wall time;
+# incremental macro / expanded), each with its goal.
 #
 # Usage: scripts/bench-expand.sh [N]       (N functions, default 2000)
 # Environment:
-#   RUNS            timed runs of each crate (default 10; at least 5 make sense)
-#   INCREMENTAL     1: check with incremental compilation (cargo's default for `dev`); 0 (the
-#                   default): without, so that every run checks the whole crate again
+#   RUNS            timed runs of each crate, in each mode (default 10; at least 5 make sense)
+#   CALLGRIND       0: no instruction counts (default 1; needs valgrind)
+#   CALLGRIND_JOBS  callgrind runs at once (default 4)
 #   TOOLCHAIN       rustup toolchain (default stable; ignored without rustup)
 #   LW_EXPAND       the logweave-expand tool (default: the release preset's, built when
 #                   missing, target/engine/release/logweave-expand)
@@ -63,7 +75,12 @@ for arg in "$@"; do
 done
 [ "$n" -gt 0 ] || { echo "N must be positive" >&2; exit 2; }
 runs=${RUNS:-10}
-incremental=${INCREMENTAL:-0}
+callgrind=${CALLGRIND:-1}
+callgrind_jobs=${CALLGRIND_JOBS:-4}
+if [ "$callgrind" = 1 ] && ! command -v valgrind >/dev/null; then
+  echo "valgrind is needed for the instruction counts (or CALLGRIND=0)" >&2
+  exit 2
+fi
 toolchain=${TOOLCHAIN:-stable}
 bench=${LW_BENCH_DIR:-$root/target/bench-expand}
 
@@ -74,7 +91,7 @@ fi
 unset RUSTC_WRAPPER RUSTC_WORKSPACE_WRAPPER CARGO_BUILD_RUSTC_WRAPPER CARGO_TARGET_DIR \
   CARGO_BUILD_TARGET_DIR RUSTFLAGS CARGO_ENCODED_RUSTFLAGS || true
 export CARGO_TERM_COLOR=never
-export CARGO_INCREMENTAL=$incremental
+export CARGO_INCREMENTAL=0
 
 # --- tools ---------------------------------------------------------------------------------
 expand_tool=${LW_EXPAND:-$root/target/engine/release/logweave-expand}
@@ -91,11 +108,11 @@ fi
 syn_stack_packages
 CARGO_HOME=$(syn_stack_home "$bench")
 export CARGO_HOME
-crates=(macro expanded syn identity)
+crates=(macro expanded syn identity plain)
 for crate in "${crates[@]}"; do mkdir -p "$bench/$crate/src"; done
 cat >"$bench/Cargo.toml" <<'EOF'
 [workspace]
-members = ["macro", "expanded", "syn", "identity"]
+members = ["macro", "expanded", "syn", "identity", "plain"]
 resolver = "2"
 EOF
 for crate in "${crates[@]}"; do
@@ -103,6 +120,7 @@ for crate in "${crates[@]}"; do
     macro | expanded) attr_dep="logweave_attributes = { path = \"$root\" }" ;;
     syn) attr_dep="lw_bench_attr_syn = { path = \"$root/engine/bench/rust/attr-syn\" }" ;;
     identity) attr_dep="lw_bench_attr_identity = { path = \"$root/engine/bench/rust/attr-identity\" }" ;;
+    plain) attr_dep="" ;;
   esac
   cat >"$bench/$crate/Cargo.toml" <<EOF
 [package]
@@ -369,11 +387,17 @@ for crate in syn identity; do
     exit 1
   }
 done
+sed -e '/^ *#\[logweave_attributes::instrument.*\]$/d' \
+  -e 's/^#!\[allow(/#![allow(unused_imports, /' "$macro_src" >"$bench/plain/src/lib.rs"
+if grep -q 'instrument' "$bench/plain/src/lib.rs"; then
+  echo "the plain crate still has attributes" >&2
+  exit 1
+fi
 
 # --- measuring -----------------------------------------------------------------------------
 target=$bench/target
-check() {  # check CRATE: one `cargo check` of the crate, quiet
-  "${cargo_cmd[@]}" check -q --offline --manifest-path "$bench/$1/Cargo.toml" --target-dir "$target"
+check() {  # check CRATE [TARGET]: one `cargo check` of the crate, quiet
+  "${cargo_cmd[@]}" check -q --offline --manifest-path "$bench/$1/Cargo.toml" --target-dir "${2:-$target}"
 }
 for crate in "${crates[@]}"; do
   if ! check "$crate" >"$bench/$crate-check.log" 2>&1; then
@@ -381,30 +405,67 @@ for crate in "${crates[@]}"; do
     head -40 "$bench/$crate-check.log" >&2
     exit 1
   fi
-  # Both twins should do the same work: the same warnings, if any.
+  # The twins should do the same work: the same warnings, if any.
   echo "$crate: $(grep -c '^warning' "$bench/$crate-check.log" || true) warnings"
 done
 
-echo "cargo check of $n functions, $runs runs each, incremental=$incremental, $("${cargo_cmd[@]}" --version)"
+echo "cargo check of $n functions, $runs runs each and mode, $("${cargo_cmd[@]}" --version)"
 echo "source: $(wc -c <"$macro_src") bytes with the attribute, $(wc -c <"$expanded_src") bytes expanded"
-[ -r /proc/loadavg ] && echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+times=$bench/times.txt
+: >"$times"
+
+# Instructions: the compiler's command line for each crate, as cargo runs it, under callgrind.
+if [ "$callgrind" = 1 ]; then
+  [ -r /proc/loadavg ] && echo "load average before the instruction counts: $(cut -d' ' -f1-3 /proc/loadavg)"
+  mkdir -p "$bench/callgrind"
+  for crate in "${crates[@]}"; do
+    touch "$bench/$crate/src/lib.rs"
+    # shellcheck disable=SC2016 # the backquotes are cargo's, matched as text
+    c=$("${cargo_cmd[@]}" check -v --offline --manifest-path "$bench/$crate/Cargo.toml" --target-dir "$target" 2>&1 |
+      sed -n "s/^ *Running \`\(.*rustc --crate-name bench_expand_$crate .*\)\`\$/\1/p")
+    [ -n "$c" ] || { echo "no compiler command for the $crate crate" >&2; exit 1; }
+    mkdir -p "$bench/callgrind/$crate"
+    printf '%s' "$c" | sed -e 's/--error-format=json --json=[^ ]* //' \
+      -e "s#--out-dir [^ ]*#--out-dir $bench/callgrind/$crate#" >"$bench/callgrind/$crate/cmd"
+  done
+  count() {  # count CRATE: the instructions of one check of the crate
+    (cd "$bench" && eval "valgrind --tool=callgrind --callgrind-out-file=/dev/null $(cat "callgrind/$1/cmd")") \
+      >"$bench/callgrind/$1/log" 2>&1 || { echo "callgrind of the $1 crate failed; see $bench/callgrind/$1/log" >&2; exit 1; }
+    echo "0 $1 $(sed -n 's/.*Collected : //p' "$bench/callgrind/$1/log") 0 0" >"$bench/callgrind/$1/ir"
+  }
+  export -f count
+  export bench
+  printf '%s\n' "${crates[@]}" | xargs -P "$callgrind_jobs" -I{} bash -c 'count {}'
+  for crate in "${crates[@]}"; do sed 's/^0 /0 ir:/' "$bench/callgrind/$crate/ir" >>"$times"; done
+fi
+
 # Rounds of one run of each crate (one untimed round first), the order rotating, so that a
 # change in the machine's load during the measurement falls on all alike. Wall time is the
 # elapsed time of `cargo check`; CPU time is user + system time of cargo and the compiler it
-# runs.
-times=$bench/times.txt
-: >"$times"
+# runs. Without incremental compilation first, then with it, in a target directory of its own.
+[ -r /proc/loadavg ] && echo "load average before the timed runs: $(cut -d' ' -f1-3 /proc/loadavg)"
 TIMEFORMAT='%R %U %S'
-for round in $(seq 0 "$runs"); do
-  for k in 0 1 2 3; do
-    crate=${crates[$(((round + k) % 4))]}
-    touch "$bench/$crate/src/lib.rs"
-    t=$({ time check "$crate" >/dev/null 2>&1; } 2>&1) || { echo "cargo check of $crate failed" >&2; exit 1; }
-    [ "$round" -eq 0 ] || echo "$round $crate $t" >>"$times"
-  done
-  if [ -r /proc/loadavg ] && [ "$round" -gt 0 ]; then
-    echo "$round load $(cut -d' ' -f1 /proc/loadavg) 0 0" >>"$times"
+for mode in full incremental; do
+  if [ "$mode" = incremental ]; then
+    export CARGO_INCREMENTAL=1
+    dir=$bench/target-incremental
+    prefix=inc:
+  else
+    export CARGO_INCREMENTAL=0
+    dir=$target
+    prefix=
   fi
+  for round in $(seq 0 "$runs"); do
+    for k in $(seq 0 $((${#crates[@]} - 1))); do
+      crate=${crates[$(((round + k) % ${#crates[@]}))]}
+      touch "$bench/$crate/src/lib.rs"
+      t=$({ time check "$crate" "$dir" >/dev/null 2>&1; } 2>&1) || { echo "cargo check of $crate failed" >&2; exit 1; }
+      [ "$round" -eq 0 ] || echo "$round $prefix$crate $t" >>"$times"
+    done
+    if [ -r /proc/loadavg ] && [ "$round" -gt 0 ]; then
+      echo "$round load $(cut -d' ' -f1 /proc/loadavg) 0 0" >>"$times"
+    fi
+  done
 done
 [ -r /proc/loadavg ] && echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -413,44 +474,69 @@ import collections, statistics, sys
 from bench_stats import fmt, spread
 
 n = int(sys.argv[2])
-wall, cpu = collections.defaultdict(dict), collections.defaultdict(dict)
+wall, cpu, ir = collections.defaultdict(dict), collections.defaultdict(dict), {}
 load = []
 for line in open(sys.argv[1]):
     r, crate, real, user, system = line.split()
     if crate == "load":
         load.append(float(real))
         continue
+    if crate.startswith("ir:"):
+        ir[crate[3:]] = int(real)
+        continue
     wall[crate][int(r)] = float(real)
     cpu[crate][int(r)] = float(user) + float(system)
 med = statistics.median
-print()
-print("| crate | wall | CPU |")
-print("| --- | ---: | ---: |")
 names = (("with #[instrument]", "macro"), ("pre-expanded", "expanded"),
-         ("syn ItemFn parse + requote", "syn"), ("identity attribute", "identity"))
-for name, key in names:
-    print("| %s | %s | %s |" % (name, fmt(wall[key].values(), " s", 3), fmt(cpu[key].values(), " s", 3)))
+         ("without the attribute", "plain"), ("syn ItemFn parse + requote", "syn"),
+         ("identity attribute", "identity"))
 print()
-print("median [p10 .. p90] over %d runs of each" % len(wall["macro"]))
+print("| crate | instructions | wall | CPU | incremental wall |")
+print("| --- | ---: | ---: | ---: | ---: |")
+for name, key in names:
+    print("| %s | %s | %s | %s | %s |" % (name, "%.3fG" % (ir[key] / 1e9) if key in ir else "-",
+                                        fmt(wall[key].values(), " s", 3), fmt(cpu[key].values(), " s", 3),
+                                        fmt(wall["inc:" + key].values(), " s", 3)))
+print()
+print("median [p10 .. p90] over %d runs of each; instructions: one check under callgrind" % len(wall["macro"]))
+
+def per_function(t, a, b):
+    return [1e6 * (t[a][r] - t[b][r]) / n for r in sorted(t[a])]
+
+def ratios(t, a, b):
+    return [t[a][r] / t[b][r] for r in sorted(t[a])]
+
 print()
 print("| per function | ours (macro - expanded) | syn (syn - identity) | ours / syn |")
 print("| --- | ---: | ---: | ---: |")
-for label, t in (("wall", wall), ("CPU", cpu)):
-    rounds = sorted(t["macro"])
-    ours = [1e6 * (t["macro"][r] - t["expanded"][r]) / n for r in rounds]
-    syn = [1e6 * (t["syn"][r] - t["identity"][r]) / n for r in rounds]
+if ir:
+    ours, syn = (ir["macro"] - ir["expanded"]) / n, (ir["syn"] - ir["identity"]) / n
+    print("| instructions | %.0fk | %.0fk | %.2f |" % (ours / 1e3, syn / 1e3, ours / syn))
+for label, t, pre in (("wall", wall, ""), ("CPU", cpu, ""), ("incremental wall", wall, "inc:")):
+    ours, syn = per_function(t, pre + "macro", pre + "expanded"), per_function(t, pre + "syn", pre + "identity")
     print("| %s | %s | %s | %.2f |" % (label, fmt(ours, " µs", 1), fmt(syn, " µs", 1),
                                        med(ours) / med(syn) if med(syn) else float("nan")))
 print()
 print("per function: median [p10 .. p90] of the per-round differences; ours / syn: of the medians")
-for label, t in (("wall", wall), ("CPU", cpu)):
-    ratio = [t["macro"][r] / t["expanded"][r] for r in sorted(t["macro"])]
-    print("cargo check with #[instrument] / pre-expanded, %s: %s (ratio of the medians %.3f)"
-          % (label, fmt(ratio, "", 3), med(t["macro"].values()) / med(t["expanded"].values())))
+print()
+print("| measure | instructions | wall, per round | goal |")
+print("| --- | ---: | ---: | ---: |")
+def row(label, a, b, goal, pre=""):
+    i = "%.3f" % (ir[a] / ir[b]) if ir and not pre else "-"
+    print("| %s | %s | %s | %s |" % (label, i, fmt(ratios(wall, pre + a, pre + b), "", 3), goal))
+row("generated code: expanded / without the attribute", "expanded", "plain", "<= 1.20")
+row("what the user feels: with the attribute / without it", "macro", "plain", "<= 1.30")
+if ir:
+    ours, syn = (ir["macro"] - ir["expanded"]) / n, (ir["syn"] - ir["identity"]) / n
+    print("| the macro's own cost a function (macro - expanded) / syn's (syn - identity) | %.0fk / %.0fk = %.2f | | <= 0.25 |"
+          % (ours / 1e3, syn / 1e3, ours / syn))
+ours = per_function(wall, "inc:macro", "inc:expanded")
+syn = per_function(wall, "inc:syn", "inc:identity")
+print("| the same in incremental wall time | | %.3f / %.3f ms = %.2f | <= 0.25 |"
+      % (med(ours) / 1e3, med(syn) / 1e3, med(ours) / med(syn) if med(syn) else float("nan")))
+row("incremental check: with the attribute / pasted in", "macro", "expanded", "<= 1.05", "inc:")
 if load:
     m, _, _, mn, mx = spread(load)
-    print("1-minute load average during the runs: median %.1f, min %.1f, max %.1f" % (m, mn, mx))
-o = med(wall["macro"].values()) / med(wall["expanded"].values()) - 1
-print("target (the macro adds at most 5%% to cargo check, by the wall medians): %s (%+.1f%%)"
-      % ("met" if o <= 0.05 else "missed", 100 * o))
+    print()
+    print("1-minute load average during the timed runs: median %.1f, min %.1f, max %.1f" % (m, mn, mx))
 PY

@@ -18,7 +18,7 @@
 # functions named above (optimised, they are inlined away and the split is lost).
 #
 # Usage: scripts/profile-expand.sh [N]   (N functions, default 300; the benchmark crates are
-#        written, and checked once, by `RUNS=1 scripts/bench-expand.sh N` when missing or of
+#        written, and checked once, by `CALLGRIND=0 RUNS=1 scripts/bench-expand.sh N` when missing or of
 #        another size)
 # Environment: LW_BENCH_DIR (default target/bench-profile), TOOLCHAIN (default stable),
 #   CALLGRIND_OUT (default LW_BENCH_DIR/callgrind.out). Needs valgrind.
@@ -38,7 +38,7 @@ src=$bench/macro/src/lib.rs
 if [ ! -f "$src" ] || [ "$(grep -c 'logweave_attributes::instrument' "$src")" -ne "$n" ]; then
   echo "writing the benchmark crates ($n functions)"
   mkdir -p "$bench"
-  RUNS=1 LW_BENCH_DIR=$bench TOOLCHAIN=$toolchain scripts/bench-expand.sh "$n" \
+  CALLGRIND=0 RUNS=1 LW_BENCH_DIR=$bench TOOLCHAIN=$toolchain scripts/bench-expand.sh "$n" \
     >"$bench/bench-expand.log" 2>&1 || { tail -20 "$bench/bench-expand.log" >&2; exit 1; }
 fi
 export CARGO_HOME=$bench/cargo-home CARGO_INCREMENTAL=0 CARGO_TERM_COLOR=never

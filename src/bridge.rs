@@ -499,22 +499,24 @@ const REBUILD_FOR_TESTING: bool = cfg!(lw_rebuild_groups);
 /// own delimiters is the compiler's own group.
 ///
 /// (Errors are passed on by `match`, not `?`: unoptimised, each `?` is two calls, and these
-/// run once per record; measured, they were 2% of a call.)
+/// run once per record; measured, they were 2% of a call. The steps are `inline(always)`,
+/// which holds unoptimised too, so that the split costs no call per record.)
 #[allow(clippy::question_mark)]
 fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, String> {
     let (mut r, count) = Reader::output(bytes)?;
-    let groups: &[InputGroup] = &table.groups;
-    let spans: &[Span] = &table.spans;
-    let mut located = Located::new();
-    // The group being rebuilt, and the ones it is nested in.
-    let mut top = Frame {
-        out: Pieces::default(),
-        delimiter: Delimiter::None,
-        open: WireSpan::single(0),
-        own: None,
-        run: None,
+    let mut d = Decoder {
+        table,
+        input,
+        located: Located::new(),
+        top: Frame {
+            out: Pieces::default(),
+            delimiter: Delimiter::None,
+            open: WireSpan::single(0),
+            own: None,
+            run: None,
+        },
+        outer: Vec::new(),
     };
-    let mut outer: Vec<Frame> = Vec::new();
     let mut left = count;
     while left > 0 {
         left -= 1;
@@ -523,65 +525,71 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
             Ok(r) => r,
             Err(e) => return Err(e),
         };
-        let record = r.since(at);
-        // The entry of an input record this record repeats byte for byte, if any.
-        let repeats = if ws.first == ws.last && table.same_record(ws.first, record, input) {
+        let repeats = d.repeats(ws, r.since(at));
+        if let Record::Close = rec {
+            if let Err(e) = d.close(ws, repeats) {
+                return Err(e);
+            }
+            continue;
+        }
+        let in_run = d.go_on(repeats);
+        if let Record::Open(delimiter) = rec {
+            if let Err(e) = d.open(delimiter, ws, repeats, in_run) {
+                return Err(e);
+            }
+        } else if let Err(e) = d.leaf(rec, ws, in_run) {
+            return Err(e);
+        }
+    }
+    if !d.outer.is_empty() {
+        return Err("engine answer leaves a group open".into());
+    }
+    if !r.at_end() {
+        return Err("engine answer has bytes after its last token".into());
+    }
+    d.top.end_run(table);
+    Ok(d.top.out.finish())
+}
+
+/// The state of [`decode`]: the group being rebuilt and the ones it is nested in.
+struct Decoder<'t> {
+    table: &'t SpanTable,
+    input: &'t [u8],
+    located: Located,
+    top: Frame,
+    outer: Vec<Frame>,
+}
+
+#[allow(clippy::question_mark)]
+impl Decoder<'_> {
+    /// The entry of an input record that `record` repeats byte for byte, if any.
+    #[inline(always)]
+    fn repeats(&self, ws: WireSpan, record: &[u8]) -> Option<u32> {
+        if ws.first == ws.last && self.table.same_record(ws.first, record, self.input) {
             Some(ws.first)
         } else {
             None
-        };
-        if let Record::Close = rec {
-            let parent = match outer.pop() {
-                Some(parent) => parent,
-                None => return Err("engine answer closes a group it never opened".into()),
-            };
-            let mut frame = std::mem::replace(&mut top, parent);
-            let whole = match (frame.own, frame.run) {
-                (Some(g), Some(run)) => {
-                    let close = groups[g].close;
-                    !REBUILD_FOR_TESTING
-                        && run.group == g
-                        && run.next == close
-                        && frame.out.is_empty()
-                        && matches!(repeats, Some(e) if e == close)
-                }
-                _ => false,
-            };
-            if let (true, Some(g)) = (whole, frame.own) {
-                // The parent's run goes on past this group, unbuilt, if the group is its next
-                // tree.
-                if let Some(run) = top.run.as_mut() {
-                    if run.next == frame.open.first {
-                        run.count += 1;
-                        run.next = groups[g].close.wrapping_add(1);
-                        continue;
-                    }
-                }
-                top.end_run(table);
-                top.out.push(table.original(g).clone());
-                continue;
-            }
-            frame.end_run(table);
-            let mut group = Group::new(frame.delimiter, frame.out.finish());
-            group.set_span(table.group(frame.open, ws, &mut located)?);
-            top.end_run(table);
-            top.out.push(TokenTree::Group(group));
-            continue;
         }
-        // Does the record go on with the run, or start one?
-        let mut in_run = false;
+    }
+
+    /// Whether a record that is not a Close goes on with the current group's run, or starts
+    /// one; a run it cannot go on with is ended.
+    #[inline(always)]
+    fn go_on(&mut self, repeats: Option<u32>) -> bool {
+        let table = self.table;
+        let groups: &[InputGroup] = &table.groups;
+        let top = &mut self.top;
         if let Some(run) = top.run {
             let room = !REBUILD_FOR_TESTING || run.count == 0;
             if room
                 && matches!(repeats, Some(e) if e == run.next)
                 && run.next != groups[run.group].close
             {
-                in_run = true;
-            } else {
-                top.end_run(table);
+                return true;
             }
+            top.end_run(table);
         }
-        if !in_run && !REBUILD_FOR_TESTING {
+        if !REBUILD_FOR_TESTING {
             if let Some(entry) = repeats {
                 if entry > 0 {
                     if let Some(g) = table.group_at(entry - 1) {
@@ -590,86 +598,148 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
                             count: 0,
                             next: entry,
                         });
-                        in_run = true;
+                        return true;
                     }
                 }
             }
         }
-        match rec {
-            Record::Open(d) => {
-                if let Err(e) = located.resolve(spans, ws) {
-                    return Err(e);
-                }
-                let delimiter = match d {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    _ => Delimiter::None,
-                };
-                let own = match repeats {
-                    Some(entry) => table.group_at(entry),
-                    None => None,
-                };
-                if in_run && own.is_none() {
-                    // Only an input group of its own, coming back whole, goes on with a run.
-                    top.end_run(table);
-                }
-                let run = own.map(|g| Run {
-                    group: g,
-                    count: 0,
-                    next: groups[g].open.wrapping_add(1),
-                });
-                let frame = Frame {
-                    out: Pieces::default(),
-                    delimiter,
-                    open: ws,
-                    own,
-                    run,
-                };
-                outer.push(std::mem::replace(&mut top, frame));
-            }
-            Record::Close => unreachable!("handled above"),
-            leaf => {
-                if in_run {
-                    if let Some(run) = top.run.as_mut() {
-                        run.count += 1;
-                        run.next += 1;
-                    }
-                    continue;
-                }
-                let span = match located.resolve(spans, ws) {
-                    Ok(span) => span,
-                    Err(e) => return Err(e),
-                };
-                match make_leaf(leaf, span) {
-                    Ok(tree) => top.out.push(tree),
-                    Err(e) => return Err(e),
-                }
-            }
+        false
+    }
+
+    /// An Open record: a group of the answer begins.
+    #[inline(always)]
+    fn open(
+        &mut self,
+        d: u8,
+        ws: WireSpan,
+        repeats: Option<u32>,
+        in_run: bool,
+    ) -> Result<(), String> {
+        let table = self.table;
+        if let Err(e) = self.located.resolve(&table.spans, ws) {
+            return Err(e);
         }
+        let delimiter = match d {
+            0 => Delimiter::Parenthesis,
+            1 => Delimiter::Brace,
+            2 => Delimiter::Bracket,
+            _ => Delimiter::None,
+        };
+        let own = match repeats {
+            Some(entry) => table.group_at(entry),
+            None => None,
+        };
+        if in_run && own.is_none() {
+            // Only an input group of its own, coming back whole, goes on with a run.
+            self.top.end_run(table);
+        }
+        let run = own.map(|g| Run {
+            group: g,
+            count: 0,
+            next: table.groups[g].open.wrapping_add(1),
+        });
+        let frame = Frame {
+            out: Pieces::default(),
+            delimiter,
+            open: ws,
+            own,
+            run,
+        };
+        self.outer.push(std::mem::replace(&mut self.top, frame));
+        Ok(())
     }
-    if !outer.is_empty() {
-        return Err("engine answer leaves a group open".into());
+
+    /// A Close record: the group being rebuilt ends, as the compiler's own group when it came
+    /// back whole, else as a group made anew.
+    #[inline(always)]
+    fn close(&mut self, ws: WireSpan, repeats: Option<u32>) -> Result<(), String> {
+        let table = self.table;
+        let groups: &[InputGroup] = &table.groups;
+        let parent = match self.outer.pop() {
+            Some(parent) => parent,
+            None => return Err("engine answer closes a group it never opened".into()),
+        };
+        let mut frame = std::mem::replace(&mut self.top, parent);
+        let top = &mut self.top;
+        let whole = match (frame.own, frame.run) {
+            (Some(g), Some(run)) => {
+                let close = groups[g].close;
+                !REBUILD_FOR_TESTING
+                    && run.group == g
+                    && run.next == close
+                    && frame.out.is_empty()
+                    && matches!(repeats, Some(e) if e == close)
+            }
+            _ => false,
+        };
+        if let (true, Some(g)) = (whole, frame.own) {
+            // The parent's run goes on past this group, unbuilt, if the group is its next
+            // tree.
+            if let Some(run) = top.run.as_mut() {
+                if run.next == frame.open.first {
+                    run.count += 1;
+                    run.next = groups[g].close.wrapping_add(1);
+                    return Ok(());
+                }
+            }
+            top.end_run(table);
+            top.out.push(table.original(g).clone());
+            return Ok(());
+        }
+        frame.end_run(table);
+        let mut group = Group::new(frame.delimiter, frame.out.finish());
+        match table.group(frame.open, ws, &mut self.located) {
+            Ok(span) => group.set_span(span),
+            Err(e) => return Err(e),
+        }
+        top.end_run(table);
+        top.out.push(TokenTree::Group(group));
+        Ok(())
     }
-    if !r.at_end() {
-        return Err("engine answer has bytes after its last token".into());
+
+    /// An identifier, punctuation or literal: counted in the run it goes on with, else built.
+    #[inline(always)]
+    fn leaf(&mut self, leaf: Record<'_>, ws: WireSpan, in_run: bool) -> Result<(), String> {
+        if in_run {
+            if let Some(run) = self.top.run.as_mut() {
+                run.count += 1;
+                run.next += 1;
+            }
+            return Ok(());
+        }
+        let span = match self.located.resolve(&self.table.spans, ws) {
+            Ok(span) => span,
+            Err(e) => return Err(e),
+        };
+        match make_leaf(leaf, span) {
+            Ok(tree) => self.top.out.push(tree),
+            Err(e) => return Err(e),
+        }
+        Ok(())
     }
-    top.end_run(table);
-    Ok(top.out.finish())
 }
 
-/// An identifier, punctuation or literal, checked first so that a bad one is an error and not
-/// a panic.
+/// An identifier, punctuation or literal. The engine's encoder answers only identifiers and
+/// punctuation characters the compiler accepts as written (an answer with another is an
+/// internal error there), so they are made without checking them again here; a literal is
+/// read by the compiler, and one it rejects is an error, not a panic.
 fn make_leaf(rec: Record<'_>, span: Span) -> Result<TokenTree, String> {
     Ok(match rec {
-        Record::Ident { name, raw } => match make_ident(name, raw, span) {
-            Ok(i) => TokenTree::Ident(i),
-            Err(e) => return Err(e),
-        },
-        Record::Punct { ch, joint } => {
-            if !is_punct_char(ch) {
-                return Err(format!("engine answer has punctuation {ch:?}"));
+        Record::Ident { name, raw, ascii } => {
+            if ascii {
+                TokenTree::Ident(if raw {
+                    Ident::new_raw(name, span)
+                } else {
+                    Ident::new(name, span)
+                })
+            } else {
+                match ident_outside_ascii(name, raw, span) {
+                    Ok(i) => TokenTree::Ident(i),
+                    Err(e) => return Err(e),
+                }
             }
+        }
+        Record::Punct { ch, joint } => {
             let spacing = if joint {
                 Spacing::Joint
             } else {
@@ -689,83 +759,9 @@ fn make_leaf(rec: Record<'_>, span: Span) -> Result<TokenTree, String> {
     })
 }
 
-fn is_punct_char(c: char) -> bool {
-    matches!(
-        c,
-        '=' | '<'
-            | '>'
-            | '!'
-            | '~'
-            | '+'
-            | '-'
-            | '*'
-            | '/'
-            | '%'
-            | '^'
-            | '&'
-            | '|'
-            | '@'
-            | '.'
-            | ','
-            | ';'
-            | ':'
-            | '#'
-            | '$'
-            | '?'
-            | '\''
-    )
-}
-
-/// For each byte, whether it may stand in an ASCII identifier: 1 after the first byte, 2 at
-/// the start and after it (`[A-Za-z_]`). Bytes outside ASCII are 0.
-static IDENT_BYTES: [u8; 256] = {
-    let mut t = [0u8; 256];
-    let mut c = 0;
-    while c < 256 {
-        let b = c as u8;
-        t[c] = if b == b'_' || b.is_ascii_alphabetic() {
-            2
-        } else if b.is_ascii_digit() {
-            1
-        } else {
-            0
-        };
-        c += 1;
-    }
-    t
-};
-
-/// `[A-Za-z_][A-Za-z0-9_]*`, as a plain loop over a table (see `Reader::byte` in wire.rs).
-#[inline(always)]
-fn is_ascii_ident(name: &[u8]) -> bool {
-    if name.is_empty() || IDENT_BYTES[name[0] as usize] != 2 {
-        return false;
-    }
-    let mut i = 1;
-    while i < name.len() {
-        if IDENT_BYTES[name[i] as usize] == 0 {
-            return false;
-        }
-        i += 1;
-    }
-    true
-}
-
-/// An identifier; names outside ASCII are checked by the compiler's own lexer.
-fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    if is_ascii_ident(name.as_bytes()) {
-        if !raw {
-            return Ok(Ident::new(name, span));
-        }
-        if !matches!(name, "_" | "self" | "super" | "crate" | "Self") {
-            return Ok(Ident::new_raw(name, span));
-        }
-    } else if name == "$crate" && !raw {
-        return Ok(Ident::new(name, span));
-    }
-    if name.is_ascii() {
-        return Err(bad_ident(name, raw));
-    }
+/// An identifier of a name outside ASCII, through the compiler's own lexer, which normalises
+/// it (NFC) as it does the names of the source.
+fn ident_outside_ascii(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
     let source = if raw {
         format!("r#{name}")
     } else {

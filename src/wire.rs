@@ -24,6 +24,10 @@ pub(crate) const TAG_LITERAL: u8 = 4;
 /// Plus the delimiter: 0 parenthesis, 1 brace, 2 bracket, 3 none.
 pub(crate) const TAG_OPEN: u8 = 5;
 pub(crate) const TAG_CLOSE: u8 = 9;
+/// An identifier (raw) of a name outside ASCII: the answer's only. Every name the engine
+/// answers is one the compiler accepts as an identifier.
+pub(crate) const TAG_IDENT_UNICODE: u8 = 10;
+pub(crate) const TAG_IDENT_RAW_UNICODE: u8 = 11;
 pub(crate) const TAG_JOINED_SPAN: u8 = 0x80;
 pub(crate) const TAG_LOCATED_SPAN: u8 = 0x40;
 const TAG_SPAN_BITS: u8 = TAG_JOINED_SPAN | TAG_LOCATED_SPAN;
@@ -142,26 +146,60 @@ impl std::fmt::Write for Writer {
     }
 }
 
-/// The LEB128 number at `buf[*p..]`, as [`Reader::varint`] reads it; None where that fails.
+/// The LEB128 number at `buf[*p..]`, `*p` moved past it. (A plain loop: the macro is usually
+/// built without optimisation, where iterator adapters cost a call per step.)
 #[inline(always)]
-fn varint_at(buf: &[u8], p: &mut usize) -> Option<u32> {
+fn varint_at(buf: &[u8], p: &mut usize) -> Result<u32, String> {
     let mut v: u32 = 0;
     let mut shift = 0;
     loop {
         if *p >= buf.len() {
-            return None;
+            return Err(truncated(*p));
         }
         let b = buf[*p];
         *p += 1;
         if shift == 28 && b & 0xf0 != 0 {
-            return None;
+            return Err(overlong(*p));
         }
         v |= u32::from(b & 0x7f) << shift;
         if b & 0x80 == 0 {
-            return Some(v);
+            return Ok(v);
         }
+        // The fifth byte either ends the number or is rejected above.
         shift += 7;
     }
+}
+
+// What is wrong with an answer, described out of line: the reader's branches stay short.
+
+#[cold]
+#[inline(never)]
+fn truncated(at: usize) -> String {
+    format!("engine answer truncated at byte {at}")
+}
+
+#[cold]
+#[inline(never)]
+fn overlong(at: usize) -> String {
+    format!("engine answer has an overlong number at byte {at}")
+}
+
+#[cold]
+#[inline(never)]
+fn bad_utf8(at: usize) -> String {
+    format!("engine answer has invalid UTF-8 at byte {at}")
+}
+
+#[cold]
+#[inline(never)]
+fn unknown_tag(tag: u8, at: usize) -> String {
+    format!("engine answer has unknown tag {tag} at byte {at}")
+}
+
+#[cold]
+#[inline(never)]
+fn located_call_site(at: usize) -> String {
+    format!("engine answer has a located span at the call site at byte {at}")
 }
 
 /// One record read back from an output buffer.
@@ -170,6 +208,8 @@ pub(crate) enum Record<'a> {
     Ident {
         name: &'a str,
         raw: bool,
+        /// All ASCII (the tag says so).
+        ascii: bool,
     },
     Punct {
         ch: char,
@@ -216,112 +256,71 @@ impl<'a> Reader<'a> {
 
     fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
         if self.buf.len() - self.pos < n {
-            return Err(format!("engine answer truncated at byte {}", self.pos));
+            return Err(truncated(self.pos));
         }
         let s = &self.buf[self.pos..self.pos + n];
         self.pos += n;
         Ok(s)
     }
 
-    /// One byte. (The readers are plain loops over bytes: the macro is usually built without
-    /// optimisation, where iterator adapters cost a call per step.)
-    fn byte(&mut self) -> Result<u8, String> {
-        match self.buf.get(self.pos) {
-            Some(&b) => {
-                self.pos += 1;
-                Ok(b)
-            }
-            None => Err(format!("engine answer truncated at byte {}", self.pos)),
-        }
-    }
-
-    fn varint(&mut self) -> Result<u32, String> {
-        let mut v: u32 = 0;
-        let mut shift = 0;
-        loop {
-            let b = self.byte()?;
-            if shift == 28 && b & 0xf0 != 0 {
-                return Err(format!(
-                    "engine answer has an overlong number at byte {}",
-                    self.pos
-                ));
-            }
-            v |= u32::from(b & 0x7f) << shift;
-            if b & 0x80 == 0 {
-                return Ok(v);
-            }
-            // The fifth byte either ends the number or is rejected above.
-            shift += 7;
-        }
-    }
-
-    fn text(&mut self) -> Result<&'a str, String> {
-        let n = self.varint()? as usize;
-        let at = self.pos;
-        let bytes = self.take(n)?;
-        std::str::from_utf8(bytes)
-            .map_err(|_| format!("engine answer has invalid UTF-8 at byte {at}"))
-    }
-
-    /// The next record and its span.
+    /// The next record and its span; every read is bounds-checked, and a record that is not
+    /// well formed is an error that says what is wrong and where.
+    ///
+    /// One function of plain branches: the macro is usually built without optimisation, where
+    /// every `?`, every helper and every `Option` method is a call, and this runs once per
+    /// record. Indices below 128 and texts shorter than 128 bytes, one byte each on the wire,
+    /// are read without the loop.
     #[inline(always)]
+    #[allow(clippy::question_mark)]
     pub(crate) fn record(&mut self) -> Result<(Record<'a>, WireSpan), String> {
-        let at = self.pos;
-        if let Some(r) = self.record_fast() {
-            return Ok(r);
-        }
-        // Not a well-formed record: read again with the checks that say what is wrong.
-        self.pos = at;
-        self.record_checked()
-    }
-
-    /// [`Reader::record`] for a well-formed record, with the same result; None for anything
-    /// else. One function of plain branches: the macro is usually built without optimisation,
-    /// where every `?`, every helper and every `Option` method is a call, and a record costs
-    /// hundreds of instructions through [`Reader::record_checked`]. Indices below 128 and texts
-    /// shorter than 128 bytes, one byte each on the wire, are read without the loop.
-    #[inline(always)]
-    fn record_fast(&mut self) -> Option<(Record<'a>, WireSpan)> {
         let buf = self.buf;
         let len = buf.len();
-        let mut p = self.pos;
-        if len - p < 2 {
-            return None;
+        let at = self.pos;
+        let mut p = at;
+        if p >= len {
+            return Err(truncated(p));
         }
         let tag = buf[p];
-        let first = if buf[p + 1] < 0x80 {
-            p += 2;
+        p += 1;
+        let first = if p < len && buf[p] < 0x80 {
+            p += 1;
             u32::from(buf[p - 1])
         } else {
-            p += 1;
-            varint_at(buf, &mut p)?
+            match varint_at(buf, &mut p) {
+                Ok(v) => v,
+                Err(e) => return Err(e),
+            }
         };
         let last = if tag & TAG_JOINED_SPAN == 0 {
             first
         } else {
-            varint_at(buf, &mut p)?
+            match varint_at(buf, &mut p) {
+                Ok(v) => v,
+                Err(e) => return Err(e),
+            }
         };
+        let located = tag & TAG_LOCATED_SPAN != 0;
+        if located && first == 0 && last == 0 {
+            return Err(located_call_site(at));
+        }
         let kind = tag & !TAG_SPAN_BITS;
         let rec = match kind {
-            TAG_IDENT | TAG_IDENT_RAW | TAG_LITERAL => {
-                if p >= len {
-                    return None;
-                }
-                let n = if buf[p] < 0x80 {
+            TAG_IDENT | TAG_IDENT_RAW | TAG_LITERAL | TAG_IDENT_UNICODE | TAG_IDENT_RAW_UNICODE => {
+                let n = if p < len && buf[p] < 0x80 {
                     p += 1;
                     buf[p - 1] as usize
                 } else {
                     match varint_at(buf, &mut p) {
-                        Some(v) => v as usize,
-                        None => return None,
+                        Ok(v) => v as usize,
+                        Err(e) => return Err(e),
                     }
                 };
                 if n > len - p {
-                    return None;
+                    return Err(truncated(p));
                 }
                 let text = match std::str::from_utf8(&buf[p..p + n]) {
                     Ok(text) => text,
-                    Err(_) => return None,
+                    Err(_) => return Err(bad_utf8(p)),
                 };
                 p += n;
                 if kind == TAG_LITERAL {
@@ -329,13 +328,14 @@ impl<'a> Reader<'a> {
                 } else {
                     Record::Ident {
                         name: text,
-                        raw: kind == TAG_IDENT_RAW,
+                        raw: kind == TAG_IDENT_RAW || kind == TAG_IDENT_RAW_UNICODE,
+                        ascii: kind <= TAG_IDENT_RAW,
                     }
                 }
             }
             TAG_PUNCT_ALONE | TAG_PUNCT_JOINT => {
                 if p >= len {
-                    return None;
+                    return Err(truncated(p));
                 }
                 p += 1;
                 Record::Punct {
@@ -345,14 +345,10 @@ impl<'a> Reader<'a> {
             }
             TAG_OPEN..=8 => Record::Open(kind - TAG_OPEN),
             TAG_CLOSE => Record::Close,
-            _ => return None,
+            _ => return Err(unknown_tag(kind, at)),
         };
-        let located = tag & TAG_LOCATED_SPAN != 0;
-        if located && first == 0 && last == 0 {
-            return None;
-        }
         self.pos = p;
-        Some((
+        Ok((
             rec,
             WireSpan {
                 first,
@@ -360,45 +356,6 @@ impl<'a> Reader<'a> {
                 located,
             },
         ))
-    }
-
-    /// [`Reader::record`], each failure described.
-    fn record_checked(&mut self) -> Result<(Record<'a>, WireSpan), String> {
-        let at = self.pos;
-        let tag = self.byte()?;
-        let first = self.varint()?;
-        let last = if tag & TAG_JOINED_SPAN != 0 {
-            self.varint()?
-        } else {
-            first
-        };
-        let located = tag & TAG_LOCATED_SPAN != 0;
-        if located && first == 0 && last == 0 {
-            return Err(format!(
-                "engine answer has a located span at the call site at byte {at}"
-            ));
-        }
-        let span = WireSpan {
-            first,
-            last,
-            located,
-        };
-        let kind = tag & !TAG_SPAN_BITS;
-        let rec = match kind {
-            TAG_IDENT | TAG_IDENT_RAW => Record::Ident {
-                name: self.text()?,
-                raw: kind == TAG_IDENT_RAW,
-            },
-            TAG_PUNCT_ALONE | TAG_PUNCT_JOINT => Record::Punct {
-                ch: char::from(self.byte()?),
-                joint: kind == TAG_PUNCT_JOINT,
-            },
-            TAG_LITERAL => Record::Literal(self.text()?),
-            t @ TAG_OPEN..=8 => Record::Open(t - TAG_OPEN),
-            TAG_CLOSE => Record::Close,
-            t => return Err(format!("engine answer has unknown tag {t} at byte {at}")),
-        };
-        Ok((rec, span))
     }
 }
 
@@ -410,12 +367,14 @@ mod tests {
     use crate::ffi;
 
     /// An input whose item holds one record of every kind; its records are written by hand.
-    fn sample(flags: u8) -> (Vec<u8>, Vec<(Record<'static>, WireSpan)>) {
+    /// With `answer`, a name outside ASCII gets the tag only an answer has.
+    fn sample(flags: u8, answer: bool) -> (Vec<u8>, Vec<(Record<'static>, WireSpan)>) {
         let expect = vec![
             (
                 Record::Ident {
                     name: "fn",
                     raw: false,
+                    ascii: true,
                 },
                 WireSpan::single(1),
             ),
@@ -423,6 +382,7 @@ mod tests {
                 Record::Ident {
                     name: "match",
                     raw: true,
+                    ascii: true,
                 },
                 WireSpan::single(200),
             ),
@@ -438,6 +398,7 @@ mod tests {
                 Record::Ident {
                     name: "été",
                     raw: false,
+                    ascii: !answer,
                 },
                 WireSpan::single(4),
             ),
@@ -456,6 +417,7 @@ mod tests {
                 Record::Ident {
                     name: "located",
                     raw: false,
+                    ascii: true,
                 },
                 WireSpan {
                     first: 10,
@@ -478,8 +440,14 @@ mod tests {
         let mut w = Writer::input(flags, 64);
         for (rec, span) in &expect {
             match rec {
-                Record::Ident { name, raw } => {
-                    w.record(if *raw { TAG_IDENT_RAW } else { TAG_IDENT }, *span);
+                Record::Ident { name, raw, ascii } => {
+                    let tag = match (*raw, *ascii) {
+                        (false, true) => TAG_IDENT,
+                        (true, true) => TAG_IDENT_RAW,
+                        (false, false) => TAG_IDENT_UNICODE,
+                        (true, false) => TAG_IDENT_RAW_UNICODE,
+                    };
+                    w.record(tag, *span);
                     w.text(name);
                 }
                 Record::Punct { ch, joint } => {
@@ -508,7 +476,7 @@ mod tests {
     /// that is no function) reads back whole, with spans from the input's table.
     #[test]
     fn engine_reads_every_record_and_answers() {
-        let (input, _) = sample(0);
+        let (input, _) = sample(0, false);
         let answer = ffi::expand(&input);
         let bytes = answer.result().expect("engine succeeds");
         let (mut r, count) = Reader::output(bytes).unwrap();
@@ -522,7 +490,8 @@ mod tests {
             records[0].0,
             Record::Ident {
                 name: "compile_error",
-                raw: false
+                raw: false,
+                ascii: true
             }
         );
         assert!(records.iter().all(|(_, span)| span.last < 20001));
@@ -530,7 +499,7 @@ mod tests {
 
     #[test]
     fn forced_failure_is_an_error_message() {
-        let (input, _) = sample(FLAG_FAIL_FOR_TESTING);
+        let (input, _) = sample(FLAG_FAIL_FOR_TESTING, false);
         let answer = ffi::expand(&input);
         assert_eq!(
             answer.result(),
@@ -540,7 +509,7 @@ mod tests {
 
     #[test]
     fn malformed_input_is_an_error_message() {
-        let (mut input, _) = sample(0);
+        let (mut input, _) = sample(0, false);
         input[5..9].copy_from_slice(&100u32.to_le_bytes()); // a table shorter than the indices
         let answer = ffi::expand(&input);
         let msg = answer.result().unwrap_err();
@@ -572,15 +541,34 @@ mod tests {
         assert!(r.at_end());
     }
 
-    /// The fast reading of a record gives what the checked reading gives, record for record,
-    /// on every record kind and on every truncation and corruption of them.
+    /// Every truncation and every corruption of well-formed records reads as records or as an
+    /// error, never a panic or a read past the buffer; a record cut short is an error, and the
+    /// read position stays where the failed record starts.
     #[test]
-    fn fast_and_checked_reads_agree() {
-        let (input, _) = sample(0);
+    fn reader_survives_truncation_and_corruption() {
+        let (input, expect) = sample(0, true);
         let records = &input[INPUT_HEADER_LEN..];
-        let mut bufs: Vec<Vec<u8>> = Vec::new();
         for cut in 0..=records.len() {
-            bufs.push(records[..cut].to_vec());
+            let mut r = Reader {
+                buf: &records[..cut],
+                pos: 0,
+            };
+            let mut read = 0;
+            while !r.at_end() {
+                let before = r.pos();
+                match r.record() {
+                    Ok(rec) => {
+                        assert_eq!(rec, expect[read], "cut at {cut}");
+                        read += 1;
+                    }
+                    Err(msg) => {
+                        assert!(msg.contains("truncated"), "cut at {cut}: {msg}");
+                        assert_eq!(r.pos(), before);
+                        break;
+                    }
+                }
+            }
+            assert_eq!(read == expect.len(), cut == records.len(), "cut at {cut}");
         }
         for at in 0..records.len() {
             for byte in [
@@ -594,17 +582,16 @@ mod tests {
             ] {
                 let mut b = records.to_vec();
                 b[at] = byte;
-                bufs.push(b);
-            }
-        }
-        for b in &bufs {
-            let (mut fast, mut checked) = (Reader { buf: b, pos: 0 }, Reader { buf: b, pos: 0 });
-            loop {
-                let (f, c) = (fast.record(), checked.record_checked());
-                assert_eq!(f, c, "{b:?} at {}", checked.pos);
-                assert_eq!(fast.pos, checked.pos);
-                if c.is_err() || checked.at_end() {
-                    break;
+                let mut r = Reader { buf: &b, pos: 0 };
+                while !r.at_end() {
+                    let before = r.pos();
+                    match r.record() {
+                        Ok(_) => assert!(r.pos() > before),
+                        Err(_) => {
+                            assert_eq!(r.pos(), before);
+                            break;
+                        }
+                    }
                 }
             }
         }
@@ -615,7 +602,7 @@ mod tests {
         let cases: &[(&[u8], &str)] = &[
             (b"LWO", "truncated"),
             (b"LWI1\0\0\0\0", "not an output buffer"),
-            (b"LWO1\x01\0\0\0\x0a\x00", "unknown tag"),
+            (b"LWO1\x01\0\0\0\x0c\x00", "unknown tag"),
             (b"LWO1\x01\0\0\0\x00\x00\x05ab", "truncated"),
             (b"LWO1\x01\0\0\0\x00\x00\x01\xff", "invalid UTF-8"),
             (b"LWO1\x01\0\0\0\x02\xff\xff\xff\xff\x7f;", "overlong"),

@@ -217,53 +217,44 @@ macro_rules! if_log_enabled {
     };
 }
 
-/// The call site's metadata, made when the program is compiled: a `&'static Metadata` from an
-/// inline `const` block where the compiler has them (Rust 1.79 and later), so that the name,
-/// target and level may depend on the generic parameters of the function around the call, and
-/// from a `static` before, where they may not.
-#[cfg(lw_inline_const)]
+/// A call site's metadata: a reference to a struct expression of constants, which the
+/// compiler promotes to a constant of the program, so that `interested` can hand out a
+/// `&'static Metadata` without allocating. (Unlike an item, such as a `static` in a block, it
+/// may use the generic parameters in scope: `span!(T::LEVEL, T::NAME)`.)
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __lw_metadata {
     ($kind:ident, $name:expr, $target:expr, $level:expr) => {
-        const {
-            &$crate::Metadata::new(
-                $crate::Kind::$kind,
-                $name,
-                $target,
-                $level,
-                $crate::__private::module_path!(),
-                $crate::__private::file!(),
-                $crate::__private::line!(),
-            )
+        &$crate::Metadata {
+            name: $name,
+            target: $target,
+            level: $level,
+            kind: $crate::Kind::$kind,
+            module_path: $crate::__private::module_path!(),
+            file: $crate::__private::file!(),
+            line: $crate::__private::line!(),
         }
     };
-}
-
-#[cfg(not(lw_inline_const))]
-#[doc(hidden)]
-#[macro_export]
-macro_rules! __lw_metadata {
-    ($kind:ident, $name:expr, $target:expr, $level:expr) => {{
-        static __LW_METADATA: $crate::Metadata = $crate::Metadata::new(
-            $crate::Kind::$kind,
-            $name,
-            $target,
-            $level,
-            $crate::__private::module_path!(),
-            $crate::__private::file!(),
-            $crate::__private::line!(),
-        );
-        &__LW_METADATA
-    }};
 }
 
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __lw_span {
+    // Every field `name = value` (the fields that `#[instrument]` writes): read in one pass.
+    (($target:expr) ($parent:expr) ($level:expr) ($name:expr) $($($key:ident).+ = $value:expr),* $(,)?) => {{
+        let __lw_metadata: &'static $crate::Metadata = $crate::__lw_metadata!(Span, $name, $target, $level);
+        match $crate::__private::interested(__lw_metadata) {
+            $crate::__private::Option::Some(__lw_dispatch) => $crate::__private::new_span(
+                __lw_dispatch,
+                __lw_metadata,
+                $parent,
+                $crate::__lw_fields!(@values [$($($key).+),*] $(value $value),*),
+            ),
+            $crate::__private::Option::None => $crate::Span::none(),
+        }
+    }};
     (($target:expr) ($parent:expr) ($level:expr) ($name:expr) $($fields:tt)*) => {{
-        let __lw_metadata: &'static $crate::Metadata =
-            $crate::__lw_metadata!(Span, $name, $target, $level);
+        let __lw_metadata: &'static $crate::Metadata = $crate::__lw_metadata!(Span, $name, $target, $level);
         match $crate::__private::interested(__lw_metadata) {
             $crate::__private::Option::Some(__lw_dispatch) => $crate::__private::new_span(
                 __lw_dispatch,
@@ -279,9 +270,33 @@ macro_rules! __lw_span {
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __lw_event {
+    // Every field `name = value`, `name = ?value` or `name = %value` and no message (the
+    // events that `#[instrument]` writes): read in one pass.
+    (($target:expr) ($parent:expr) ($level:expr) $($($key:ident).+ = $value:expr),* $(,)?) => {
+        $crate::__lw_event!(@fields ($target) ($parent) ($level) [$($($key).+),*] $(value $value),*)
+    };
+    (($target:expr) ($parent:expr) ($level:expr) $($($key:ident).+ = ? $value:expr),+ $(,)?) => {
+        $crate::__lw_event!(@fields ($target) ($parent) ($level) [$($($key).+),*] $(debug $value),*)
+    };
+    (($target:expr) ($parent:expr) ($level:expr) $($($key:ident).+ = % $value:expr),+ $(,)?) => {
+        $crate::__lw_event!(@fields ($target) ($parent) ($level) [$($($key).+),*] $(display $value),*)
+    };
+    (@fields ($target:expr) ($parent:expr) ($level:expr) [$($names:tt)*] $($how:ident $value:expr),*) => {{
+        let __lw_metadata: &'static $crate::Metadata = $crate::__lw_metadata!(Event, "event", $target, $level);
+        if let $crate::__private::Option::Some(__lw_dispatch) =
+            $crate::__private::interested(__lw_metadata)
+        {
+            $crate::__private::event(
+                __lw_dispatch,
+                __lw_metadata,
+                $parent,
+                $crate::__lw_fields!(@values [$($names)*] $($how $value),*),
+                $crate::__private::Option::None,
+            );
+        }
+    }};
     (($target:expr) ($parent:expr) ($level:expr) $($fields:tt)*) => {{
-        let __lw_metadata: &'static $crate::Metadata =
-            $crate::__lw_metadata!(Event, "event", $target, $level);
+        let __lw_metadata: &'static $crate::Metadata = $crate::__lw_metadata!(Event, "event", $target, $level);
         if let $crate::__private::Option::Some(__lw_dispatch) =
             $crate::__private::interested(__lw_metadata)
         {
@@ -297,11 +312,21 @@ macro_rules! __lw_event {
     }};
 }
 
-/// Reads a field list one field at a time into `Field` values. The first
-/// token says whether a trailing message is allowed (`@event`) or not (`@span`).
+/// Makes the fields of a span or an event. `@values` takes a list that is all
+/// `name = value` (with `$how` the `__private` function that records each
+/// value), the form `#[instrument]` writes, in one step; any other list is read
+/// one field at a time, the first token saying whether a trailing message is
+/// allowed (`@event`) or not (`@span`).
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __lw_fields {
+    // Fields `name = value` read in one pass: the names as one text, the values in order.
+    (@values [$($names:tt)*] $($how:ident $value:expr),*) => {
+        $crate::__private::named_fields(
+            $crate::__private::stringify!($($names)*),
+            [$($crate::__private::$how(&$value)),*],
+        )
+    };
     // The end of the list.
     (@span [$($acc:tt)*]) => {
         $crate::__private::fields([$($acc)*])

@@ -24,13 +24,22 @@ pub enum Kind {
 /// to say whether they want the span or event at all.
 #[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]
 pub struct Metadata {
-    name: &'static str,
-    target: &'static str,
-    level: Level,
-    kind: Kind,
-    module_path: &'static str,
-    file: &'static str,
-    line: u32,
+    // Public for the macros only, which write a call site's metadata as a struct expression
+    // (see `__lw_metadata!`); read through the methods.
+    #[doc(hidden)]
+    pub name: &'static str,
+    #[doc(hidden)]
+    pub target: &'static str,
+    #[doc(hidden)]
+    pub level: Level,
+    #[doc(hidden)]
+    pub kind: Kind,
+    #[doc(hidden)]
+    pub module_path: &'static str,
+    #[doc(hidden)]
+    pub file: &'static str,
+    #[doc(hidden)]
+    pub line: u32,
 }
 
 impl Metadata {

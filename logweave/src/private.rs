@@ -109,3 +109,17 @@ pub fn event(
         message: message.as_deref(),
     });
 }
+
+
+/// The fields `name = value` of a span or an event: `names` is their names as
+/// written, separated by commas (`a, b.c, r#type`), and `values` their values
+/// in the same order.
+pub fn named_fields<const N: usize>(names: &'static str, values: [FieldValue; N]) -> Vec<Field> {
+    let mut fields = Vec::with_capacity(N);
+    let mut names = names.split(',');
+    for value in values {
+        let name = names.next().unwrap_or_default();
+        fields.push(Field::new(field::normalize_name(name), value));
+    }
+    fields
+}

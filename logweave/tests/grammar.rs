@@ -158,6 +158,12 @@ fn span_forms() {
             "span grammar INFO s{fn=1 a.type=%2}",
         ),
         (
+            // Every field `name = value`: the list read in one step, its names in one text.
+            "dotted, keyword and raw names, all plain",
+            || drop(span!(Level::INFO, "s", a.b.c = 1, type = 2, self.x = 3, r#fn = 4, a.r#type = 5, z = 6,)),
+            "span grammar INFO s{a.b.c=1 type=2 self.x=3 fn=4 a.type=5 z=6}",
+        ),
+        (
             "computed names",
             || {
                 let owned = String::from("dynamic");
@@ -210,6 +216,16 @@ fn event_forms() {
                 event!(Level::ERROR, error = ?e);
             },
             "event grammar INFO return=%7\nevent grammar ERROR error=?\"bad\"",
+        ),
+        (
+            "all debug or all display, dotted and raw names",
+            || {
+                let (x, e) = (7, "bad");
+                event!(Level::INFO, a.b = ?x, r#type = ?e, c = ?1);
+                event!(Level::WARN, a.r#fn = %x, loop = %e);
+                event!(Level::DEBUG, a.b = 1, r#type = e);
+            },
+            "event grammar INFO a.b=?7 type=?\"bad\" c=?1\nevent grammar WARN a.fn=%7 loop=%bad\nevent grammar DEBUG a.b=1 type=bad",
         ),
         (
             "a message with arguments",

@@ -1,8 +1,12 @@
 #include "entry/wire.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "tokens/lex_cursor.h"
+#include "tokens/lex_unicode.h"
 
 namespace lw::wire {
 namespace {
@@ -11,6 +15,56 @@ namespace {
 bool is_punct_char(uint8_t c) {
   static constexpr std::string_view kChars = "=<>!~+-*/%^&|@.,;:#$?'";
   return c != 0 && kChars.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// For each byte: 2 where an ASCII identifier may start (`[A-Za-z_]`), 1 where it may only go
+// on (`[0-9]`), 0 elsewhere (bytes outside ASCII included).
+constexpr auto kIdentBytes = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ? 2 : (c >= '0' && c <= '9') ? 1 : 0;
+  }
+  return t;
+}();
+
+// Whether a name is an identifier, and whether it is all ASCII.
+enum class IdentClass { Invalid, Ascii, Unicode };
+
+// A name outside ASCII: `_` or XID_Start, then XID_Continue, in well-formed UTF-8.
+IdentClass classify_unicode(std::string_view name) {
+  if (find_invalid_utf8(name.data(), name.size()) != name.size()) return IdentClass::Invalid;
+  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+  const auto* end = p + name.size();
+  bool first = true;
+  while (p < end) {
+    int len = 1;
+    const uint32_t c = *p < 0x80 ? *p : decode_utf8(p, &len);
+    if (!(first ? is_ident_start(c) : is_ident_continue(c))) return IdentClass::Invalid;
+    first = false;
+    p += len;
+  }
+  return IdentClass::Unicode;
+}
+
+// A name the compiler takes as an identifier (`Ident::new`, or `Ident::new_raw` when `raw`):
+// `_` or XID_Start, then XID_Continue; `$crate` (not raw); and no raw `_`, `self`, `super`,
+// `crate` or `Self`. The bridge makes the identifiers of an answer without checking them, and
+// reads from the record's tag whether a name is all ASCII.
+IdentClass classify_ident(std::string_view name, bool raw) {
+  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+  const size_t n = name.size();
+  if (n == 0) return IdentClass::Invalid;
+  if (kIdentBytes[p[0]] != 2) {
+    if (p[0] >= 0x80) return classify_unicode(name);
+    return !raw && name == "$crate" ? IdentClass::Ascii : IdentClass::Invalid;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if (kIdentBytes[p[i]] == 0) return p[i] >= 0x80 ? classify_unicode(name) : IdentClass::Invalid;
+  }
+  if (raw && (name == "_" || name == "self" || name == "super" || name == "crate" || name == "Self")) {
+    return IdentClass::Invalid;
+  }
+  return IdentClass::Ascii;
 }
 
 // ---- writing -------------------------------------------------------------------------------
@@ -139,9 +193,9 @@ Error malformed(const Reader& r, const char* what) {
                Span::call_site());
 }
 
-// Reads `count` records into a stream. Every record takes at least two bytes, which bounds
-// what a forged count can make us reserve.
-Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count) {
+// Reads `count` records into a stream; the tags of names outside ASCII only in an `answer`.
+// Every record takes at least two bytes, which bounds what a forged count can make us reserve.
+Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count, bool answer) {
   if (count > r.remaining() / 2) return malformed(r, "token count exceeds the buffer");
   TokenStream s;
   s.tokens_mut().reserve(count);
@@ -165,13 +219,18 @@ Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count
       span.located = true;
     }
     const uint8_t kind = static_cast<uint8_t>(tag & ~kSpanBits);
+    if (!answer && (kind == kIdentUnicode || kind == kIdentRawUnicode)) {
+      return malformed(r, "unknown record tag");
+    }
     switch (kind) {
       case kIdent:
-      case kIdentRaw: {
+      case kIdentRaw:
+      case kIdentUnicode:
+      case kIdentRawUnicode: {
         std::string_view name;
         if (!r.text(name)) return malformed(r, "truncated identifier");
         if (name.empty()) return malformed(r, "empty identifier");
-        s.push(Token::ident(name, span, kind == kIdentRaw));
+        s.push(Token::ident(name, span, kind == kIdentRaw || kind == kIdentRawUnicode));
         break;
       }
       case kPunctAlone:
@@ -222,13 +281,18 @@ Expected<Input> decode_input(const uint8_t* data, size_t len) {
   }
   if ((in.flags & ~kKnownFlags) != 0) return malformed(r, "unknown flags");
   if (in.span_count == 0) return malformed(r, "empty span table");
-  LW_TRY(in.args, read_stream(r, nargs, in.span_count));
-  LW_TRY(in.item, read_stream(r, nitem, in.span_count));
+  LW_TRY(in.args, read_stream(r, nargs, in.span_count, false));
+  LW_TRY(in.item, read_stream(r, nitem, in.span_count, false));
   if (r.remaining() != 0) return malformed(r, "bytes after the item");
   return in;
 }
 
 Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t span_count) {
+  std::vector<uint8_t> buf;
+  buf.reserve(8 + out.size() * 4);
+  Writer w(buf);
+  w.bytes(kOutputMagic, 4);
+  w.u32(static_cast<uint32_t>(out.size()));
   size_t depth = 0;
   for (const Token& t : out.tokens()) {
     if (t.span.first >= span_count || t.span.last >= span_count) {
@@ -244,18 +308,26 @@ Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t sp
       --depth;
     } else if (t.is_punct() && !is_punct_char(static_cast<uint8_t>(t.ch))) {
       return Error("engine answer holds an invalid punctuation character", Span::call_site());
-    } else if ((t.is_ident() || t.is_literal()) && t.text.empty()) {
-      return Error("engine answer holds an empty identifier or literal", Span::call_site());
+    } else if (t.is_literal() && t.text.empty()) {
+      return Error("engine answer holds an empty literal", Span::call_site());
+    } else if (t.is_ident()) {
+      // Only identifiers the compiler accepts as written, the ones outside ASCII tagged as
+      // such: the bridge makes them without looking at them again.
+      const IdentClass c = classify_ident(t.text, t.raw);
+      if (c == IdentClass::Invalid) {
+        return Error("engine answer holds an invalid identifier `" + std::string(t.raw ? "r#" : "") +
+                         std::string(t.text) + "`",
+                     Span::call_site());
+      }
+      if (c == IdentClass::Unicode) {
+        w.tag_and_span(t.raw ? kIdentRawUnicode : kIdentUnicode, t.span);
+        w.text(t.text);
+        continue;
+      }
     }
+    write_token(w, t);
   }
   if (depth != 0) return Error("engine answer leaves a group open", Span::call_site());
-
-  std::vector<uint8_t> buf;
-  buf.reserve(8 + out.size() * 4);
-  Writer w(buf);
-  w.bytes(kOutputMagic, 4);
-  w.u32(static_cast<uint32_t>(out.size()));
-  write_stream(w, out);
   return buf;
 }
 
@@ -279,7 +351,7 @@ Expected<TokenStream> decode_output(const uint8_t* data, size_t len, uint32_t sp
   if (!r.magic(kOutputMagic)) return malformed(r, "not an output buffer");
   uint32_t n;
   if (!r.u32(n)) return malformed(r, "truncated header");
-  LW_TRY(TokenStream s, read_stream(r, n, span_count));
+  LW_TRY(TokenStream s, read_stream(r, n, span_count, true));
   if (r.remaining() != 0) return malformed(r, "bytes after the stream");
   return s;
 }

@@ -19,6 +19,9 @@
 //                  4 literal           payload: varint length, source text
 //                  5 + delimiter       Open (5 parenthesis, 6 brace, 7 bracket, 8 none)
 //                  9 Close             (closes the innermost open group)
+//                 10 identifier, 11 raw identifier, as 0 and 1, of a name outside ASCII:
+//                    output only (the engine's answer tags such names so, and every name it
+//                    answers is one the compiler accepts as an identifier)
 //     tag & 0x80   the span is a join: two varints `first`, `last`; otherwise one varint
 //                  that is both
 //     tag & 0x40   the span is located: the position of that span (or join), the resolution
@@ -53,6 +56,8 @@ enum Tag : uint8_t {
   kLiteral = 4,
   kOpen = 5,  // + static_cast<uint8_t>(Delimiter)
   kClose = 9,
+  kIdentUnicode = 10,
+  kIdentRawUnicode = 11,
   kJoinedSpan = 0x80,
   kLocatedSpan = 0x40,
 };
@@ -70,8 +75,10 @@ struct Input {
 // outside [data, data + len).
 Expected<Input> decode_input(const uint8_t* data, size_t len);
 
-// Encodes the engine's answer. Every span must lie in a table of `span_count` entries and the
-// groups must pair up; otherwise the answer is an error value (an engine fault).
+// Encodes the engine's answer. Every span must lie in a table of `span_count` entries, the
+// groups must pair up, and every identifier must be one the compiler accepts as written (so
+// that the bridge makes it without checking); otherwise the answer is an error value (an
+// engine fault).
 Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t span_count);
 
 // The other two directions, for tests and tools that stand in for the bridge.

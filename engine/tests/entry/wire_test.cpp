@@ -164,6 +164,7 @@ TEST(Wire, MalformedInputRejected) {
       {"missing record", input_with(1, 0, 2, {kIdent, 0, 1, 'a'}), "truncated"},
       {"unknown tag", input_with(1, 0, 1, {10, 0}), "unknown record tag"},
       {"unknown tag, joined", input_with(1, 0, 1, {0x8a, 0, 0}), "unknown record tag"},
+      {"an answer's tag", input_with(1, 0, 1, {kIdentUnicode, 0, 1, 'a'}), "unknown record tag"},
       {"span out of table", input_with(2, 0, 1, {kPunctAlone, 2, '+'}), "span index"},
       {"located span at the call site", input_with(2, 0, 1, {kPunctAlone | kLocatedSpan, 0, '+'}),
        "located span at the call site"},
@@ -255,9 +256,40 @@ TEST(Wire, EngineAnswerChecked) {
   bad_punct.push(Token::punct('a', Spacing::Alone, Span()));
   EXPECT_FALSE(encode_output(bad_punct, 1).ok());
 
-  TokenStream empty_ident;
-  empty_ident.push(Token::ident("", Span()));
-  EXPECT_FALSE(encode_output(empty_ident, 1).ok());
+  // Identifiers: only what the compiler makes an identifier of, as the bridge trusts them.
+  const struct {
+    const char* name;
+    bool raw;
+    bool ok;
+  } idents[] = {
+      {"x", false, true},         {"_", false, true},       {"_x9", false, true},
+      {"r#x", false, false},      {"9x", false, false},     {"", false, false},
+      {"a-b", false, false},      {"a b", false, false},    {"$crate", false, true},
+      {"$crate", true, false},    {"$x", false, false},     {"match", true, true},
+      {"self", true, false},      {"Self", true, false},    {"super", true, false},
+      {"crate", true, false},     {"_", true, false},       {"\xc3\xa9t\xc3\xa9", false, true},
+      {"\xc3\xa9t\xc3\xa9", true, true}, {"\xe2\x82\xac", false, false},
+      {"a\xe2\x82\xac", false, false},    {"\xff", false, false},
+      {"a\xcc\x81", false, true},  // a combining accent continues an identifier
+      {"\xcc\x81", false, false},  // but starts none
+  };
+  for (const auto& c : idents) {
+    TokenStream s;
+    s.push(Token::ident(c.name, Span(), c.raw));
+    auto buf = encode_output(s, 1);
+    ASSERT_EQ(buf.ok(), c.ok) << c.name << (c.raw ? " (raw)" : "");
+    if (!c.ok) continue;
+    // The tag says whether the name is all ASCII; the name reads back as it went.
+    bool ascii = true;
+    for (unsigned char ch : std::string_view(c.name)) ascii = ascii && ch < 0x80;
+    EXPECT_EQ((*buf)[8], ascii ? (c.raw ? kIdentRaw : kIdent) : (c.raw ? kIdentRawUnicode : kIdentUnicode))
+        << c.name;
+    auto back = decode_output(buf->data(), buf->size(), 1);
+    ASSERT_TRUE(back.ok()) << c.name;
+    ASSERT_EQ(back->size(), 1u);
+    EXPECT_EQ(back->tokens()[0].text, std::string_view(c.name));
+    EXPECT_EQ(back->tokens()[0].raw, c.raw);
+  }
 }
 
 TEST(Wire, MalformedOutputRejected) {
