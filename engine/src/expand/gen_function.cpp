@@ -138,7 +138,12 @@ TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
     TokenStream wrapped;
     wrapped.open(Delimiter::Brace, Span::call_site());
     wrapped.append(fake_return_guard(sig));
-    wrapped.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), item.body_tokens);
+    if (item.body_group.empty()) {
+      wrapped.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(),
+                           item.body_tokens);
+    } else {
+      wrapped.append(item.body_group);  // a body that did not parse, in its own braces
+    }
     wrapped.close(Span::call_site());
     body = gen_block(wrapped, sig.params(), sig.has_qualifier("async"), std::move(args),
                      instrumented_function_name, self_type, diagnostics,

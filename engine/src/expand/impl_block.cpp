@@ -135,7 +135,7 @@ void print_as_written(const MaybeItemFn& f, TokenStream& out) {
   f.visibility.print(out);
   f.signature.print(out);
   for (syn::Attribute a : f.inner_attributes) a.print(out);
-  out.append_group(Delimiter::Brace, f.body_braces.open, f.body_braces.close, f.body_tokens);
+  out.append(f.body_group);
 }
 
 // Writes the impl block's head: its own attributes as written, the rest with the invisible
@@ -162,8 +162,7 @@ class HeadWriter : public syn::Rewriter {
 
 bool ImplBlock::starts(const TokenStream& item) { return syn::starts_impl_block(item); }
 
-Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
-  if (head_read) *head_read = false;
+Expected<ImplBlock> ImplBlock::read(const TokenStream& item) {
   syn::ParseState state;
   syn::Parser p(item, state);
   ImplBlock block;
@@ -175,7 +174,6 @@ Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
   // Nothing may follow the braces.
   p.reset(TokenCursor(&close + 1, item.tokens().data() + item.size()));
   LW_TRY_STATUS(p.finish());
-  if (head_read) *head_read = true;
 
   TokenCursor content(open + 1, &close);
   {

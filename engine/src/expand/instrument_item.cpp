@@ -27,7 +27,26 @@ std::string function_name(syn::Signature signature) {
 struct Outcome {
   TokenStream tokens;
   bool is_function = true;
+  // The item given back as written, unread (a syntax error the compiler reports itself): no
+  // warnings either.
+  bool as_written = false;
 };
+
+// Whether a parse error is one of syntax, which the compiler reports too, rather than a limit
+// of the engine's own.
+bool is_syntax_error(const Error& error) {
+  for (const Message& m : error.messages) {
+    if (m.text == syn::Parser::kTooDeepMessage) return false;
+  }
+  return true;
+}
+
+// Whether the item's last token tree is a brace group (a function with a body ends in one).
+bool ends_in_braces(const TokenStream& item) {
+  if (item.empty()) return false;
+  const Token& last = item.tokens().back();
+  return last.is_close() && item.tokens()[item.size() - 1 - last.match].is_open(Delimiter::Brace);
+}
 
 // The precise path past its parse, which cannot fail.
 Outcome expand_item_fn(syn::Tree item_fn, attr::InstrumentArgs args,
@@ -51,25 +70,39 @@ Outcome expand_item_fn(syn::Tree item_fn, attr::InstrumentArgs args,
   return {gen_function(f.as_ref(), std::move(args), name, syn::TypePath(), diagnostics)};
 }
 
-// The speculative path: the item read with its body left as tokens; never fails (a parse
-// error is the answer, as its compile-error tokens).
+// The speculative path: the item read with its body left as tokens; never fails. A function
+// (with a body) whose signature does not read is given back as written: the compiler read it
+// as a function before the macro ran and has reported its syntax errors, which it finds again
+// in the same tokens and does not repeat. Any other item that does not read (or reads with
+// tokens after it), and a limit of the engine's, give the parse error alone, as its
+// compile-error tokens.
 Outcome expand_speculative(attr::InstrumentArgs args, const TokenStream& item,
                            Diagnostics* diagnostics) {
-  Expected<MaybeItemFn> f = MaybeItemFn::parse_tokens(item);
+  syn::ParseState state;
+  syn::Parser p(item, state);
+  Expected<MaybeItemFn> f = MaybeItemFn::parse(p);
+  if (!f.ok() && is_syntax_error(f.error()) && starts_fn_item(item) && ends_in_braces(item)) {
+    return {item, true, true};
+  }
+  if (f.ok()) {
+    if (Status st = p.finish(); !st.ok()) f = std::move(st).error();
+  }
   if (!f.ok()) return {error_output(f.error(), diagnostics), false};
   std::string name = function_name(f->signature);
   return {gen_function(f->as_ref(), std::move(args), name, syn::TypePath(), diagnostics)};
 }
 
-// An impl block: its methods instrumented. A block whose items do not read (not even a method
-// with its body unparsed) is kept as written, followed by the error, so that what it defines
-// stays defined; one whose head does not read, or that tokens follow, gives the error alone.
+// An impl block: its methods instrumented. A block that does not read (not even each method
+// with its body unparsed) is kept as written, with no error of the macro's own: the compiler
+// read it as an impl block before the macro ran and has reported its syntax errors, which it
+// finds again in the same tokens and does not repeat. Only a limit of the engine's (nesting
+// too deep) is reported, after the block.
 Outcome expand_impl_block(attr::InstrumentArgs args, const TokenStream& item,
                           Diagnostics* diagnostics) {
-  bool head_read = false;
-  Expected<ImplBlock> block = ImplBlock::read(item, &head_read);
+  Expected<ImplBlock> block = ImplBlock::read(item);
   if (block.ok()) return {gen_impl_block(std::move(block).value(), args, diagnostics)};
-  if (!head_read) return {error_output(block.error(), diagnostics), false};
+  // A limit of the engine's is reported, after the block (which stays defined).
+  if (is_syntax_error(block.error())) return {item, true, true};
   TokenStream out = item;
   out.append(error_output(block.error(), diagnostics));
   return {std::move(out)};
@@ -99,7 +132,7 @@ TokenStream checked_only(attr::InstrumentArgs args, TokenStream item, Diagnostic
   TokenStream warnings = args.parse_warnings.empty() ? TokenStream() : args.warnings();
   TokenStream original = item;
   Outcome expanded = expand(std::move(args), std::move(item), reported);
-  if (!expanded.is_function) return std::move(expanded.tokens);
+  if (!expanded.is_function || expanded.as_written) return std::move(expanded.tokens);
   TokenStream out = std::move(original);
   for (size_t i = before; i < reported->size(); ++i) {
     const Diagnostic& d = (*reported)[i];

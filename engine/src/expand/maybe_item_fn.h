@@ -33,6 +33,12 @@ struct MaybeItemFn {
   syn::Signature signature;
   DelimSpan body_braces;
   TokenStream body_tokens;  // between the body's braces
+  // A body read unparsed (`parse`): its brace group as written, the braces included (without
+  // the invisible groups of a macro's `$b:block`). Empty for a parsed body. The expansion
+  // hands this group back whole, so that the compiler reads the body in its own group: a
+  // syntax error in it is reported where the compiler reported it before the macro ran, and
+  // so only once.
+  TokenStream body_group;
   // The tree that the views name, when it is the MaybeItemFn's own (else the caller keeps it
   // alive). Moving a MaybeItemFn keeps its views valid; copying would not, so it is not done.
   syn::Tree tree;
@@ -63,6 +69,13 @@ struct MaybeItemFnView {
   syn::Signature signature;
   const DelimSpan& body_braces;
   const TokenStream& body_tokens;
+  const TokenStream& body_group;
 };
+
+// Whether `item` starts as a function item: after its outer attributes and visibility, the
+// qualifiers (`default`, `const`, `async`, `unsafe`, `safe`, `extern` with its ABI), then
+// `fn`. Such an item that does not read is one the compiler has read as a function before the
+// macro ran, and has reported the syntax errors of.
+bool starts_fn_item(const TokenStream& item);
 
 }  // namespace lw::expand

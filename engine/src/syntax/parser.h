@@ -227,7 +227,9 @@ class Parser {
    private:
     ParseState& s_;
   };
-  Error too_deep() const { return error("nesting too deep"); }
+  // The error of the nesting limit: a limit of the engine's, not a syntax error.
+  static constexpr std::string_view kTooDeepMessage = "nesting too deep";
+  Error too_deep() const { return error(std::string(kTooDeepMessage)); }
 
   // A saved position, for the rare grammar points that must try and back out: the cursor and
   // the nodes finished so far.

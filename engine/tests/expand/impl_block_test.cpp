@@ -297,23 +297,20 @@ TEST(ImplBlock, ReadingIsLenientItemByItem) {
 
   struct Case {
     const char* item;
-    bool head_read;
     const char* error;
     const char* pos;
   } cases[] = {
-      {"impl S { const X: = 1; fn b() {} }", true, "expected type", "2:19"},
-      {"impl S { fn a(x: ) {} }", true, "unexpected end of input, expected type", "2:18"},
-      {"impl S { fn a() }", true, "unexpected end of input, expected curly braces or `;`", "2:17"},
-      {"impl S {} fn g() {}", false, "unexpected token", "2:11"},
-      {"impl {}", false, "expected type", "2:6"},
-      {"impl S;", false, "expected curly braces", "2:7"},
+      {"impl S { const X: = 1; fn b() {} }", "expected type", "2:19"},
+      {"impl S { fn a(x: ) {} }", "unexpected end of input, expected type", "2:18"},
+      {"impl S { fn a() }", "unexpected end of input, expected curly braces or `;`", "2:17"},
+      {"impl S {} fn g() {}", "unexpected token", "2:11"},
+      {"impl {}", "expected type", "2:6"},
+      {"impl S;", "expected curly braces", "2:7"},
   };
   for (const Case& c : cases) {
     Call k = call("", c.item);
-    bool head_read = !c.head_read;
-    Expected<ImplBlock> block = ImplBlock::read(k.item, &head_read);
+    Expected<ImplBlock> block = ImplBlock::read(k.item);
     ASSERT_FALSE(block.ok()) << c.item;
-    EXPECT_EQ(head_read, c.head_read) << c.item;
     EXPECT_EQ(block.error().first_text(), c.error) << c.item;
     EXPECT_EQ(k.src->pos(block.error().messages[0].start), c.pos) << c.item;
   }
