@@ -29,6 +29,30 @@ Error unrecognized(const syn::Parser& p, const syn::Lookahead& la) {
   return e;
 }
 
+// Whether the identifier at the cursor ends the value of an unrecognised `word = value`: an
+// option's name, or a word close to one (which the argument loop reads, warns about or, near
+// `skip`, rejects).
+bool ends_unrecognized_value(const syn::Parser& p) {
+  if (p.peek_punct(",")) return true;
+  const Token* t = p.peek();
+  return t && t->is_ident() && suggest_option(t->text).has_value();
+}
+
+// An unrecognised identifier followed by `=`: the `=` and the value's token trees (to the
+// next `,` or option name) are warned about one by one, each with the identifier's warning
+// moved to it, so that no value is read as an option (`levl = "debug"` names no span).
+void skip_unrecognized_value(syn::Parser& p, const Error& ident_warning, InstrumentArgs& args) {
+  if (!p.peek_punct("=")) return;
+  std::string text = ident_warning.first_text();
+  if (size_t meant = text.find("; did you mean `"); meant != std::string::npos) {
+    text.resize(meant);
+  }
+  do {
+    Span at = take_tree(p).span;
+    args.parse_warnings.push_back(Error(text, at));
+  } while (!p.eof() && !ends_unrecognized_value(p));
+}
+
 Status read_args(syn::Parser& p, InstrumentArgs& args);
 
 // Arguments passed through a macro in an invisible group (`#[instrument($m)]` for a `$m:meta`
@@ -96,8 +120,15 @@ Status read_args(syn::Parser& p, InstrumentArgs& args) {
       if (args.crate_path) return p.error("expected only a single `crate` argument");
       LW_TRY(args.crate_path, parse_crate_arg(p));
     } else {
+      const Token* t = p.peek();
+      const bool word = t->is_ident();
+      if (std::optional<std::string_view> meant = word ? suggest_skip(t->text) : std::nullopt) {
+        return p.error("unknown option `" + t->ident_text() + "`; did you mean `" +
+                       std::string(*meant) + "`?");
+      }
       args.parse_warnings.push_back(unrecognized(p, la));
       take_tree(p);
+      if (word) skip_unrecognized_value(p, args.parse_warnings.back(), args);
     }
   }
   return ok_status();

@@ -38,6 +38,28 @@ TEST(SuggestOption, CloseWordsAndFarOnes) {
   }
 }
 
+TEST(SuggestSkip, WordsCloseToSkipOrSkipAll) {
+  struct {
+    const char* word;
+    const char* meant;  // nullptr: not close to either
+  } cases[] = {
+      {"skp", "skip"},      {"Skip", "skip"},         {"SKIP", "skip"},  {"skips", "skip"},
+      {"slip", "skip"},     {"sip", "skip"},          {"kip", "skip"},   {"r", nullptr},
+      {"skipall", "skip_all"}, {"skip_al", "skip_all"}, {"SKIP_ALL", "skip_all"},
+      {"skip_a", "skip"},   {"sk", nullptr},          {"step", "skip"},  {"span", nullptr},
+      {"self", nullptr},    {"level", nullptr},       {"fields", nullptr}, {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string_view> got = suggest_skip(c.word);
+    if (c.meant == nullptr) {
+      EXPECT_FALSE(got.has_value()) << c.word << " -> " << got.value_or("");
+    } else {
+      ASSERT_TRUE(got.has_value()) << c.word;
+      EXPECT_EQ(*got, c.meant) << c.word;
+    }
+  }
+}
+
 constexpr std::string_view kExpected =
     "expected one of: `name`, string literal, `target`, `parent`, `follows_from`, `level`, "
     "`skip`, `skip_all`, `fields`, `err`, `ret`, `,`";
@@ -47,10 +69,8 @@ TEST(SuggestOption, TheWarningOfAnIdentifierEndsWithTheSuggestion) {
     const char* input;
     std::vector<std::string> suffixes;  // after the expected list, one per warning
   } cases[] = {
-      {"skp(password)", {"; did you mean `skip`?", ""}},
       {"feilds(a = 1), ret", {"; did you mean `fields`?", ""}},
-      {"skipall", {"; did you mean `skip_all`?"}},
-      {"r#skp", {"; did you mean `skip`?"}},
+      {"r#nmae", {"; did you mean `name`?"}},
       {"lvl = 5", {"; did you mean `level`?", "", ""}},
       {"foo", {""}},
       {"1", {""}},

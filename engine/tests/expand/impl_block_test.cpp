@@ -226,7 +226,7 @@ TEST(ImplBlock, WarningsComeOnceAfterTheBlock) {
   } cases[] = {
       {"foo, bar(1)", "impl S { fn a() {} fn b(&self) {} async fn c() {} }", 3},
       {"foo", "impl S {}", 1},
-      {"skp(x)",
+      {"foo(x)",
        "impl S { fn a() -> Pin<Box<dyn Future<Output = ()> + Send>> "
        "{ Box::pin(async move {}) } }",
        2},
