@@ -19,13 +19,60 @@ namespace lw::expand {
 
 namespace {
 
-// Whether an attribute's path ends in `instrument`: the attribute itself, by any path.
+// Whether the attributes that a `cfg_attr(predicate, attr, ...)` applies (the tokens between
+// its parentheses) include one whose path ends in `instrument`, also inside a nested
+// `cfg_attr`. Each attribute after the predicate is a path, then a group or `= value`.
+bool cfg_attr_applies_instrument(const Token* begin, const Token* end) {
+  std::vector<std::pair<const Token*, const Token*>> lists{{begin, end}};
+  while (!lists.empty()) {
+    auto [t, stop] = lists.back();
+    lists.pop_back();
+    bool predicate = true;  // the first entry of the list
+    while (t < stop) {
+      const Token* last_ident = nullptr;
+      size_t idents = 0;
+      // The path, to the entry's group, `=` or end.
+      while (t < stop && (t->is_ident() || t->is_punct(':'))) {
+        if (t->is_ident()) {
+          last_ident = t;
+          ++idents;
+        }
+        ++t;
+      }
+      if (!predicate && last_ident) {
+        if (last_ident->is_ident_text("instrument")) return true;
+        if (idents == 1 && last_ident->is_ident_text("cfg_attr") && t < stop &&
+            t->is_open(Delimiter::Parenthesis)) {
+          lists.emplace_back(t + 1, t + t->match);
+        }
+      }
+      // The rest of the entry, to the next comma.
+      while (t < stop && !t->is_punct(',')) t = t->is_open() ? t + t->match + 1 : t + 1;
+      if (t < stop) ++t;
+      predicate = false;
+    }
+  }
+  return false;
+}
+
+// Whether a method's attribute instruments it: its path ends in `instrument` (the attribute
+// itself, by any path), or it is a `cfg_attr` that applies such an attribute, whatever its
+// predicate.
 bool is_instrument_attr(syn::Attribute attr) {
   syn::Path path = attr.path();
   if (!path) return false;
   syn::ViewList<syn::PathSegment> segments = path.segments();
   const Token* last = segments.empty() ? nullptr : segments.back().ident();
-  return last && last->ident_text() == "instrument";
+  if (!last) return false;
+  if (last->ident_text() == "instrument") return true;
+  if (segments.size() != 1 || last->ident_text() != "cfg_attr") return false;
+  syn::Meta meta = attr.meta();
+  syn::TokenTrees args = meta ? meta.args() : syn::TokenTrees();
+  if (!args) return false;
+  TokenStream group = args.tokens();
+  const auto& t = group.tokens();
+  if (t.empty() || !t.front().is_open()) return false;
+  return cfg_attr_applies_instrument(t.data() + 1, t.data() + t.front().match);
 }
 
 // The type an impl block implements for (a path type), or null.

@@ -6,7 +6,8 @@
 //   - a `const fn`;
 //   - a method that carries an attribute of its own whose path ends in `instrument`
 //     (`#[instrument]`, `#[instrument(..)]`, `#[logweave_attributes::instrument]`, a facade's
-//     re-export): that attribute instruments it later, with its own options alone.
+//     re-export), also applied by `cfg_attr` (any predicate, anywhere in its list, nested
+//     `cfg_attr`s too): that attribute instruments it later, with its own options alone.
 //
 // The block as a whole, not each method, answers for the options:
 //

@@ -104,6 +104,17 @@ TEST(ImplBlock, MethodsAreInstrumentedAsIfTheAttributeStoodOnEach) {
        {"#[instrument] fn a() {}", "#[instrument(level = \"debug\")] fn b() {}",
         "#[logweave_attributes::instrument] fn c() {}",
         "#[::logweave_attributes::instrument(ret)] fn d() {}", "#[facade::instrument] fn f() {}"}},
+      // ... also applied by `cfg_attr`, whatever the predicate, wherever in the list.
+      {"ret",
+       "impl S",
+       {"#[cfg_attr(feature = \"x\", inline)] fn a() {}",
+        "#[cfg_attr(instrument, inline)] fn b() {}",
+        "#[cfg_attr(all(), doc = \"instrument\")] fn c() {}"},
+       {"#[cfg_attr(feature = \"trace\", instrument)] fn d() {}",
+        "#[cfg_attr(all(unix, not(test)), inline, logweave_attributes::instrument(skip(x)))] "
+        "fn e(x: u8) {}",
+        "#[cfg_attr(a, cfg_attr(b, instrument(level = \"debug\")))] fn f() {}",
+        "#[inline] #[cfg_attr(any(), instrument = \"no\")] fn g() {}"}},
       {"",
        "impl S",
        {"async fn c(&self, n: u8) -> u8 { n }"},
