@@ -2,7 +2,8 @@
 // follows-from statements, R the return event and E the error event:
 //
 // synchronous (generated tokens with the body span), with C the helper that calls a closure
-// once, `fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }`:
+// once, `fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>(
+// __logweave_attr_body: F) -> R { __logweave_attr_body() }`:
 //   neither    #[allow(clippy::suspicious_else_formatting)]
 //              { G #[warn(clippy::suspicious_else_formatting)] B }
 //   ret        G C let x = __logweave_attr_call_once(move || B); R; x
@@ -62,12 +63,19 @@ TokenStream return_event(const attr::EventArgs& ret, const TokenStream& target,
   return quote(at, tmpl, {{"target", target}, {"level", level}});
 }
 
-// `fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }`. A template writes
-// `->` as two tokens standing alone, which the compiler does not read as an arrow: the `-`
-// of each is made joint.
+// `fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>(
+// __logweave_attr_body: F) -> R { __logweave_attr_body() }`. Nothing in it can be taken by a
+// name of the user's: the bound is a full path (through the framework, which names `core` in
+// every edition and without the standard library; a trait `FnOnce` of the user's, or none in
+// a module without the prelude, does not change it), and the parameter has a name of the
+// expansion's own (a pattern `f` would be a constant `f` in scope). A template writes `->` as
+// two tokens standing alone, which the compiler does not read as an arrow: the `-` of each is
+// made joint.
 TokenStream call_once_helper(Span span) {
   TokenStream helper = quote(
-      span, "fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }");
+      span,
+      "fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>("
+      "__logweave_attr_body: F) -> R { __logweave_attr_body() }");
   std::vector<Token>& t = helper.tokens_mut();
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (t[i].is_punct('-') && t[i + 1].is_punct('>')) t[i].spacing = Spacing::Joint;

@@ -53,7 +53,8 @@ Expanded expand(const char* args, bool async_context, const char* block = "{ bod
 
 const char* B = "{ body }";
 const std::string C =
-    "fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }";
+    "fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>("
+    "__logweave_attr_body: F) -> R { __logweave_attr_body() }";
 
 TEST(GenBlock, SynchronousShapes) {
   const std::string G = statements();

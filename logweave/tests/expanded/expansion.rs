@@ -77,8 +77,10 @@ fn ret_only(a: u8) -> u8 {
         __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "ret_only" , a = a ,);
         __logweave_attr_guard = __logweave_attr_span.enter();
     }
-    fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R {
-        f()
+    fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>(
+        __logweave_attr_body: F,
+    ) -> R {
+        __logweave_attr_body()
     }
     let x = __logweave_attr_call_once(move || {
         #[allow(
@@ -115,8 +117,10 @@ fn err_only(a: u8) -> Result<u8, String> {
         __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "err_only" , a = a ,);
         __logweave_attr_guard = __logweave_attr_span.enter();
     }
-    fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R {
-        f()
+    fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>(
+        __logweave_attr_body: F,
+    ) -> R {
+        __logweave_attr_body()
     }
     match __logweave_attr_call_once(move || {
         #[allow(
@@ -158,8 +162,10 @@ fn both(a: u8) -> Result<u8, String> {
         __logweave_attr_span = :: logweave :: span ! (target : "app" , :: logweave :: Level :: DEBUG , "both" , a = a ,);
         __logweave_attr_guard = __logweave_attr_span.enter();
     }
-    fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R {
-        f()
+    fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>(
+        __logweave_attr_body: F,
+    ) -> R {
+        __logweave_attr_body()
     }
     match __logweave_attr_call_once(move || {
         #[allow(
