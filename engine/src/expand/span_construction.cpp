@@ -21,10 +21,14 @@ TokenStream span_name(const attr::InstrumentArgs& args, std::string_view fn_name
   return TokenStream(std::vector<Token>{lit_str(fn_name, Span::call_site())});
 }
 
+// `for cause in E { __logweave_attr_span.follows_from(cause); }`, the generated tokens located
+// at E: a cause that is no span (`follows_from = [1, 2]`) is reported at E.
 TokenStream follows_from_statements(const attr::InstrumentArgs& args) {
   if (!args.follows_from) return {};
-  return quote("for cause in #causes { __logweave_attr_span.follows_from(cause); }",
-               {{"causes", args.follows_from->root().tokens_explicit()}});
+  TokenStream causes = args.follows_from->root().tokens_explicit();
+  Span at = attr::located_at(causes);
+  return quote(at, "for cause in #causes { __logweave_attr_span.follows_from(cause); }",
+               {{"causes", causes}});
 }
 
 // The first name of `skip(...)` that no recorded parameter answers to, or null.

@@ -73,7 +73,7 @@ TEST(Instrument, BareAttributeInstrumentsTheFunction) {
   EXPECT_TRUE(starts_with(e.tokens, "fn f(a: u8) -> u8"));
   EXPECT_TRUE(starts_with(body_of(e.tokens), "{} #[allow(clippy::suspicious_else_formatting)]"));
   EXPECT_NE(out.find(canon("::logweave::span!(target: module_path!(), ::logweave::Level::INFO, "
-                           "\"f\", a = a,)")),
+                           "\"f\", a = ::logweave::field::Value::to_field_value(&a),)")),
             std::string::npos)
       << out;
   EXPECT_TRUE(e.diagnostics.empty());

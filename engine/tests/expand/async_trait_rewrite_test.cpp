@@ -26,7 +26,7 @@ std::string rewrite(const std::string& source, const char* args,
 }
 
 // The asynchronous instrumented body B around the future `async move BLOCK`, with the span
-// arguments that follow the level (`"f", a = a,`).
+// arguments that follow the level (`"f", a = ...,`).
 std::string async_body(const std::string& span_args, const std::string& future) {
   return "let __logweave_attr_span = ::logweave::span!(target: module_path!(), "
          "::logweave::Level::INFO, " +
@@ -37,7 +37,7 @@ std::string async_body(const std::string& span_args, const std::string& future) 
 }
 
 const std::string kSigBoxed = "fn f(&self, x: u8) -> Pin<Box<dyn Future<Output = ()> + Send + '_>>";
-const std::string kSelfX = "\"f\", self = ::logweave::field::debug(&self), x = x,";
+const std::string kSelfX = "\"f\", self = ::logweave::field::debug(&self), x = ::logweave::field::Value::to_field_value(&x),";
 
 TEST(AsyncTraitRewrite, AsyncBlockShapes) {
   struct Case {
@@ -166,7 +166,7 @@ TEST(AsyncTraitRewrite, InnerFunctionIsRebuiltInstrumented) {
       "fn f(&self, x: u8) -> F { let y = 1; async fn inner(_self: &Foo, x: u8) -> u8 "
       "{ _self.0 + x } Box::pin(inner(self, x)) }";
   const std::string span_args =
-      "\"f\", self = ::logweave::field::debug(&_self), x = x, "
+      "\"f\", self = ::logweave::field::debug(&_self), x = ::logweave::field::Value::to_field_value(&x), "
       "v = ::logweave::field::Value::to_field_value(&(_self.0)), t = ::logweave::field::Value::to_field_value(&type_name::<Foo>()), "
       "w = ::logweave::field::Value::to_field_value(&Self::C)";
   EXPECT_EQ(
@@ -205,7 +205,7 @@ TEST(AsyncTraitRewrite, OutputOfTheAsyncTraitLibrary) {
       "#[allow(unreachable_code)] __ret }";
   EXPECT_EQ(rewrite(head + " { Box::pin(async move " + block + ") }", "fields(v = self.0)"),
             canon(head + " { ::std::boxed::Box::pin(async move { " +
-                  async_body("\"f\", self = ::logweave::field::debug(&self), x = x, v = ::logweave::field::Value::to_field_value(&(self.0))",
+                  async_body("\"f\", self = ::logweave::field::debug(&self), x = ::logweave::field::Value::to_field_value(&x), v = ::logweave::field::Value::to_field_value(&(self.0))",
                              "async move " + block) +
                   " }) }"));
 }

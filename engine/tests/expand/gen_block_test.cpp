@@ -307,7 +307,7 @@ TEST(GenBlock, ParametersAreRecorded) {
       gen_block(block->tokens, params, true, testing::args_of(""), "f", syn::TypePath());
   EXPECT_NE(text_of(out).find(canon(
                 "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", "
-                "self = ::logweave::field::debug(&self), a = a,)")),
+                "self = ::logweave::field::debug(&self), a = ::logweave::field::Value::to_field_value(&a),)")),
             std::string::npos);
 }
 

@@ -69,7 +69,7 @@ std::string alone(const std::string& args, const std::string& method) {
   return text_of(gen_function(f.as_ref(), testing::args_of(args), name, syn::TypePath()));
 }
 
-// The span expression at INFO, from the span's name on (`"f", a = a,)`).
+// The span expression at INFO, from the span's name on (`"f", a = ...,)`).
 std::string span_of(const std::string& name_and_fields) {
   return canon("::logweave::span!(target: module_path!(), ::logweave::Level::INFO, " +
                name_and_fields);
@@ -176,8 +176,8 @@ TEST(ImplBlock, SkipAppliesToTheMethodsThatHaveTheName) {
   };
   const Case cases[] = {
       {"skip(conn)",
-       {"\"a\", " + debug_self + " x = x,)", "\"b\", x = x,)",
-        "\"boxed\", self = ::logweave::field::debug(&_self), inner = inner,)"},
+       {"\"a\", " + debug_self + " x = ::logweave::field::Value::to_field_value(&x),)", "\"b\", x = ::logweave::field::Value::to_field_value(&x),)",
+        "\"boxed\", self = ::logweave::field::debug(&_self), inner = ::logweave::field::Value::to_field_value(&inner),)"},
        ""},
       {"skip(conn, x, inner)",
        {"\"a\", " + debug_self + ")", "\"b\",)",
@@ -185,7 +185,7 @@ TEST(ImplBlock, SkipAppliesToTheMethodsThatHaveTheName) {
        ""},
       // `self` of the inner function is its `_self`.
       {"skip(self, inner)",
-       {"\"a\", conn = ::logweave::field::debug(&conn), x = x,)", "\"b\", x = x,)", "\"boxed\",)"},
+       {"\"a\", conn = ::logweave::field::debug(&conn), x = ::logweave::field::Value::to_field_value(&x),)", "\"b\", x = ::logweave::field::Value::to_field_value(&x),)", "\"boxed\",)"},
        ""},
       // No instrumented method has these names (`only` belongs to a method left alone): the
       // first of them, as a function's skip error would choose it, once.

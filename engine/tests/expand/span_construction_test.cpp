@@ -42,7 +42,7 @@ TEST(SpanExpression, FieldsNameTargetLevelAndParent) {
     std::string expr;
   } cases[] = {
       {"", "a: u8, b: Vec<u8>",
-       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", a = a, "
+       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", a = ::logweave::field::Value::to_field_value(&a), "
        "b = ::logweave::field::debug(&b),)"},
       {"", "", "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\",)"},
       {"name = \"other\"", "",
@@ -51,11 +51,11 @@ TEST(SpanExpression, FieldsNameTargetLevelAndParent) {
        "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, OTHER,)"},
       {"\"bare\"", "", "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"bare\",)"},
       {"target = \"app::db\"", "a: u8",
-       "::logweave::span!(target: \"app::db\", ::logweave::Level::INFO, \"f\", a = a,)"},
+       "::logweave::span!(target: \"app::db\", ::logweave::Level::INFO, \"f\", a = ::logweave::field::Value::to_field_value(&a),)"},
       {"target = DB", "", "::logweave::span!(target: DB, ::logweave::Level::INFO, \"f\",)"},
       {"parent = None", "a: u8",
        "::logweave::span!(target: module_path!(), parent: ::logweave::span::AsId::as_id(&None), ::logweave::Level::INFO, \"f\", "
-       "a = a,)"},
+       "a = ::logweave::field::Value::to_field_value(&a),)"},
       {"parent = Some(&p), level = 5", "",
        "::logweave::span!(target: module_path!(), parent: ::logweave::span::AsId::as_id(&Some(&p)), ::logweave::Level::ERROR, "
        "\"f\",)"},
@@ -63,7 +63,7 @@ TEST(SpanExpression, FieldsNameTargetLevelAndParent) {
        "::logweave::span!(target: module_path!(), ::logweave::Level::DEBUG, \"f\",)"},
       {"level = my::LEVEL", "", "::logweave::span!(target: module_path!(), my::LEVEL, \"f\",)"},
       {"follows_from = causes", "a: u8",
-       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", a = a,)"},
+       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", a = ::logweave::field::Value::to_field_value(&a),)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(span_expr(c.args, c.params), canon(c.expr)) << c.args << " / " << c.params;
@@ -78,28 +78,28 @@ TEST(SpanExpression, SkipsAndCustomFields) {
     const char* params;
     const char* rest;  // after the name's comma
   } cases[] = {
-      {"skip(b)", "a: u8, b: Vec<u8>", "a = a,)"},
+      {"skip(b)", "a: u8, b: Vec<u8>", "a = ::logweave::field::Value::to_field_value(&a),)"},
       {"skip(a, b)", "a: u8, b: Vec<u8>", ")"},
       {"skip_all", "a: u8, b: Vec<u8>", ")"},
       {"skip_all, fields(x = 1)", "a: u8", "x = ::logweave::field::Value::to_field_value(&1))"},
-      {"skip(self)", "&self, a: u8", "a = a,)"},
+      {"skip(self)", "&self, a: u8", "a = ::logweave::field::Value::to_field_value(&a),)"},
       {"skip(a)", "(a, b): (u8, u8)", "b = ::logweave::field::debug(&b),)"},
-      {"fields(a = 1)", "a: u8, b: u8", "b = b, a = ::logweave::field::Value::to_field_value(&1))"},
-      {"fields(a.b = 1)", "a: u8", "a = a, a.b = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields(a = 1)", "a: u8, b: u8", "b = ::logweave::field::Value::to_field_value(&b), a = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields(a.b = 1)", "a: u8", "a = ::logweave::field::Value::to_field_value(&a), a.b = ::logweave::field::Value::to_field_value(&1))"},
       {"fields(a.a = 1)", "a: u8", "a.a = ::logweave::field::Value::to_field_value(&1))"},
-      {"fields({ a } = 1)", "a: u8", "a = a, { a } = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields({ a } = 1)", "a: u8", "a = ::logweave::field::Value::to_field_value(&a), { a } = ::logweave::field::Value::to_field_value(&1))"},
       {"fields(?a)", "a: Vec<u8>", "a = ::logweave::field::debug(&a))"},
       {"fields(a)", "a: u8", "a = ::logweave::field::Empty)"},
-      {"fields(x = 1,)", "a: u8", "a = a, x = ::logweave::field::Value::to_field_value(&1),)"},
+      {"fields(x = 1,)", "a: u8", "a = ::logweave::field::Value::to_field_value(&a), x = ::logweave::field::Value::to_field_value(&1),)"},
       {"fields(x = 1, y = %a, z)", "a: u8",
-       "a = a, x = ::logweave::field::Value::to_field_value(&1), y = ::logweave::field::display(&(a)), z = ::logweave::field::Empty)"},
+       "a = ::logweave::field::Value::to_field_value(&a), x = ::logweave::field::Value::to_field_value(&1), y = ::logweave::field::display(&(a)), z = ::logweave::field::Empty)"},
       {"fields(r#type = 1)", "r#type: u8", "r#type = ::logweave::field::Value::to_field_value(&1))"},
-      {"fields(type = 1)", "r#type: u8", "r#type = r#type, type = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields(type = 1)", "r#type: u8", "r#type = ::logweave::field::Value::to_field_value(&r#type), type = ::logweave::field::Value::to_field_value(&1))"},
       // A parameter that may be compiled out is never recorded, and may still be skipped.
-      {"", "#[cfg(feature = \"x\")] a: u8, b: u8", "b = b,)"},
-      {"", "#[cfg_attr(test, allow(unused))] a: u8, #[allow(unused)] b: u8", "b = b,)"},
-      {"", "#[cfg(x)] (a, b): (u8, u8), c: u8", "c = c,)"},
-      {"skip(a)", "#[cfg(x)] a: u8, b: u8", "b = b,)"},
+      {"", "#[cfg(feature = \"x\")] a: u8, b: u8", "b = ::logweave::field::Value::to_field_value(&b),)"},
+      {"", "#[cfg_attr(test, allow(unused))] a: u8, #[allow(unused)] b: u8", "b = ::logweave::field::Value::to_field_value(&b),)"},
+      {"", "#[cfg(x)] (a, b): (u8, u8), c: u8", "c = ::logweave::field::Value::to_field_value(&c),)"},
+      {"skip(a)", "#[cfg(x)] a: u8, b: u8", "b = ::logweave::field::Value::to_field_value(&b),)"},
       {"skip(a, self)", "#[cfg(x)] &self, #[cfg(x)] a: u8", ")"},
       {"fields(d = a + 1)", "#[cfg(x)] a: u8", "d = ::logweave::field::Value::to_field_value(&(a + 1)))"},
   };
@@ -139,9 +139,9 @@ TEST(SpanExpression, SelfTypeAliasesUnderscoreSelf) {
       std::string("::logweave::span!(target: module_path!(), ") + kInfo + ", \"f\", ";
   EXPECT_EQ(span_expr("fields(x = self.x, ?self, t = std::any::type_name::<Self>())",
                       "_self: &Foo, a: u8", self_type),
-            canon(head + "a = a, x = ::logweave::field::Value::to_field_value(&(_self.x)), self = ::logweave::field::debug(&self), "
+            canon(head + "a = ::logweave::field::Value::to_field_value(&a), x = ::logweave::field::Value::to_field_value(&(_self.x)), self = ::logweave::field::debug(&self), "
                   "t = ::logweave::field::Value::to_field_value(&std::any::type_name::<Foo>()))"));
-  EXPECT_EQ(span_expr("skip(self)", "_self: &Foo, a: u8", self_type), canon(head + "a = a,)"));
+  EXPECT_EQ(span_expr("skip(self)", "_self: &Foo, a: u8", self_type), canon(head + "a = ::logweave::field::Value::to_field_value(&a),)"));
   EXPECT_EQ(span_expr("", "_self: &Foo", self_type),
             canon(head + "self = ::logweave::field::debug(&_self),)"));
   // A field named `self` replaces the aliased parameter.
@@ -166,7 +166,7 @@ TEST(SpanExpression, CustomFieldValuesTakeTheParameterSpans) {
       EXPECT_EQ(t.span, args_src->ident_span("n"));
     }
   }
-  EXPECT_EQ(seen, 3u);  // count = count, then the field value
+  EXPECT_EQ(seen, 3u);  // count = ::logweave::field::Value::to_field_value(&count), then the field value
   // The argument set holds the rewritten value.
   TokenStream value = args.fields->items[0].field.value->root().tokens();
   EXPECT_EQ(value.tokens()[0].span, param);
@@ -226,16 +226,16 @@ TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
     if (from_input) {
       EXPECT_NE(t.span, Span::call_site()) << t.text;
     } else if (t.span.located) {
-      // The `=` of the recorded parameter `a = a`, located at the parameter's name, and
-      // `::logweave::span::AsId::as_id(` .. `)` around the parent, located at it.
+      // The recorded parameter's `= ::logweave::field::Value::to_field_value(` .. `)`, located
+      // at the parameter's name, and `::logweave::span::AsId::as_id(` .. `)` around the parent,
+      // located at it.
       const Span none = args_src->ident_span("None");
-      if (t.is_punct('=')) {
-        EXPECT_EQ(t.span, Span::located_at(p.src->ident_span("a")));
-      } else {
-        EXPECT_EQ(t.span, Span::located_at(none)) << t.text << t.ch;
-      }
+      const Span a = p.src->ident_span("a");
+      EXPECT_TRUE(t.span == Span::located_at(a) || t.span == Span::located_at(none))
+          << t.text << t.ch;
     } else if (t.is_punct('&')) {
-      EXPECT_EQ(t.span, args_src->ident_span("None"));  // `&None` is one expression of the input
+      // `&a` and `&None` are expressions of the input.
+      EXPECT_TRUE(t.span == args_src->ident_span("None") || t.span == p.src->ident_span("a"));
     } else {
       EXPECT_EQ(t.span, Span::call_site()) << t.text << t.ch;
     }
