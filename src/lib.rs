@@ -562,7 +562,9 @@ mod wire;
 /// fn login(user: &str, password: &str) {}
 /// ```
 /// A function whose signature parses but whose body has syntax errors is still instrumented; the
-/// compiler then reports the errors of the body where they are.
+/// compiler then reports the errors of the body where they are, once each, as it would without
+/// the attribute. A function whose signature does not parse is given back as written, and the
+/// compiler's own errors are the only ones.
 ///
 /// # Switched off at compile time
 ///

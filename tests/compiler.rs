@@ -199,12 +199,15 @@ fn internal_error_reports_and_keeps_the_item() {
     assert_eq!(errors(&err), [expected], "{err}");
 }
 
+/// An error the compiler must give: its message, the text of the token it points at and which
+/// occurrence of that text in the source (0-based).
+type Expected = (&'static str, &'static str, usize);
+
 /// Half-typed functions, the state an editor sees on most saves: each source with its
-/// attributes, and the compiler's errors it must give, each as its message, the text of the
-/// token it points at and which occurrence of that text in the source (0-based). The same crate with
-/// every `#[instrument...]` blanked out (so that no position moves) must give the same errors:
-/// the attribute adds none, and none twice.
-const HALF_TYPED: &[(&str, &str, &[(&str, &str, usize)])] = &[
+/// attributes, and the compiler's errors it must give. The same crate with every
+/// `#[instrument...]` blanked out (so that no position moves) must give the same errors: the
+/// attribute adds none, and none twice.
+const HALF_TYPED: &[(&str, &str, &[Expected])] = &[
     (
         "let_without_value",
         "#[instrument]\nfn f(x: u8) { let y = }\n",
@@ -285,21 +288,6 @@ fn without_attributes(source: &str) -> String {
     out
 }
 
-/// The 1-based line and column in `text` of the `nth` occurrence of `needle` in the part of
-/// `text` from `from` on, as `src/main.rs:line:column`.
-fn nth_position(text: &str, from: usize, needle: &str, nth: usize) -> String {
-    let at = from
-        + text[from..]
-            .match_indices(needle)
-            .nth(nth)
-            .unwrap_or_else(|| panic!("{needle} not in fixture"))
-            .0;
-    let line_start = text[..at].rfind('\n').map_or(0, |i| i + 1);
-    let line = text[..at].matches('\n').count() + 1;
-    let column = text[line_start..at].chars().count() + 1;
-    format!("src/main.rs:{line}:{column}")
-}
-
 #[test]
 fn half_typed_functions_give_the_compilers_errors_once() {
     let mut failures = Vec::new();
@@ -310,7 +298,7 @@ fn half_typed_functions_give_the_compilers_errors_once() {
             .iter()
             .map(|(message, needle, nth)| {
                 (
-                    nth_position(&source, head.len(), needle, *nth),
+                    support::nth_position(&source, head.len(), needle, *nth),
                     format!("error: {message}"),
                 )
             })

@@ -9,6 +9,18 @@
 namespace lw::attr {
 namespace {
 
+// What `suggest` makes of `word`: `meant`, or nothing when `meant` is null.
+void expect_suggestion(std::optional<std::string_view> (*suggest)(std::string_view),
+                       const char* word, const char* meant) {
+  std::optional<std::string_view> got = suggest(word);
+  if (meant == nullptr) {
+    EXPECT_FALSE(got.has_value()) << word << " -> " << got.value_or("");
+  } else {
+    ASSERT_TRUE(got.has_value()) << word;
+    EXPECT_EQ(*got, meant) << word;
+  }
+}
+
 TEST(SuggestOption, CloseWordsAndFarOnes) {
   struct {
     const char* word;
@@ -27,15 +39,7 @@ TEST(SuggestOption, CloseWordsAndFarOnes) {
       {"skipping_everything", nullptr},                   {"", nullptr},
       {"name", "name"},         {"krate", "crate"},       {"create", "crate"},
   };
-  for (const auto& c : cases) {
-    std::optional<std::string_view> got = suggest_option(c.word);
-    if (c.meant == nullptr) {
-      EXPECT_FALSE(got.has_value()) << c.word << " -> " << got.value_or("");
-    } else {
-      ASSERT_TRUE(got.has_value()) << c.word;
-      EXPECT_EQ(*got, c.meant) << c.word;
-    }
-  }
+  for (const auto& c : cases) expect_suggestion(suggest_option, c.word, c.meant);
 }
 
 TEST(SuggestSkip, WordsCloseToSkipOrSkipAll) {
@@ -49,15 +53,7 @@ TEST(SuggestSkip, WordsCloseToSkipOrSkipAll) {
       {"skip_a", "skip"},   {"sk", nullptr},          {"step", "skip"},  {"span", nullptr},
       {"self", nullptr},    {"level", nullptr},       {"fields", nullptr}, {"", nullptr},
   };
-  for (const auto& c : cases) {
-    std::optional<std::string_view> got = suggest_skip(c.word);
-    if (c.meant == nullptr) {
-      EXPECT_FALSE(got.has_value()) << c.word << " -> " << got.value_or("");
-    } else {
-      ASSERT_TRUE(got.has_value()) << c.word;
-      EXPECT_EQ(*got, c.meant) << c.word;
-    }
-  }
+  for (const auto& c : cases) expect_suggestion(suggest_skip, c.word, c.meant);
 }
 
 constexpr std::string_view kExpected =
