@@ -2,7 +2,6 @@
 #include "attr/crate_path.h"
 #include "attr/instrument_args.h"
 #include "attr/invisible_groups.h"
-#include "attr/kw.h"
 #include "attr/simple_args.h"
 #include "attr/sink.h"
 #include "attr/suggest.h"
@@ -70,51 +69,47 @@ Status read_args(syn::Parser& p, InstrumentArgs& args) {
     // The alternatives in the order tried; each test that fails is recorded, so that an
     // unrecognised token gets the full list.
     syn::Lookahead la = p.lookahead();
-    if (kw::name::lookahead(la)) {
+    if (la.keyword("name")) {
       if (args.name) return p.error("expected only a single `name` argument");
-      LW_TRY(auto a, StrArg<kw::name>::parse(p));
-      args.name = std::move(a.value);
+      LW_TRY(args.name, parse_str_arg(p, "name"));
     } else if (la.lit_str()) {
       if (args.name) return p.error("expected only a single `name` argument");
       LW_TRY(LitStrOrIdent v, LitStrOrIdent::parse(p));
       args.name = std::move(v);
-    } else if (kw::target::lookahead(la)) {
+    } else if (la.keyword("target")) {
       if (args.target) return p.error("expected only a single `target` argument");
-      LW_TRY(auto a, StrArg<kw::target>::parse(p));
-      args.target = std::move(a.value);
-    } else if (kw::parent::lookahead(la)) {
+      LW_TRY(args.target, parse_str_arg(p, "target"));
+    } else if (la.keyword("parent")) {
       if (args.parent) return p.error("expected only a single `parent` argument");
-      LW_TRY(auto a, ExprArg<kw::parent>::parse(p));
-      args.parent = std::move(a.value);
-    } else if (kw::follows_from::lookahead(la)) {
+      LW_TRY(args.parent, parse_expr_arg(p, "parent"));
+    } else if (la.keyword("follows_from")) {
       if (args.follows_from) return p.error("expected only a single `follows_from` argument");
-      LW_TRY(auto a, ExprArg<kw::follows_from>::parse(p));
-      args.follows_from = std::move(a.value);
-    } else if (kw::level::lookahead(la)) {
+      LW_TRY(args.follows_from, parse_expr_arg(p, "follows_from"));
+    } else if (la.keyword("level")) {
       if (args.level) return p.error("expected only a single `level` argument");
       LW_TRY(Level lv, Level::parse(p));
       args.level = std::move(lv);
-    } else if (kw::skip::lookahead(la)) {
+    } else if (la.keyword("skip")) {
       LW_TRY(args.skips, Skips::parse_option(p, args.skips, args.skip_all));
-    } else if (kw::skip_all::lookahead(la)) {
+    } else if (la.keyword("skip_all")) {
       LW_TRY_STATUS(Skips::check_skip_all(p, args.skips, args.skip_all));
-      LW_TRY_STATUS(kw::skip_all::read(p));
+      LW_TRY_STATUS(p.expect_keyword("skip_all"));
       args.skip_all = true;
-    } else if (kw::fields::lookahead(la)) {
+    } else if (la.keyword("fields")) {
       if (args.fields) return p.error("expected only a single `fields` argument");
       LW_TRY(Fields f, Fields::parse(p));
       args.fields = std::move(f);
-    } else if (kw::err::lookahead(la)) {
-      LW_TRY_STATUS(kw::err::read(p));
+    } else if (la.keyword("err")) {
+      LW_TRY_STATUS(p.expect_keyword("err"));
       LW_TRY(EventArgs e, EventArgs::parse(p));
       args.err_args = std::move(e);
-    } else if (kw::ret::lookahead(la)) {
-      LW_TRY_STATUS(kw::ret::read(p));
+    } else if (la.keyword("ret")) {
+      LW_TRY_STATUS(p.expect_keyword("ret"));
       LW_TRY(EventArgs e, EventArgs::parse(p));
       args.ret_args = std::move(e);
     } else if (la.punct(",")) {
       take_tree(p);
-    } else if (kw::peek(p, "crate")) {
+    } else if (p.peek_keyword("crate")) {
       // Tested outside the lookahead: the list of expected options in the warning of an
       // unrecognised token stays as it is.
       if (args.crate_path) return p.error("expected only a single `crate` argument");

@@ -107,7 +107,6 @@ class Lookahead {
   explicit Lookahead(const Parser& p) : p_(p) {}
 
   bool keyword(Kw kw);                                  // "`kw`"
-  bool custom_keyword(Kw kw, std::string_view display);
   bool punct(std::string_view op);                      // "`op`"
   bool ident();                                         // "identifier" (not a keyword)
   bool lit_str();                                       // "string literal"
