@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "expand/emitter.h"
 #include "expand/gen_block.h"
 #include "expand/gen_function.h"
 #include "expand/maybe_item_fn.h"
@@ -22,13 +23,7 @@ TokenStream attributes_of(syn::SyntaxView n) {
 // also reported.
 TokenStream warnings_of(const attr::InstrumentArgs& args, Diagnostics* diagnostics) {
   if (args.parse_warnings.empty()) return {};
-  for (const Error& w : args.parse_warnings) {
-    for (const Message& m : w.messages) {
-      report(diagnostics, Diagnostic::Severity::Warning, "found unrecognized input, " + m.text,
-             m.start);
-    }
-  }
-  return args.warnings();
+  return Emitter(diagnostics).warnings(args);
 }
 
 // The statement holding the final async block, rebuilt around its instrumented body.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "expand/early_exit.h"
+#include "expand/emitter.h"
 #include "expand/gen_block.h"
 #include "expand/impl_trait_eraser.h"
 #include "expand/track_caller.h"
@@ -35,16 +36,6 @@ class EmptyWhereClauseDropper : public syn::Rewriter {
 void emit_signature(syn::Signature sig, TokenStream& out) {
   EmptyWhereClauseDropper dropper(sig);
   syn::rewrite_explicit(sig, dropper, out);
-}
-
-void report_warnings(const attr::InstrumentArgs& args, Diagnostics* diagnostics) {
-  if (!diagnostics) return;
-  for (const Error& w : args.parse_warnings) {
-    for (const Message& m : w.messages) {
-      report(diagnostics, Diagnostic::Severity::Warning, "found unrecognized input, " + m.text,
-             m.start);
-    }
-  }
 }
 
 // The declared return type, or null.
@@ -88,8 +79,7 @@ Evaluation choose_evaluation(const MaybeItemFnView& item, const attr::Instrument
     out.evaluation.in_place_type = fake_return_type(sig);
     return out;
   }
-  report(diagnostics, Diagnostic::Severity::Warning, kTrackCallerWarning, track_caller->span);
-  out.warning = track_caller_warning(track_caller->span);
+  out.warning = Emitter(diagnostics).track_caller_warning(track_caller->span);
   return out;
 }
 
@@ -118,8 +108,7 @@ TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
                          std::string_view instrumented_function_name, syn::TypePath self_type,
                          Diagnostics* diagnostics) {
   syn::Signature sig = item.signature;
-  TokenStream warnings = args.warnings();
-  report_warnings(args, diagnostics);
+  TokenStream warnings = Emitter(diagnostics).warnings(args);
   // A function that never returns (`-> !`) has no value or error to report: no events, and so
   // no closure (nor a guard, see fake_return_guard). Its body stays the function's own tail,
   // and the compiler checks that it diverges, at the body's own tokens.

@@ -6,6 +6,7 @@
 
 #include "expand/async_trait_rewrite.h"
 #include "expand/async_trait_shape.h"
+#include "expand/emitter.h"
 #include "expand/gen_function.h"
 #include "expand/params.h"
 #include "expand/span_construction.h"
@@ -289,21 +290,12 @@ TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
   }
   out.close(block.body_braces.close);
 
-  if (unmatched) {
-    report(diagnostics, Diagnostic::Severity::Error, std::string(kSkipErrorMessage),
-           unmatched->span);
-    // Braces: in item position `compile_error!(...)` without a `;` is a second error.
-    quote_into(out, unmatched->span, "compile_error! { #message }",
-               {{"message", QArg::str(kSkipErrorMessage)}});
-  }
+  Emitter emit(diagnostics);
+  // Braces: in item position `compile_error!(...)` without a `;` is a second error.
+  if (unmatched) out.append(emit.error(kSkipErrorMessage, unmatched->span));
   if (!args.parse_warnings.empty()) {
-    for (const Error& w : args.parse_warnings) {
-      for (const Message& m : w.messages) {
-        report(diagnostics, Diagnostic::Severity::Warning, "found unrecognized input, " + m.text,
-               m.start);
-      }
-    }
-    quote_into(out, Span::call_site(), "const _: () = #warnings;", {{"warnings", args.warnings()}});
+    quote_into(out, Span::call_site(), "const _: () = #warnings;",
+               {{"warnings", emit.warnings(args)}});
   }
   return out;
 }

@@ -7,7 +7,7 @@
 #include "attr/crate_path.h"
 #include "expand/async_trait_rewrite.h"
 #include "expand/async_trait_shape.h"
-#include "expand/compile_error.h"
+#include "expand/emitter.h"
 #include "expand/gen_function.h"
 #include "expand/impl_block.h"
 #include "expand/maybe_item_fn.h"
@@ -55,11 +55,9 @@ Outcome expand_item_fn(syn::Tree item_fn, attr::InstrumentArgs args,
   syn::Signature sig = fn.sig();
   std::string name = function_name(sig);
   if (sig.has_qualifier("const")) {
-    report(diagnostics, Diagnostic::Severity::Error, kConstFnMessage, Span::call_site());
     // A brace group, not parentheses: in item position `compile_error!(...)` without a `;`
     // makes the compiler report a second error.
-    return {quote("compile_error! { #message }", {{"message", QArg::str(kConstFnMessage)}}),
-            false};
+    return {Emitter(diagnostics).error(kConstFnMessage, Span::call_site()), false};
   }
   // Async-trait style functions (a plain fn returning a boxed `async move` block, or calling
   // an inner `async fn`) get the span on their inner future.
@@ -87,7 +85,7 @@ Outcome expand_speculative(attr::InstrumentArgs args, const TokenStream& item,
   if (f.ok()) {
     if (Status st = p.finish(); !st.ok()) f = std::move(st).error();
   }
-  if (!f.ok()) return {error_output(f.error(), diagnostics), false};
+  if (!f.ok()) return {Emitter(diagnostics).error(f.error()), false};
   std::string name = function_name(f->signature);
   return {gen_function(f->as_ref(), std::move(args), name, syn::TypePath(), diagnostics)};
 }
@@ -104,7 +102,7 @@ Outcome expand_impl_block(attr::InstrumentArgs args, const TokenStream& item,
   // A limit of the engine's is reported, after the block (which stays defined).
   if (is_syntax_error(block.error())) return {item, true, true};
   TokenStream out = item;
-  out.append(error_output(block.error(), diagnostics));
+  out.append(Emitter(diagnostics).error(block.error()));
   return {std::move(out)};
 }
 
@@ -124,7 +122,8 @@ Outcome expand(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnos
 
 // Switched off: the function as written, followed by what the expansion reports (its errors
 // as `compile_error!` items, its warnings in a `const _` item). An answer of errors alone stays
-// as it is.
+// as it is. The errors are written again from what the expansion recorded, by the same
+// emitter, in item position (the expansion may have written one as an expression).
 TokenStream checked_only(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnostics) {
   Diagnostics local;
   Diagnostics* reported = diagnostics ? diagnostics : &local;
@@ -134,11 +133,10 @@ TokenStream checked_only(attr::InstrumentArgs args, TokenStream item, Diagnostic
   Outcome expanded = expand(std::move(args), std::move(item), reported);
   if (!expanded.is_function || expanded.as_written) return std::move(expanded.tokens);
   TokenStream out = std::move(original);
+  Emitter again(nullptr);  // recorded once already
   for (size_t i = before; i < reported->size(); ++i) {
     const Diagnostic& d = (*reported)[i];
-    if (d.severity == Diagnostic::Severity::Error) {
-      out.append(compile_error_tokens(Error(d.message, d.span)));
-    }
+    if (d.severity == Diagnostic::Severity::Error) out.append(again.error(d.message, d.span));
   }
   if (!warnings.empty()) {
     quote_into(out, Span::call_site(), "const _: () = #warnings;", {{"warnings", warnings}});
@@ -147,13 +145,6 @@ TokenStream checked_only(attr::InstrumentArgs args, TokenStream item, Diagnostic
 }
 
 }  // namespace
-
-TokenStream error_output(const Error& error, Diagnostics* diagnostics) {
-  for (const Message& m : error.messages) {
-    report(diagnostics, Diagnostic::Severity::Error, m.text, m.start);
-  }
-  return compile_error_tokens(error);
-}
 
 Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,
                                          Diagnostics* diagnostics) {

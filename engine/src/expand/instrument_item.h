@@ -48,9 +48,6 @@ Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream 
 TokenStream instrument_speculative(attr::InstrumentArgs args, TokenStream item,
                                    Diagnostics* diagnostics = nullptr);
 
-// The error's tokens, each message also reported as an error.
-TokenStream error_output(const Error& error, Diagnostics* diagnostics);
-
 // The message of the `const fn` rejection.
 inline constexpr const char* kConstFnMessage =
     "the `#[instrument]` attribute may not be used with `const fn`s";

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "expand/emitter.h"
 #include "expand/ident_types_renamer.h"
 #include "expand/params.h"
 #include "syntax/fragments.h"
@@ -102,8 +103,7 @@ TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
                             syn::TypePath self_type, Diagnostics* diagnostics) {
   std::vector<RecordedParam> recorded = recorded_params(params, !self_type.is_null());
   if (const Token* bad = unmatched_skip(args, recorded)) {
-    report(diagnostics, Diagnostic::Severity::Error, std::string(kSkipError), bad->span);
-    return quote(bad->span, "compile_error!(#message)", {{"message", QArg::str(kSkipError)}});
+    return Emitter(diagnostics).error(kSkipError, bad->span, Delimiter::Parenthesis);
   }
   TokenStream target = args.target_tokens();
   std::vector<TokenStream> fields;
