@@ -23,13 +23,14 @@ class Emitter {
   // Records into `diagnostics` when it is not null.
   explicit Emitter(Diagnostics* diagnostics) : diagnostics_(diagnostics) {}
 
-  TokenStream error(const Error& error, Delimiter delimiter = Delimiter::Brace);
-  TokenStream error(std::string_view message, Span at, Delimiter delimiter = Delimiter::Brace);
-  TokenStream warnings(const attr::InstrumentArgs& args);
-  TokenStream track_caller_warning(Span at);
+  TokenStream error(const Error& error, Delimiter delimiter = Delimiter::Brace) const;
+  TokenStream error(std::string_view message, Span at,
+                    Delimiter delimiter = Delimiter::Brace) const;
+  TokenStream warnings(const attr::InstrumentArgs& args) const;
+  TokenStream track_caller_warning(Span at) const;
 
  private:
-  void record(Diagnostic::Severity severity, std::string message, Span span);
+  void record(Diagnostic::Severity severity, std::string message, Span span) const;
 
   Diagnostics* diagnostics_;
 };

@@ -155,16 +155,15 @@ TokenStream async_body(const SpanPieces& pieces, const TokenStream& future) {
 }  // namespace
 
 TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,
-                      attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      syn::TypePath self_type, Diagnostics* diagnostics,
-                      const SyncEvaluation& evaluation) {
-  SpanPieces pieces =
-      build_span_pieces(params, args, instrumented_function_name, self_type, diagnostics);
+                      const Context& ctx, const SyncEvaluation& evaluation) {
+  SpanPieces pieces = build_span_pieces(params, ctx);
   std::optional<TokenStream> err;
-  if (args.err_args) err = error_event(*args.err_args, pieces.target, evaluation.result_span);
+  if (const attr::EventArgs* e = ctx.err()) {
+    err = error_event(*e, pieces.target, evaluation.result_span);
+  }
   std::optional<TokenStream> ret;
-  if (args.ret_args) {
-    ret = return_event(*args.ret_args, pieces.target, pieces.level, evaluation.result_span);
+  if (const attr::EventArgs* r = ctx.ret()) {
+    ret = return_event(*r, pieces.target, pieces.level, evaluation.result_span);
   }
   Span span = body_span(block);
   if (!async_context) {

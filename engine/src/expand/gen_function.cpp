@@ -67,11 +67,10 @@ struct Evaluation {
   TokenStream warning;
 };
 
-Evaluation choose_evaluation(const MaybeItemFnView& item, const attr::InstrumentArgs& args,
-                             Diagnostics* diagnostics) {
+Evaluation choose_evaluation(const MaybeItemFnView& item, const Context& ctx) {
   Evaluation out;
   syn::Signature sig = item.signature;
-  if (!args.ret_args && !args.err_args) return out;
+  if (!ctx.ret() && !ctx.err()) return out;
   if (sig.has_qualifier("async")) return out;
   const Token* track_caller = track_caller_attr(item.outer_attributes);
   if (!track_caller) return out;
@@ -79,7 +78,7 @@ Evaluation choose_evaluation(const MaybeItemFnView& item, const attr::Instrument
     out.evaluation.in_place_type = fake_return_type(sig);
     return out;
   }
-  out.warning = Emitter(diagnostics).track_caller_warning(track_caller->span);
+  out.warning = ctx.emit.track_caller_warning(track_caller->span);
   return out;
 }
 
@@ -104,19 +103,22 @@ TokenStream fake_return_guard(syn::Signature signature) {
                {{"type", fake_return_type(signature)}});
 }
 
-TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
-                         std::string_view instrumented_function_name, syn::TypePath self_type,
-                         Diagnostics* diagnostics) {
+TokenStream gen_function(const MaybeItemFnView& item, const Context& outer) {
   syn::Signature sig = item.signature;
-  TokenStream warnings = Emitter(diagnostics).warnings(args);
+  // The warnings block; an impl block's method gets an empty one (the block reports them).
+  TokenStream warnings;
+  if (outer.in_impl_block) {
+    warnings.open(Delimiter::Brace, Span::call_site());
+    warnings.close(Span::call_site());
+  } else {
+    warnings = outer.emit.warnings(outer.args);
+  }
   // A function that never returns (`-> !`) has no value or error to report: no events, and so
   // no closure (nor a guard, see fake_return_guard). Its body stays the function's own tail,
   // and the compiler checks that it diverges, at the body's own tokens.
-  if (returns_never(sig)) {
-    args.ret_args.reset();
-    args.err_args.reset();
-  }
-  Evaluation evaluation = choose_evaluation(item, args, diagnostics);
+  Context ctx = outer;
+  ctx.never_returns = returns_never(sig);
+  Evaluation evaluation = choose_evaluation(item, ctx);
   if (syn::Type declared = declared_return_type(sig)) {
     evaluation.evaluation.result_span = Span::located_at(declared.span());
   }
@@ -134,8 +136,7 @@ TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
       wrapped.append(item.body_group);  // a body that did not parse, in its own braces
     }
     wrapped.close(Span::call_site());
-    body = gen_block(wrapped, sig.params(), sig.has_qualifier("async"), std::move(args),
-                     instrumented_function_name, self_type, diagnostics,
+    body = gen_block(wrapped, sig.params(), sig.has_qualifier("async"), ctx,
                      evaluation.evaluation);
   }
   TokenStream out;

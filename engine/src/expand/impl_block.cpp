@@ -6,6 +6,7 @@
 
 #include "expand/async_trait_rewrite.h"
 #include "expand/async_trait_shape.h"
+#include "expand/context.h"
 #include "expand/emitter.h"
 #include "expand/gen_function.h"
 #include "expand/params.h"
@@ -129,26 +130,14 @@ std::optional<InstrumentedMethod> method_of(const ImplBlock::Item& item, size_t 
   return m;
 }
 
-// The arguments for one method: its own share of `skip(...)`, no warnings (the block gives
-// them once).
-attr::InstrumentArgs method_args(const attr::InstrumentArgs& args, const InstrumentedMethod& m) {
-  attr::InstrumentArgs out = args;
-  out.parse_warnings.clear();
-  out.skips = attr::Skips();
-  for (const auto& [text, ident] : args.skips.idents()) {
-    if (m.params.contains(text)) out.skips.insert(ident);
-  }
-  return out;
-}
-
-// The instrumented method. `default` (which the function model does not hold) goes back after
+// The instrumented method, in the block's context (`in_impl_block`: the block gives the skip
+// error and the warnings). `default` (which the function model does not hold) goes back after
 // the outer attributes and the visibility, where the expansion writes them first.
-TokenStream gen_method(const ImplBlock::Item& item, InstrumentedMethod& m,
-                       attr::InstrumentArgs args, Diagnostics* diagnostics) {
-  if (item.method) {
-    return gen_function(item.method->as_ref(), std::move(args), m.name, syn::TypePath(),
-                        diagnostics);
-  }
+TokenStream gen_method(const ImplBlock::Item& item, const InstrumentedMethod& m,
+                       const Context& block) {
+  Context ctx = block;
+  ctx.name = m.name;
+  if (item.method) return gen_function(item.method->as_ref(), ctx);
   auto fn = item.parsed.root().cast<syn::ItemFn>();
   const Token* default_kw = fn.defaultness();
   std::optional<Token> kept_default;
@@ -162,10 +151,10 @@ TokenStream gen_method(const ImplBlock::Item& item, InstrumentedMethod& m,
   }
   TokenStream out;
   if (m.async) {
-    out = gen_async(std::move(*m.async), std::move(args), m.name, diagnostics);
+    out = gen_async(*m.async, ctx);
   } else {
     MaybeItemFn f = MaybeItemFn::from_item_fn(fn);
-    out = gen_function(f.as_ref(), std::move(args), m.name, syn::TypePath(), diagnostics);
+    out = gen_function(f.as_ref(), ctx);
   }
   if (!kept_default) return out;
   const Token* t = out.tokens().data();
@@ -273,6 +262,8 @@ TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
   const Token* unmatched = args.skips.first_unmatched(
       [&recorded](const std::string& text) { return recorded.contains(text); });
 
+  Context methods_ctx(args, std::string_view(), diagnostics);
+  methods_ctx.in_impl_block = true;
   TokenStream out;
   HeadWriter head_writer(block.head.root());
   syn::rewrite_explicit(block.head.root(), head_writer, out);
@@ -281,7 +272,7 @@ TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
   for (size_t i = 0; i < block.items.size(); ++i) {
     const ImplBlock::Item& item = block.items[i];
     if (methods[i]) {
-      out.append(gen_method(item, *methods[i], method_args(args, *methods[i]), diagnostics));
+      out.append(gen_method(item, *methods[i], methods_ctx));
     } else if (item.parsed) {
       item.parsed.root().print_explicit(out);  // in braces made anew
     } else {
@@ -290,12 +281,11 @@ TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
   }
   out.close(block.body_braces.close);
 
-  Emitter emit(diagnostics);
   // Braces: in item position `compile_error!(...)` without a `;` is a second error.
-  if (unmatched) out.append(emit.error(kSkipErrorMessage, unmatched->span));
+  if (unmatched) out.append(methods_ctx.emit.error(kSkipErrorMessage, unmatched->span));
   if (!args.parse_warnings.empty()) {
     quote_into(out, Span::call_site(), "const _: () = #warnings;",
-               {{"warnings", emit.warnings(args)}});
+               {{"warnings", methods_ctx.emit.warnings(args)}});
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include "attr/crate_path.h"
 #include "expand/async_trait_rewrite.h"
 #include "expand/async_trait_shape.h"
+#include "expand/context.h"
 #include "expand/emitter.h"
 #include "expand/gen_function.h"
 #include "expand/impl_block.h"
@@ -49,7 +50,7 @@ bool ends_in_braces(const TokenStream& item) {
 }
 
 // The precise path past its parse, which cannot fail.
-Outcome expand_item_fn(syn::Tree item_fn, attr::InstrumentArgs args,
+Outcome expand_item_fn(syn::Tree item_fn, const attr::InstrumentArgs& args,
                        Diagnostics* diagnostics) {
   auto fn = item_fn.root().cast<syn::ItemFn>();
   syn::Signature sig = fn.sig();
@@ -62,10 +63,10 @@ Outcome expand_item_fn(syn::Tree item_fn, attr::InstrumentArgs args,
   // Async-trait style functions (a plain fn returning a boxed `async move` block, or calling
   // an inner `async fn`) get the span on their inner future.
   if (auto info = AsyncInfo::from_fn(fn)) {
-    return {gen_async(std::move(*info), std::move(args), name, diagnostics)};
+    return {gen_async(*info, Context(args, name, diagnostics))};
   }
   MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(item_fn));
-  return {gen_function(f.as_ref(), std::move(args), name, syn::TypePath(), diagnostics)};
+  return {gen_function(f.as_ref(), Context(args, name, diagnostics))};
 }
 
 // The speculative path: the item read with its body left as tokens; never fails. A function
@@ -74,7 +75,7 @@ Outcome expand_item_fn(syn::Tree item_fn, attr::InstrumentArgs args,
 // in the same tokens and does not repeat. Any other item that does not read (or reads with
 // tokens after it), and a limit of the engine's, give the parse error alone, as its
 // compile-error tokens.
-Outcome expand_speculative(attr::InstrumentArgs args, const TokenStream& item,
+Outcome expand_speculative(const attr::InstrumentArgs& args, const TokenStream& item,
                            Diagnostics* diagnostics) {
   syn::ParseState state;
   syn::Parser p(item, state);
@@ -87,7 +88,7 @@ Outcome expand_speculative(attr::InstrumentArgs args, const TokenStream& item,
   }
   if (!f.ok()) return {Emitter(diagnostics).error(f.error()), false};
   std::string name = function_name(f->signature);
-  return {gen_function(f->as_ref(), std::move(args), name, syn::TypePath(), diagnostics)};
+  return {gen_function(f->as_ref(), Context(args, name, diagnostics))};
 }
 
 // An impl block: its methods instrumented. A block that does not read (not even each method
@@ -95,7 +96,7 @@ Outcome expand_speculative(attr::InstrumentArgs args, const TokenStream& item,
 // read it as an impl block before the macro ran and has reported its syntax errors, which it
 // finds again in the same tokens and does not repeat. Only a limit of the engine's (nesting
 // too deep) is reported, after the block.
-Outcome expand_impl_block(attr::InstrumentArgs args, const TokenStream& item,
+Outcome expand_impl_block(const attr::InstrumentArgs& args, const TokenStream& item,
                           Diagnostics* diagnostics) {
   Expected<ImplBlock> block = ImplBlock::read(item);
   if (block.ok()) return {gen_impl_block(std::move(block).value(), args, diagnostics)};
@@ -106,7 +107,7 @@ Outcome expand_impl_block(attr::InstrumentArgs args, const TokenStream& item,
   return {std::move(out)};
 }
 
-Outcome expand(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnostics) {
+Outcome expand(const attr::InstrumentArgs& args, TokenStream item, Diagnostics* diagnostics) {
   // The precise path (`instrument_precise`) fails only in its parse, before it uses the
   // arguments or reports anything: after a successful parse the arguments are its own, and
   // otherwise the arguments and the item go to the fallback as they are.
@@ -114,23 +115,24 @@ Outcome expand(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnos
   if (item_fn.ok()) {
     // The syntax tree holds every token of the item: the stream itself is not needed again.
     item = TokenStream();
-    return expand_item_fn(std::move(item_fn).value(), std::move(args), diagnostics);
+    return expand_item_fn(std::move(item_fn).value(), args, diagnostics);
   }
-  if (ImplBlock::starts(item)) return expand_impl_block(std::move(args), item, diagnostics);
-  return expand_speculative(std::move(args), item, diagnostics);
+  if (ImplBlock::starts(item)) return expand_impl_block(args, item, diagnostics);
+  return expand_speculative(args, item, diagnostics);
 }
 
 // Switched off: the function as written, followed by what the expansion reports (its errors
 // as `compile_error!` items, its warnings in a `const _` item). An answer of errors alone stays
 // as it is. The errors are written again from what the expansion recorded, by the same
 // emitter, in item position (the expansion may have written one as an expression).
-TokenStream checked_only(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnostics) {
+TokenStream checked_only(const attr::InstrumentArgs& args, TokenStream item,
+                         Diagnostics* diagnostics) {
   Diagnostics local;
   Diagnostics* reported = diagnostics ? diagnostics : &local;
   const size_t before = reported->size();
   TokenStream warnings = args.parse_warnings.empty() ? TokenStream() : args.warnings();
   TokenStream original = item;
-  Outcome expanded = expand(std::move(args), std::move(item), reported);
+  Outcome expanded = expand(args, std::move(item), reported);
   if (!expanded.is_function || expanded.as_written) return std::move(expanded.tokens);
   TokenStream out = std::move(original);
   Emitter again(nullptr);  // recorded once already
@@ -149,19 +151,19 @@ TokenStream checked_only(attr::InstrumentArgs args, TokenStream item, Diagnostic
 Expected<TokenStream> instrument_precise(attr::InstrumentArgs args, TokenStream item,
                                          Diagnostics* diagnostics) {
   LW_TRY(syn::Tree item_fn, parse_item_fn(item));
-  return expand_item_fn(std::move(item_fn), std::move(args), diagnostics).tokens;
+  return expand_item_fn(std::move(item_fn), args, diagnostics).tokens;
 }
 
 TokenStream instrument_speculative(attr::InstrumentArgs args, TokenStream item,
                                    Diagnostics* diagnostics) {
-  return expand_speculative(std::move(args), item, diagnostics).tokens;
+  return expand_speculative(args, item, diagnostics).tokens;
 }
 
 TokenStream instrument_item(attr::InstrumentArgs args, TokenStream item, Mode mode,
                             Diagnostics* diagnostics) {
-  if (mode == Mode::CheckOnly) return checked_only(std::move(args), std::move(item), diagnostics);
+  if (mode == Mode::CheckOnly) return checked_only(args, std::move(item), diagnostics);
   std::optional<TokenStream> crate_path = std::move(args.crate_path);
-  Outcome out = expand(std::move(args), std::move(item), diagnostics);
+  Outcome out = expand(args, std::move(item), diagnostics);
   if (crate_path) return attr::replace_framework_path(out.tokens, *crate_path);
   return std::move(out.tokens);
 }

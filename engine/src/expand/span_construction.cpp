@@ -67,18 +67,20 @@ bool is_selected(const RecordedParam& r, const attr::InstrumentArgs& args,
   return !args.skips.contains(name) && !replaced.contains(name);
 }
 
-// Rewrites the values of the custom fields so that they read the variables holding the
+// The custom fields with their values rewritten so that they read the variables holding the
 // parameters, and `Self` the given self type: each value's tokens renamed, parsed again. (A
 // value that would not parse again, which the renaming cannot cause, stays as written.)
-void rewrite_custom_fields(attr::InstrumentArgs& args, const std::vector<RecordedParam>& recorded,
-                           syn::TypePath self_type) {
+attr::Fields rewritten_custom_fields(const attr::Fields& written,
+                                     const std::vector<RecordedParam>& recorded,
+                                     syn::TypePath self_type) {
   std::vector<std::pair<std::string, syn::TypePath>> types;
   if (self_type) types.emplace_back("Self", self_type);
   std::vector<std::pair<Token, Token>> idents;
   idents.reserve(recorded.size());
   for (const RecordedParam& r : recorded) idents.emplace_back(r.exposed_name, r.binding_name);
   IdentAndTypesRenamer renamer(std::move(types), std::move(idents));
-  for (auto& item : args.fields->items) {
+  attr::Fields fields = written;
+  for (auto& item : fields.items) {
     if (!item.field.value) continue;
     TokenStream renamed = renamer.apply(item.field.value->root());
     Expected<syn::Tree> value = syn::parse_tree(renamed, [](syn::Parser& p) {
@@ -86,6 +88,7 @@ void rewrite_custom_fields(attr::InstrumentArgs& args, const std::vector<Recorde
     });
     if (value.ok()) item.field.value = std::move(value).value();
   }
+  return fields;
 }
 
 // `parent: ::logweave::span::AsId::as_id(&E),`: the parent's id, taken by the expansion itself
@@ -98,13 +101,13 @@ TokenStream parent_tokens(syn::SyntaxView parent) {
                              {{"borrow", borrow}})}});
 }
 
-TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
-                            const TokenStream& name, const TokenStream& level,
-                            syn::TypePath self_type, Diagnostics* diagnostics) {
-  std::vector<RecordedParam> recorded = recorded_params(params, !self_type.is_null());
-  if (const Token* bad = unmatched_skip(args, recorded)) {
-    return Emitter(diagnostics).error(kSkipError, bad->span, Delimiter::Parenthesis);
-  }
+TokenStream span_expression(const ParamList& params, const Context& ctx, const TokenStream& name,
+                            const TokenStream& level) {
+  const attr::InstrumentArgs& args = ctx.args;
+  std::vector<RecordedParam> recorded = recorded_params(params, !ctx.self_type.is_null());
+  // In an impl block's method, a skipped name that this method lacks is the block's to report.
+  const Token* bad = ctx.in_impl_block ? nullptr : unmatched_skip(args, recorded);
+  if (bad) return ctx.emit.error(kSkipError, bad->span, Delimiter::Parenthesis);
   TokenStream target = args.target_tokens();
   std::vector<TokenStream> fields;
   std::unordered_set<std::string> replaced = replaced_names(args);
@@ -112,10 +115,7 @@ TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
     if (is_selected(r, args, replaced)) fields.push_back(field_tokens(r));
   }
   TokenStream custom;
-  if (args.fields) {
-    rewrite_custom_fields(args, recorded, self_type);
-    custom = args.fields->tokens();
-  }
+  if (args.fields) custom = rewritten_custom_fields(*args.fields, recorded, ctx.self_type).tokens();
   TokenStream parent;
   if (args.parent) parent = parent_tokens(args.parent->root());
   return quote("::logweave::span!(target: #target, #parent #level, #name, #(#fields,)* #custom)",
@@ -129,14 +129,13 @@ TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
 
 }  // namespace
 
-SpanPieces build_span_pieces(const ParamList& params, attr::InstrumentArgs& args,
-                             std::string_view instrumented_function_name,
-                             syn::TypePath self_type, Diagnostics* diagnostics) {
-  TokenStream name = span_name(args, instrumented_function_name);
+SpanPieces build_span_pieces(const ParamList& params, const Context& ctx) {
+  const attr::InstrumentArgs& args = ctx.args;
+  TokenStream name = span_name(args, ctx.name);
   attr::Level level = args.level_or_default();
   TokenStream level_tokens = level.tokens();
   TokenStream follows = follows_from_statements(args);
-  TokenStream expr = span_expression(params, args, name, level_tokens, self_type, diagnostics);
+  TokenStream expr = span_expression(params, ctx, name, level_tokens);
   TokenStream target = args.target_tokens();
   return SpanPieces{std::move(level), std::move(level_tokens), std::move(follows),
                     std::move(expr), std::move(target)};

@@ -22,7 +22,7 @@ std::string rewrite(const std::string& source, const char* args,
   if (!p.item) return "<does not parse>";
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.fn());
   if (!info) return "<not detected>";
-  return text_of(gen_async(std::move(*info), testing::args_of(args), "f", diagnostics));
+  return text_of(gen_async(*info, Context(testing::args_of(args), "f", diagnostics)));
 }
 
 // The asynchronous instrumented body B around the future `async move BLOCK`, with the span
@@ -119,7 +119,7 @@ TEST(AsyncTraitRewrite, WarningsStandFirstInTheAsyncBlock) {
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.fn());
   ASSERT_TRUE(info);
   Diagnostics diags;
-  TokenStream out = gen_async(std::move(*info), testing::args_of(*args_src), "f", &diags);
+  TokenStream out = gen_async(*info, Context(testing::args_of(*args_src), "f", &diags));
   const std::string note =
       "found unrecognized input, expected one of: `name`, string literal, `target`, `parent`, "
       "`follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`";
@@ -215,7 +215,7 @@ TEST(AsyncTraitRewrite, Spans) {
   ASSERT_TRUE(p.item);
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.fn());
   ASSERT_TRUE(info);
-  TokenStream out = gen_async(std::move(*info), testing::args_of(""), "f");
+  TokenStream out = gen_async(*info, Context(testing::args_of(""), "f"));
   const auto& t = out.tokens();
   const testing::Source& src = *p.src;
   // fn f ( ) - > F {  : the signature keeps its spans, the body braces are the call site's.

@@ -63,10 +63,10 @@ std::string alone(const std::string& args, const std::string& method) {
   if (!fn) return "<no function>";
   std::string name = testing::item_fn_of(fn).sig().ident()->ident_text();
   if (auto info = AsyncInfo::from_fn(testing::item_fn_of(fn))) {
-    return text_of(gen_async(std::move(*info), testing::args_of(args), name));
+    return text_of(gen_async(*info, Context(testing::args_of(args), name)));
   }
   MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(fn));
-  return text_of(gen_function(f.as_ref(), testing::args_of(args), name, syn::TypePath()));
+  return text_of(gen_function(f.as_ref(), Context(testing::args_of(args), name)));
 }
 
 // The span expression at INFO, from the span's name on (`"f", a = ...,)`).

@@ -32,7 +32,7 @@ std::string span_expr(const char* args, const std::string& params,
                       syn::TypePath self_type = syn::TypePath()) {
   Params p = params_of(params);
   attr::InstrumentArgs a = testing::args_of(args);
-  return text_of(build_span_pieces(p.list, a, "f", self_type, nullptr).span_expr);
+  return text_of(build_span_pieces(p.list, Context(a, "f", nullptr, self_type)).span_expr);
 }
 
 TEST(SpanExpression, FieldsNameTargetLevelAndParent) {
@@ -113,7 +113,7 @@ TEST(SpanExpression, SkippingANonExistentParameterIsAnErrorAtTheName) {
   attr::InstrumentArgs args = testing::args_of(*args_src);
   Params p = params_of("a: u8, b: u8");
   Diagnostics diags;
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), &diags);
+  SpanPieces pieces = build_span_pieces(p.list, Context(args, "f", &diags));
   EXPECT_EQ(text_of(pieces.span_expr),
             canon("compile_error!(\"attempting to skip non-existent parameter\")"));
   Span at = args_src->ident_span("cc");
@@ -152,7 +152,7 @@ TEST(SpanExpression, CustomFieldValuesTakeTheParameterSpans) {
   Params p = params_of("count: u8");
   auto args_src = lex_source("fields(n = count + 1)");
   attr::InstrumentArgs args = testing::args_of(*args_src);
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, Context(args, "f", nullptr));
   Span param = p.src->ident_span("count");
   Span in_attr = args_src->ident_span("count");
   ASSERT_NE(param, in_attr);
@@ -166,16 +166,16 @@ TEST(SpanExpression, CustomFieldValuesTakeTheParameterSpans) {
       EXPECT_EQ(t.span, args_src->ident_span("n"));
     }
   }
-  EXPECT_EQ(seen, 3u);  // count = ::logweave::field::Value::to_field_value(&count), then the field value
-  // The argument set holds the rewritten value.
+  EXPECT_EQ(seen, 3u);  // the recorded parameter's two, then the field value
+  // The argument set is not changed: it holds the value as written.
   TokenStream value = args.fields->items[0].field.value->root().tokens();
-  EXPECT_EQ(value.tokens()[0].span, param);
+  EXPECT_EQ(value.tokens()[0].span, in_attr);
 }
 
 TEST(SpanPieces, FollowsFromAndSpanStatements) {
   Params p = params_of("");
   attr::InstrumentArgs args = testing::args_of("follows_from = causes, level = \"warn\"");
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, Context(args, "f", nullptr));
   EXPECT_EQ(text_of(pieces.follows_from),
             canon("for cause in causes { __logweave_attr_span.follows_from(cause); }"));
   EXPECT_EQ(text_of(pieces.level_tokens), canon("::logweave::Level::WARN"));
@@ -190,7 +190,7 @@ TEST(SpanPieces, FollowsFromAndSpanStatements) {
                   "; for cause in causes { __logweave_attr_span.follows_from(cause); } "
                   "__logweave_attr_guard = __logweave_attr_span.enter(); }"));
   attr::InstrumentArgs none = testing::args_of("");
-  EXPECT_TRUE(build_span_pieces(p.list, none, "f", syn::TypePath(), nullptr).follows_from.empty());
+  EXPECT_TRUE(build_span_pieces(p.list, Context(none, "f", nullptr)).follows_from.empty());
 }
 
 TEST(SpanPieces, CustomValueNamingAParameterIsBorrowedWhereItIsWritten) {
@@ -200,7 +200,7 @@ TEST(SpanPieces, CustomValueNamingAParameterIsBorrowedWhereItIsWritten) {
   Params p = params_of("a: u8");
   auto args_src = lex_source("fields(d = a + 1)");
   attr::InstrumentArgs args = testing::args_of(*args_src);
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, Context(args, "f", nullptr));
   const auto& t = pieces.span_expr.tokens();
   const Span written_a = args_src->ident_span("a");
   size_t amp = 0;
@@ -220,7 +220,7 @@ TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
   Params p = params_of("a: u8");
   auto args_src = lex_source("name = \"n\", parent = None");
   attr::InstrumentArgs args = testing::args_of(*args_src);
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, Context(args, "f", nullptr));
   for (const Token& t : pieces.span_expr.tokens()) {
     bool from_input = t.is_ident("a") || t.is_ident("None") || (t.is_literal() && t.text.view() == "\"n\"");
     if (from_input) {
@@ -242,7 +242,7 @@ TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
   }
   // The default name literal is generated.
   attr::InstrumentArgs plain = testing::args_of("");
-  TokenStream s = build_span_pieces(p.list, plain, "r#match", syn::TypePath(), nullptr).span_expr;
+  TokenStream s = build_span_pieces(p.list, Context(plain, "r#match", nullptr)).span_expr;
   bool found = false;
   for (const Token& t : s.tokens()) {
     if (t.is_literal()) {
