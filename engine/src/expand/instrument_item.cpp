@@ -72,19 +72,13 @@ Outcome expand_item_fn(syn::Tree item_fn, const attr::InstrumentArgs& args,
 // The speculative path: the item read with its body left as tokens; never fails. A function
 // (with a body) whose signature does not read is given back as written: the compiler read it
 // as a function before the macro ran and has reported its syntax errors, which it finds again
-// in the same tokens and does not repeat. Any other item that does not read (or reads with
-// tokens after it), and a limit of the engine's, give the parse error alone, as its
-// compile-error tokens.
+// in the same tokens and does not repeat. Any other item that does not read, and a limit of
+// the engine's, give the parse error alone, as its compile-error tokens.
 Outcome expand_speculative(const attr::InstrumentArgs& args, const TokenStream& item,
                            Diagnostics* diagnostics) {
-  syn::ParseState state;
-  syn::Parser p(item, state);
-  Expected<MaybeItemFn> f = MaybeItemFn::parse(p);
+  Expected<MaybeItemFn> f = MaybeItemFn::parse_tokens(item);
   if (!f.ok() && is_syntax_error(f.error()) && starts_fn_item(item) && ends_in_braces(item)) {
     return {item, true, true};
-  }
-  if (f.ok()) {
-    if (Status st = p.finish(); !st.ok()) f = std::move(st).error();
   }
   if (!f.ok()) return {Emitter(diagnostics).error(f.error()), false};
   std::string name = function_name(f->signature);
@@ -108,9 +102,8 @@ Outcome expand_impl_block(const attr::InstrumentArgs& args, const TokenStream& i
 }
 
 Outcome expand(const attr::InstrumentArgs& args, TokenStream item, Diagnostics* diagnostics) {
-  // The precise path (`instrument_precise`) fails only in its parse, before it uses the
-  // arguments or reports anything: after a successful parse the arguments are its own, and
-  // otherwise the arguments and the item go to the fallback as they are.
+  // The precise path (`instrument_precise`) fails only in its parse, before it reports
+  // anything: otherwise the item goes to the fallback as it is.
   Expected<syn::Tree> item_fn = parse_item_fn(item);
   if (item_fn.ok()) {
     // The syntax tree holds every token of the item: the stream itself is not needed again.

@@ -159,6 +159,7 @@ TEST(Instrument, FunctionsWhoseSignatureDoesNotReadComeBackAsWritten) {
   // The compiler has read them as functions and reported their syntax errors; the macro adds
   // none, and the tokens are the same, so the compiler does not report them again.
   for (const char* item : {"fn bad(x: ) {}", "pub async fn f<T: = >() -> u8 { 1 }",
+                           "fn f() {} fn g() {}",
                            "#[inline] unsafe extern \"C\" fn g(x u8) {}", "fn h() -> { let = ; }"}) {
     for (Mode mode : {Mode::Expand, Mode::CheckOnly}) {
       auto c = call("ret, skip(nope), foo", item);
@@ -188,7 +189,6 @@ TEST(Instrument, ItemsThatAreNoFunctionGiveTheSpeculativeError) {
   } cases[] = {
       {"struct S;", "expected `fn`", "2:1"},
       {"use a::b;", "expected `fn`", "2:1"},
-      {"fn f() {} fn g() {}", "unexpected token", "2:11"},
       {"fn f();", "expected curly braces", "2:7"},
   };
   for (const Case& c : cases) {
