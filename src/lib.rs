@@ -626,10 +626,20 @@ mod wire;
 ///
 /// A token that starts no option is not an error: the compiler warns at it (a deprecation
 /// warning, whose note lists the options expected) and the function is instrumented without it.
-/// When the token is a word close to an option's name (`skp`, `feilds`, `skipall`), the note
-/// ends with the option it probably meant: "; did you mean `skip`?".
+/// A word followed by `=` takes its value along (`levl = "debug"` is three warnings, and names
+/// no span). When the word is close to an option's name (`feilds`, `lvl`), the note ends with
+/// the option it probably meant: "; did you mean `fields`?". A word close to `skip` or
+/// `skip_all` is an error instead, so that a misspelt skip cannot record what it meant to
+/// leave out:
+///
+/// ```compile_fail
+/// #[logweave_attributes::instrument(skp(password))] // unknown option `skp`; did you mean `skip`?
+/// fn login(user: &str, password: &str) {}
+/// ```
 /// A function whose signature parses but whose body has syntax errors is still instrumented; the
-/// compiler then reports the errors of the body where they are.
+/// compiler then reports the errors of the body where they are, once each, as it would without
+/// the attribute. A function whose signature does not parse is given back as written, and the
+/// compiler's own errors are the only ones.
 ///
 /// # Switched off at compile time
 ///

@@ -198,3 +198,144 @@ fn internal_error_reports_and_keeps_the_item() {
     );
     assert_eq!(errors(&err), [expected], "{err}");
 }
+
+/// An error the compiler must give: its message, the text of the token it points at and which
+/// occurrence of that text in the source (0-based).
+type Expected = (&'static str, &'static str, usize);
+
+/// Half-typed functions, the state an editor sees on most saves: each source with its
+/// attributes, and the compiler's errors it must give. The same crate with every
+/// `#[instrument...]` blanked out (so that no position moves) must give the same errors: the
+/// attribute adds none, and none twice.
+const HALF_TYPED: &[(&str, &str, &[Expected])] = &[
+    (
+        "let_without_value",
+        "#[instrument]\nfn f(x: u8) { let y = }\n",
+        &[("expected expression, found `}`", "}", 0)],
+    ),
+    (
+        "field_access_without_field",
+        "#[instrument(ret)]\nfn f(x: u8) -> u8 { x. }\n",
+        &[("unexpected token: `}`", "}", 0)],
+    ),
+    (
+        "comparison_without_right",
+        "#[instrument(err)]\nfn f(x: u8) -> Result<(), String> { if x > }\n",
+        &[("expected expression, found `}`", "}", 0)],
+    ),
+    (
+        "let_alone",
+        "#[instrument(ret, err)]\nfn f() -> Result<u8, String> { let }\n",
+        &[("expected pattern, found `}`", "}", 0)],
+    ),
+    (
+        "async_let_without_value",
+        "#[instrument(ret)]\nasync fn f(x: u8) -> u8 { let y = }\n",
+        &[("expected expression, found `}`", "}", 0)],
+    ),
+    (
+        "statement_after_error",
+        "#[instrument]\nfn f(x: u8) { let y = ; let z = x. }\n",
+        &[("expected expression, found `;`", ";", 0)],
+    ),
+    (
+        "methods_of_an_impl",
+        "#[derive(Debug)]\nstruct S;\n#[instrument(ret)]\nimpl S {\n    fn a(&self, x: u8) -> u8 { x. }\n    \
+         fn b(&self, x: u8) { if x > }\n    fn c(&self) -> u8 { 1 }\n}\n",
+        &[
+            ("unexpected token: `}`", "}", 0),
+            ("expected expression, found `}`", "}", 1),
+        ],
+    ),
+    (
+        "signature_in_an_impl",
+        "#[derive(Debug)]\nstruct S;\n#[instrument]\nimpl S {\n    fn bad(&self, x: ) {}\n    fn good(&self) {}\n}\n",
+        &[("expected type, found `)`", ")", 1)],
+    ),
+    (
+        "signature_of_a_function",
+        "#[instrument(ret)]\nfn bad(x: ) -> u8 { 1 }\n",
+        &[("expected type, found `)`", ")", 1)],
+    ),
+    (
+        "own_attribute_in_an_impl",
+        "#[derive(Debug)]\nstruct S;\n#[instrument]\nimpl S {\n    #[instrument(ret)]\n    fn a(&self) -> &Self { self. }\n}\n",
+        &[("unexpected token: `}`", "}", 0)],
+    ),
+];
+
+/// `source` with every `#[instrument...]` attribute replaced by as many spaces.
+fn without_attributes(source: &str) -> String {
+    let mut out = source.to_owned();
+    let mut from = 0;
+    while let Some(at) = out[from..].find("#[instrument").map(|i| i + from) {
+        let mut depth = 0;
+        let mut end = at;
+        for (i, c) in out[at..].char_indices() {
+            match c {
+                '[' | '(' => depth += 1,
+                ']' | ')' => depth -= 1,
+                _ => {}
+            }
+            if depth == 0 && c == ']' {
+                end = at + i + 1;
+                break;
+            }
+        }
+        out.replace_range(at..end, &" ".repeat(end - at));
+        from = end;
+    }
+    out
+}
+
+#[test]
+fn half_typed_functions_give_the_compilers_errors_once() {
+    let mut failures = Vec::new();
+    for (name, body, expected) in HALF_TYPED {
+        let head = "#![allow(unused)]\nuse logweave_attributes::instrument;\n";
+        let source = format!("{head}{body}\nfn main() {{}}\n");
+        let mut want: Vec<(String, String)> = expected
+            .iter()
+            .map(|(message, needle, nth)| {
+                (
+                    support::nth_position(&source, head.len(), needle, *nth),
+                    format!("error: {message}"),
+                )
+            })
+            .collect();
+        want.sort();
+        for (variant, text) in [
+            ("with", source.clone()),
+            ("without", without_attributes(&source)),
+        ] {
+            let dir = fixture(
+                &format!("half_typed_{name}_{variant}"),
+                &[("src/main.rs", &text)],
+            );
+            let out = build(&dir, "target", &[]);
+            let err = stderr(&out);
+            let mut got: Vec<(String, String)> = errors(&err)
+                .into_iter()
+                .map(|(msg, at)| (at, msg))
+                .collect();
+            got.sort();
+            if out.status.success() || got != want {
+                failures.push(format!(
+                    "{name} {variant} the attribute: {got:?}, not {want:?}\n{text}\n{err}"
+                ));
+            }
+        }
+    }
+    assert!(failures.is_empty(), "{}", failures.join("\n"));
+}
+
+#[test]
+fn an_item_that_is_no_function_gives_one_error() {
+    let source = "use logweave_attributes::instrument;\n#[instrument]\nstruct S;\nfn main() {}\n";
+    let dir = fixture("no_function", &[("src/main.rs", source)]);
+    let out = build(&dir, "target", &[]);
+    let err = stderr(&out);
+    let got = errors(&err);
+    assert_eq!(got.len(), 1, "{err}");
+    assert!(got[0].0.starts_with("error: expected"), "{err}");
+}

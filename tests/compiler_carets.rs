@@ -47,6 +47,18 @@ const CASES: &[(&str, &str, &[Caret])] = &[
             (DEBUG_CONN, "async fn query_async(id: u8, ", "conn", "conn"),
             (DEBUG_CONN, "fn pair((", "left", "left"),
             (
+                "error[E0277]: `NotAValue` cannot be recorded as a plain field value",
+                "fn wrapped(",
+                "w",
+                "w",
+            ),
+            (
+                "error[E0277]: `plain::String` cannot be recorded as a plain field value",
+                "fn own_string(",
+                "name",
+                "name",
+            ),
+            (
                 "error[E0277]: `Pool` doesn't implement `std::fmt::Debug`",
                 "fn get(",
                 "&self",
@@ -125,6 +137,12 @@ const CASES: &[(&str, &str, &[Caret])] = &[
                 "follows_from = ",
                 "5",
                 "5",
+            ),
+            (
+                "error[E0277]: the trait bound `{integer}: AsId` is not satisfied",
+                "follows_from = ",
+                "[1, 2]",
+                "[",
             ),
             (
                 "error[E0277]: `Vec<{integer}>` cannot be recorded as a plain field value",

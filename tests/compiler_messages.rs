@@ -28,15 +28,7 @@ fn cargo(dir: &Path, command: &str, target: &str, env: &[(&str, &str)]) -> Outpu
 /// The 1-based line and column (in characters) of the `nth` (0-based) occurrence of `needle`
 /// in `text`, as `src/main.rs:line:column`.
 fn position(text: &str, needle: &str, nth: usize) -> String {
-    let at = text
-        .match_indices(needle)
-        .nth(nth)
-        .unwrap_or_else(|| panic!("{needle} not in fixture"))
-        .0;
-    let line_start = text[..at].rfind('\n').map_or(0, |i| i + 1);
-    let line = text[..at].matches('\n').count() + 1;
-    let column = text[line_start..at].chars().count() + 1;
-    format!("src/main.rs:{line}:{column}")
+    support::nth_position(text, 0, needle, nth)
 }
 
 /// Each warning of the compiler (cargo's own summary left out): its first line and the

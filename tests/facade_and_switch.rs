@@ -94,6 +94,11 @@ pub fn misspelt(a: u32) -> u32 {
     a
 }
 
+#[instrument(foo(a))]
+pub fn unrecognised(a: u32) -> u32 {
+    a
+}
+
 #[instrument(skip(missing))]
 pub fn skips_a_stranger(a: u32) -> u32 {
     a
@@ -171,6 +176,7 @@ fn switched_off_the_same_diagnostics_and_the_function_as_written() {
     let expected = [
         "error: attempting to skip non-existent parameter",
         "error: the `#[instrument]` attribute may not be used with `const fn`s",
+        "error: unknown option `skp`; did you mean `skip`?",
         "error: unexpected end of input, unknown verbosity level",
         "warning: use of deprecated constant",
     ];

@@ -314,3 +314,48 @@ fn track_caller_reaches_a_body_that_cannot_leave_early() {
         "{tree}"
     );
 }
+
+// --- The closure under `ret` and `err` runs through a helper of the expansion's own, which
+// no name of the user's can take: not a trait named `FnOnce`, not a constant `f` (as an
+// identifier pattern would), not a module without the prelude.
+
+mod names_of_the_users {
+    use logweave_attributes::instrument;
+
+    #[allow(dead_code)]
+    pub trait FnOnce {}
+
+    #[allow(non_upper_case_globals)]
+    pub const f: u8 = 1;
+
+    #[instrument(ret)]
+    pub fn ret(x: u8) -> u8 {
+        x + f
+    }
+
+    #[instrument(err)]
+    pub fn err(x: u8) -> Result<u8, String> {
+        Ok(x + f)
+    }
+}
+
+#[no_implicit_prelude]
+mod without_the_prelude {
+    #[::logweave_attributes::instrument(ret)]
+    pub fn ret(x: u8) -> u8 {
+        x
+    }
+}
+
+#[test]
+fn the_closure_helper_is_the_expansions_own() {
+    let log = capture(|| {
+        assert_eq!(names_of_the_users::ret(1), 2);
+        assert_eq!(names_of_the_users::err(2), Ok(3));
+        assert_eq!(without_the_prelude::ret(4), 4);
+    });
+    assert_eq!(
+        log.tree(),
+        "ret{x=1}\n  INFO return=?2\nerr{x=2}\nret{x=4}\n  INFO return=?4\n"
+    );
+}

@@ -42,6 +42,12 @@ impl Counter {
     fn own(&self, _secret: u32) -> u32 {
         self.n
     }
+
+    /// The same through `cfg_attr`, after another attribute: one span, its own.
+    #[cfg_attr(all(), inline, instrument(name = "peek_if", skip_all))]
+    fn own_if(&self, _secret: u32) -> u32 {
+        self.n
+    }
 }
 
 const LIMIT: u32 = Counter::limit();
@@ -52,11 +58,12 @@ fn inherent_methods() {
         let mut c = Counter::new();
         assert_eq!(c.add(2), 2);
         assert_eq!(c.own(7), 2);
+        assert_eq!(c.own_if(7), 2);
         assert_eq!(LIMIT, 10);
     });
     assert_eq!(
         log.tree(),
-        "new\n  INFO return=?Counter { n: 0 }\nadd{by=2}\n  INFO return=?2\npeek\n",
+        "new\n  INFO return=?Counter { n: 0 }\nadd{by=2}\n  INFO return=?2\npeek\npeek_if\n",
     );
 }
 

@@ -19,24 +19,29 @@ fn scratch() -> PathBuf {
     Path::new(env!("CARGO_TARGET_TMPDIR")).join("robustness")
 }
 
-/// The attribute that returns its item unchanged, as a crate of its own.
+/// The attribute that returns its item unchanged, as a crate of its own. Written once per run:
+/// the tests run in parallel, and a second write would truncate the manifest while another
+/// test's cargo reads it.
 fn identity_crate() -> PathBuf {
+    static WRITTEN: std::sync::Once = std::sync::Once::new();
     let dir = scratch().join("identity");
-    fs::create_dir_all(dir.join("src")).unwrap();
-    fs::write(
-        dir.join("Cargo.toml"),
-        "[package]\nname = \"identity\"\nversion = \"0.0.0\"\nedition = \"2021\"\npublish = false\n\n\
-         [workspace]\n\n[lib]\nproc-macro = true\n",
-    )
-    .unwrap();
-    fs::write(
-        dir.join("src/lib.rs"),
-        "extern crate proc_macro;\n\
-         use proc_macro::TokenStream;\n\
-         #[proc_macro_attribute]\n\
-         pub fn instrument(_args: TokenStream, item: TokenStream) -> TokenStream { item }\n",
-    )
-    .unwrap();
+    WRITTEN.call_once(|| {
+        fs::create_dir_all(dir.join("src")).unwrap();
+        fs::write(
+            dir.join("Cargo.toml"),
+            "[package]\nname = \"identity\"\nversion = \"0.0.0\"\nedition = \"2021\"\npublish = false\n\n\
+             [workspace]\n\n[lib]\nproc-macro = true\n",
+        )
+        .unwrap();
+        fs::write(
+            dir.join("src/lib.rs"),
+            "extern crate proc_macro;\n\
+             use proc_macro::TokenStream;\n\
+             #[proc_macro_attribute]\n\
+             pub fn instrument(_args: TokenStream, item: TokenStream) -> TokenStream { item }\n",
+        )
+        .unwrap();
+    });
     dir
 }
 

@@ -12,6 +12,7 @@ use crate::formatting;
 use crate::metadata::Metadata;
 use crate::span::{AsId, Id, Parent, Span};
 
+pub use core::ops::FnOnce;
 pub use core::option::Option;
 pub use core::{compile_error, concat, file, format_args, line, module_path, stringify};
 

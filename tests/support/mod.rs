@@ -28,6 +28,21 @@ pub fn errors(stderr: &str) -> Vec<(String, String)> {
     out
 }
 
+/// The 1-based line and column (in characters) in `text` of the `nth` (0-based) occurrence of
+/// `needle` in the part of `text` from byte `from` on, as `src/main.rs:line:column`.
+pub fn nth_position(text: &str, from: usize, needle: &str, nth: usize) -> String {
+    let at = from
+        + text[from..]
+            .match_indices(needle)
+            .nth(nth)
+            .unwrap_or_else(|| panic!("{needle} not in fixture"))
+            .0;
+    let line_start = text[..at].rfind('\n').map_or(0, |i| i + 1);
+    let line = text[..at].matches('\n').count() + 1;
+    let column = text[line_start..at].chars().count() + 1;
+    format!("src/main.rs:{line}:{column}")
+}
+
 /// `RUSTFLAGS` of the environment and `extra`.
 pub fn rustflags(extra: &str) -> String {
     let mut flags = std::env::var("RUSTFLAGS").unwrap_or_default();

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "attr/kw.h"
 #include "attr/lit_value.h"
 #include "attr/sink.h"
 #include "syntax/fragments.h"
@@ -35,7 +34,7 @@ bool is_call_site_punct(const Token& t, char c, Spacing spacing) {
 }  // namespace
 
 Expected<TokenStream> parse_crate_arg(syn::Parser& p) {
-  LW_TRY_STATUS(kw::read(p, "crate"));
+  LW_TRY_STATUS(p.expect_keyword("crate"));
   {
     LW_TRY_STATUS(p.expect_punct("="));
   }

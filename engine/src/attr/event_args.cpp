@@ -1,6 +1,5 @@
 #include "attr/event_args.h"
 
-#include "attr/kw.h"
 #include "attr/sink.h"
 
 namespace lw::attr {
@@ -12,7 +11,7 @@ Status parse_one(syn::Parser& p, EventArgs& args) {
     // An argument passed through a macro (`ret($m)` for a `$m:meta` such as `level = "warn"`).
     return p.group(Delimiter::None, [&](syn::Parser& sub) { return parse_one(sub, args); });
   }
-  if (kw::level::peek(p)) {
+  if (p.peek_keyword("level")) {
     if (args.level) return p.error("expected only a single `level` argument");
     Expected<Level> lv = Level::parse(p);
     if (!lv.ok()) return std::move(lv).error();

@@ -1,6 +1,5 @@
 #include "attr/fields.h"
 
-#include "attr/kw.h"
 #include "attr/sink.h"
 #include "syntax/fragments.h"
 #include "syntax/grammar.h"
@@ -214,7 +213,7 @@ void Field::to_tokens(TokenStream& out) const {
 // --- Fields ----------------------------------------------------------------------------------
 
 Expected<Fields> Fields::parse(syn::Parser& p) {
-  (void)kw::fields::read(p);  // optional: the caller has peeked it
+  (void)p.eat_keyword("fields");  // optional: the caller has peeked it
   Fields fields;
   LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](syn::Parser& sub) -> Status {
     while (!sub.eof()) {

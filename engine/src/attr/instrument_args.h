@@ -14,8 +14,7 @@
 // Everything the set holds keeps the tokens and spans the user wrote, and is owned by the set:
 // copying a set is a deep copy. The accessors of the span's level and target are named
 // `level_or_default()` and `target_tokens()`, apart from the members `level` and `target`.
-// After the parse the expansion changes one thing: the values of `fields`, each replaced by its
-// rewritten tree.
+// The expansion reads a set by reference and changes nothing in it (expand/context.h).
 #pragma once
 
 #include <optional>

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <string_view>
 
-#include "attr/kw.h"
 #include "attr/lit_value.h"
 #include "attr/sink.h"
 #include "syntax/fragments.h"
@@ -45,7 +44,7 @@ Level Level::from_path(syn::Tree path) {
 }
 
 Expected<Level> Level::parse(syn::Parser& p) {
-  LW_TRY_STATUS(kw::level::read(p));
+  LW_TRY_STATUS(p.expect_keyword("level"));
   LW_TRY_STATUS(p.expect_punct("="));
   if (syn::peek_path_group(p)) {  // `level = $l` for a `$l:path` or `$l:expr` such as `Level::WARN`
     LW_TRY(syn::Tree path, syn::as_tree(p, syn::parse_path(p, syn::PathStyle::Type)));

@@ -9,7 +9,7 @@ namespace lw::attr {
 namespace {
 
 Status read_keyword_and_eq(syn::Parser& p, Kw keyword) {
-  LW_TRY_STATUS(kw::read(p, keyword));
+  LW_TRY_STATUS(p.expect_keyword(keyword));
   return p.expect_punct("=");
 }
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "attr/kw.h"
 #include "attr/sink.h"
 
 namespace lw::attr {
@@ -18,7 +17,7 @@ bool Skips::insert(Token ident) {
 }
 
 Expected<Skips> Skips::parse(syn::Parser& p) {
-  (void)kw::skip::read(p);  // optional: the caller has peeked it
+  (void)p.eat_keyword("skip");  // optional: the caller has peeked it
   std::vector<Token> list;
   LW_TRY_STATUS(p.group(Delimiter::Parenthesis, [&](syn::Parser& sub) -> Status {
     while (!sub.eof()) {

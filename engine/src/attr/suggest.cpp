@@ -39,13 +39,14 @@ size_t distance(std::string_view a, std::string_view b) {
   return prev[b.size()];
 }
 
-}  // namespace
-
-std::optional<std::string_view> suggest_option(std::string_view word) {
+// The closest of `options` to `word` (the first of equally close ones), if any is close.
+template <size_t N>
+std::optional<std::string_view> closest(std::string_view word,
+                                        const std::array<std::string_view, N>& options) {
   if (word.empty() || word.size() > kMaxWord) return std::nullopt;
   std::optional<std::string_view> best;
   size_t best_distance = kMaxEdits + 1;
-  for (std::string_view option : kOptions) {
+  for (std::string_view option : options) {
     size_t d = distance(word, option);
     if (d < best_distance && d < word.size()) {
       best = option;
@@ -53,6 +54,18 @@ std::optional<std::string_view> suggest_option(std::string_view word) {
     }
   }
   return best;
+}
+
+constexpr std::array<std::string_view, 2> kSkipOptions = {"skip", "skip_all"};
+
+}  // namespace
+
+std::optional<std::string_view> suggest_option(std::string_view word) {
+  return closest(word, kOptions);
+}
+
+std::optional<std::string_view> suggest_skip(std::string_view word) {
+  return closest(word, kSkipOptions);
 }
 
 }  // namespace lw::attr

@@ -16,4 +16,9 @@ namespace lw::attr {
 // The option name `word` is close to, or nothing. An option's own name is close to itself.
 std::optional<std::string_view> suggest_option(std::string_view word);
 
+// `skip` or `skip_all` when `word` is close to it (the closer of the two, `skip` when both are
+// as close), whatever other option may be closer: a misspelt skip must not pass as a warning,
+// or the parameter it meant to leave out would be recorded.
+std::optional<std::string_view> suggest_skip(std::string_view word);
+
 }  // namespace lw::attr

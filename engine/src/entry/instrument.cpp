@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "attr/instrument_args.h"
+#include "expand/emitter.h"
 
 namespace lw::entry {
 
@@ -11,7 +12,7 @@ namespace {
 TokenStream run(TokenStream args, TokenStream item, Mode mode,
                 expand::Diagnostics* diagnostics) {
   Expected<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
-  if (!parsed.ok()) return expand::error_output(parsed.error(), diagnostics);
+  if (!parsed.ok()) return expand::Emitter(diagnostics).error(parsed.error());
   return expand::instrument_item(std::move(parsed).value(), std::move(item), mode, diagnostics);
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "expand/emitter.h"
 #include "expand/gen_block.h"
 #include "expand/gen_function.h"
 #include "expand/maybe_item_fn.h"
@@ -18,32 +19,24 @@ TokenStream attributes_of(syn::SyntaxView n) {
   return out;
 }
 
-// The warning block of the unrecognised arguments, nothing when there are none; each warning is
-// also reported.
-TokenStream warnings_of(const attr::InstrumentArgs& args, Diagnostics* diagnostics) {
-  if (args.parse_warnings.empty()) return {};
-  for (const Error& w : args.parse_warnings) {
-    for (const Message& m : w.messages) {
-      report(diagnostics, Diagnostic::Severity::Warning, "found unrecognized input, " + m.text,
-             m.start);
-    }
-  }
-  return args.warnings();
+// The warning block of the unrecognised arguments, nothing when there are none (or when an
+// impl block reports them); each warning is also reported.
+TokenStream warnings_of(const Context& ctx) {
+  if (ctx.args.parse_warnings.empty() || ctx.in_impl_block) return {};
+  return ctx.emit.warnings(ctx.args);
 }
 
 // The statement holding the final async block, rebuilt around its instrumented body.
 TokenStream rebuild_async_block(const AsyncShape::AsyncBlock& shape, syn::Stmt statement,
-                                syn::Signature outer_sig, attr::InstrumentArgs args,
-                                std::string_view name, Diagnostics* diagnostics) {
+                                syn::Signature outer_sig, const Context& ctx) {
   syn::ExprAsync block_expr = shape.expr;
-  TokenStream warnings = warnings_of(args, diagnostics);
+  TokenStream warnings = warnings_of(ctx);
   TokenStream body;
   if (syn::Block block = block_expr.block()) {
     // Errors about the future's result point at the outer function's declared return type.
     SyncEvaluation located;
     if (syn::Type ty = outer_sig.ret().ty()) located.result_span = Span::located_at(ty.span());
-    body = gen_block(block.tokens(), outer_sig.params(), true, std::move(args), name,
-                     syn::TypePath(), diagnostics, located);
+    body = gen_block(block.tokens(), outer_sig.params(), true, ctx, located);
   }
   TokenStream future = quote("#attrs async move { #warnings #body }",
                              {{"attrs", attributes_of(block_expr)},
@@ -63,18 +56,19 @@ TokenStream rebuild_async_block(const AsyncShape::AsyncBlock& shape, syn::Stmt s
   return out;
 }
 
-// The declaration of the inner `async fn`, rebuilt instrumented.
+// The declaration of the inner `async fn`, rebuilt instrumented; `Self` in its custom fields
+// means `self_type` (where known).
 TokenStream rebuild_inner_function(const AsyncShape::InnerFunction& shape,
-                                   syn::TypePath self_type, attr::InstrumentArgs args,
-                                   std::string_view name, Diagnostics* diagnostics) {
+                                   syn::TypePath self_type, const Context& ctx) {
   MaybeItemFn inner = MaybeItemFn::from_item_fn(shape.item_fn);
-  return gen_function(inner.as_ref(), std::move(args), name, self_type, diagnostics);
+  Context with_self = ctx;
+  with_self.self_type = self_type;
+  return gen_function(inner.as_ref(), with_self);
 }
 
 }  // namespace
 
-TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args,
-                      std::string_view instrumented_function_name, Diagnostics* diagnostics) {
+TokenStream gen_async(const AsyncInfo& info, const Context& ctx) {
   syn::ItemFn outer = info.outer_function;
   syn::Signature sig = outer.sig();
   syn::Block body = outer.block();
@@ -95,11 +89,9 @@ TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args,
       continue;
     }
     if (const auto* block = info.shape.async_block()) {
-      out.append(rebuild_async_block(*block, stmt, sig, std::move(args),
-                                     instrumented_function_name, diagnostics));
+      out.append(rebuild_async_block(*block, stmt, sig, ctx));
     } else if (const auto* inner = info.shape.inner_function()) {
-      out.append(rebuild_inner_function(*inner, info.self_type, std::move(args),
-                                        instrumented_function_name, diagnostics));
+      out.append(rebuild_inner_function(*inner, info.self_type, ctx));
     }
   }
   out.close(Span::call_site());

@@ -24,15 +24,13 @@
 
 #include "attr/instrument_args.h"
 #include "expand/async_trait_shape.h"
-#include "expand/diagnostics.h"
+#include "expand/context.h"
 #include "tokens/token.h"
 
 namespace lw::expand {
 
-// The complete replacement of the annotated function. `info` and `args` are consumed. Errors
-// and warnings written into the tokens are also reported to `diagnostics` (may be null).
-TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args,
-                      std::string_view instrumented_function_name,
-                      Diagnostics* diagnostics = nullptr);
+// The complete replacement of the annotated function. Errors and warnings written into the
+// tokens are also reported through the context's emitter (context.h).
+TokenStream gen_async(const AsyncInfo& info, const Context& ctx);
 
 }  // namespace lw::expand

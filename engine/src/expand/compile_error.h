@@ -19,7 +19,9 @@
 
 namespace lw {
 
-TokenStream compile_error_tokens(const Error& error);
+// `delimiter` other than a brace (parentheses) makes `compile_error!("message")`, for tokens
+// that stand as an expression.
+TokenStream compile_error_tokens(const Error& error, Delimiter delimiter = Delimiter::Brace);
 
 // `text` as the source text of a string literal, quotes included: `"` and `\` escaped, control
 // characters as `\n`, `\t`, `\r`, `\0` or `\u{..}`, other characters as they are. A byte that

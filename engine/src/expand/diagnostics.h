@@ -1,6 +1,6 @@
 // What an expansion reports besides its tokens: the errors it wrote as `compile_error!`
 // invocations and the warnings it wrote as deprecation blocks, each with the span the compiler
-// would point at. The tokens alone are the macro's answer; a tool that shows an expansion
+// would point at (both written by one emitter, emitter.h). The tokens alone are the macro's answer; a tool that shows an expansion
 // prints these next to it.
 #pragma once
 
@@ -26,11 +26,5 @@ struct Expansion {
   TokenStream tokens;
   Diagnostics diagnostics;
 };
-
-// Appends to `out` when it is not null.
-inline void report(Diagnostics* out, Diagnostic::Severity severity, std::string message,
-                   Span span) {
-  if (out) out->push_back(Diagnostic{severity, std::move(message), span});
-}
 
 }  // namespace lw::expand

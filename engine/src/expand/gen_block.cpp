@@ -2,7 +2,8 @@
 // follows-from statements, R the return event and E the error event:
 //
 // synchronous (generated tokens with the body span), with C the helper that calls a closure
-// once, `fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }`:
+// once, `fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>(
+// __logweave_attr_body: F) -> R { __logweave_attr_body() }`:
 //   neither    #[allow(clippy::suspicious_else_formatting)]
 //              { G #[warn(clippy::suspicious_else_formatting)] B }
 //   ret        G C let x = __logweave_attr_call_once(move || B); R; x
@@ -62,9 +63,16 @@ TokenStream return_event(const attr::EventArgs& ret, const TokenStream& target,
   return quote(at, tmpl, {{"target", target}, {"level", level}});
 }
 
-// `fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }`.
+// `fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>(
+// __logweave_attr_body: F) -> R { __logweave_attr_body() }`. Nothing in it can be taken by a
+// name of the user's: the bound is a full path (through the framework, which names `core` in
+// every edition and without the standard library; a trait `FnOnce` of the user's, or none in
+// a module without the prelude, does not change it), and the parameter has a name of the
+// expansion's own (a pattern `f` would be a constant `f` in scope).
 TokenStream call_once_helper(Span span) {
-  return quote(span, "fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }");
+  return quote(span,
+               "fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>("
+               "__logweave_attr_body: F) -> R { __logweave_attr_body() }");
 }
 
 // The arms that match the body's result when `err` is given, in braces:
@@ -139,16 +147,15 @@ TokenStream async_body(const SpanPieces& pieces, const TokenStream& future) {
 }  // namespace
 
 TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,
-                      attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      syn::TypePath self_type, Diagnostics* diagnostics,
-                      const SyncEvaluation& evaluation) {
-  SpanPieces pieces =
-      build_span_pieces(params, args, instrumented_function_name, self_type, diagnostics);
+                      const Context& ctx, const SyncEvaluation& evaluation) {
+  SpanPieces pieces = build_span_pieces(params, ctx);
   std::optional<TokenStream> err;
-  if (args.err_args) err = error_event(*args.err_args, pieces.target, evaluation.result_span);
+  if (const attr::EventArgs* e = ctx.err()) {
+    err = error_event(*e, pieces.target, evaluation.result_span);
+  }
   std::optional<TokenStream> ret;
-  if (args.ret_args) {
-    ret = return_event(*args.ret_args, pieces.target, pieces.level, evaluation.result_span);
+  if (const attr::EventArgs* r = ctx.ret()) {
+    ret = return_event(*r, pieces.target, pieces.level, evaluation.result_span);
   }
   Span span = body_span(block);
   if (!async_context) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "attr/instrument_args.h"
+#include "expand/context.h"
 #include "expand/diagnostics.h"
 #include "expand/span_construction.h"
 #include "syntax/views.h"
@@ -31,14 +32,10 @@ struct SyncEvaluation {
 };
 
 // `block` is emitted unchanged inside the result and gives the body span; `params` are the
-// function's parameters (recorded in the span); `args` is consumed (its custom fields are
-// rewritten before they are emitted); `self_type` is a path type, given only for the inner
-// function of an async-trait style method, or a null view. A skip error is reported to `diagnostics`
-// (may be null) as well as written into the tokens. `evaluation` matters only for a
-// synchronous body with events.
+// function's parameters (recorded in the span); the context (context.h) gives the arguments,
+// the function's name, the self type and where a skip error is reported (as well as written
+// into the tokens). `evaluation` matters only for a synchronous body with events.
 TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,
-                      attr::InstrumentArgs args, std::string_view instrumented_function_name,
-                      syn::TypePath self_type, Diagnostics* diagnostics = nullptr,
-                      const SyncEvaluation& evaluation = {});
+                      const Context& ctx, const SyncEvaluation& evaluation = {});
 
 }  // namespace lw::expand

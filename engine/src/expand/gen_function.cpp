@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "expand/early_exit.h"
+#include "expand/emitter.h"
 #include "expand/gen_block.h"
 #include "expand/impl_trait_eraser.h"
 #include "expand/track_caller.h"
@@ -37,16 +38,6 @@ void emit_signature(syn::Signature sig, TokenStream& out) {
   syn::rewrite_explicit(sig, dropper, out);
 }
 
-void report_warnings(const attr::InstrumentArgs& args, Diagnostics* diagnostics) {
-  if (!diagnostics) return;
-  for (const Error& w : args.parse_warnings) {
-    for (const Message& m : w.messages) {
-      report(diagnostics, Diagnostic::Severity::Warning, "found unrecognized input, " + m.text,
-             m.start);
-    }
-  }
-}
-
 // The declared return type, or null.
 syn::Type declared_return_type(syn::Signature signature) { return signature.ret().ty(); }
 
@@ -75,11 +66,10 @@ struct Evaluation {
   TokenStream warning;
 };
 
-Evaluation choose_evaluation(const MaybeItemFnView& item, const attr::InstrumentArgs& args,
-                             Diagnostics* diagnostics) {
+Evaluation choose_evaluation(const MaybeItemFnView& item, const Context& ctx) {
   Evaluation out;
   syn::Signature sig = item.signature;
-  if (!args.ret_args && !args.err_args) return out;
+  if (!ctx.ret() && !ctx.err()) return out;
   if (sig.has_qualifier("async")) return out;
   const Token* track_caller = track_caller_attr(item.outer_attributes);
   if (!track_caller) return out;
@@ -87,8 +77,7 @@ Evaluation choose_evaluation(const MaybeItemFnView& item, const attr::Instrument
     out.evaluation.in_place_type = fake_return_type(sig);
     return out;
   }
-  report(diagnostics, Diagnostic::Severity::Warning, kTrackCallerWarning, track_caller->span);
-  out.warning = track_caller_warning(track_caller->span);
+  out.warning = ctx.emit.track_caller_warning(track_caller->span);
   return out;
 }
 
@@ -113,20 +102,22 @@ TokenStream fake_return_guard(syn::Signature signature) {
                {{"type", fake_return_type(signature)}});
 }
 
-TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
-                         std::string_view instrumented_function_name, syn::TypePath self_type,
-                         Diagnostics* diagnostics) {
+TokenStream gen_function(const MaybeItemFnView& item, const Context& outer) {
   syn::Signature sig = item.signature;
-  TokenStream warnings = args.warnings();
-  report_warnings(args, diagnostics);
+  // The warnings block; an impl block's method gets an empty one (the block reports them).
+  TokenStream warnings;
+  if (outer.in_impl_block) {
+    warnings.open(Delimiter::Brace, Span::call_site());
+    warnings.close(Span::call_site());
+  } else {
+    warnings = outer.emit.warnings(outer.args);
+  }
   // A function that never returns (`-> !`) has no value or error to report: no events, and so
   // no closure (nor a guard, see fake_return_guard). Its body stays the function's own tail,
   // and the compiler checks that it diverges, at the body's own tokens.
-  if (returns_never(sig)) {
-    args.ret_args.reset();
-    args.err_args.reset();
-  }
-  Evaluation evaluation = choose_evaluation(item, args, diagnostics);
+  Context ctx = outer;
+  ctx.never_returns = returns_never(sig);
+  Evaluation evaluation = choose_evaluation(item, ctx);
   if (syn::Type declared = declared_return_type(sig)) {
     evaluation.evaluation.result_span = Span::located_at(declared.span());
   }
@@ -137,10 +128,15 @@ TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
     TokenStream wrapped;
     wrapped.open(Delimiter::Brace, Span::call_site());
     wrapped.append(fake_return_guard(sig));
-    wrapped.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), item.body_tokens);
+    if (item.body_group.empty()) {
+      wrapped.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(),
+                           item.body_tokens);
+    } else {
+      // A body that did not parse, in its own braces.
+      wrapped.append(item.body_group.begin(), item.body_group.end());
+    }
     wrapped.close(Span::call_site());
-    body = gen_block(wrapped, sig.params(), sig.has_qualifier("async"), std::move(args),
-                     instrumented_function_name, self_type, diagnostics,
+    body = gen_block(wrapped, sig.params(), sig.has_qualifier("async"), ctx,
                      evaluation.evaluation);
   }
   TokenStream out;

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "attr/instrument_args.h"
+#include "expand/context.h"
 #include "expand/diagnostics.h"
 #include "expand/maybe_item_fn.h"
 #include "syntax/views.h"
@@ -33,11 +34,9 @@
 
 namespace lw::expand {
 
-// `self_type` (a path type, or null) is handed on to `gen_block`. The warnings of `args` are
-// reported to `diagnostics` (may be null), as are the errors `gen_block` reports.
-TokenStream gen_function(const MaybeItemFnView& item, attr::InstrumentArgs args,
-                         std::string_view instrumented_function_name, syn::TypePath self_type,
-                         Diagnostics* diagnostics = nullptr);
+// The context (context.h) is handed on to `gen_block`; the warnings of its arguments are
+// reported (but in an impl block's method), as are the errors `gen_block` reports.
+TokenStream gen_function(const MaybeItemFnView& item, const Context& ctx);
 
 // The fake-return guard for a signature (exposed for tests); no tokens for `-> !`.
 TokenStream fake_return_guard(syn::Signature signature);

@@ -6,6 +6,8 @@
 
 #include "expand/async_trait_rewrite.h"
 #include "expand/async_trait_shape.h"
+#include "expand/context.h"
+#include "expand/emitter.h"
 #include "expand/gen_function.h"
 #include "expand/params.h"
 #include "expand/span_construction.h"
@@ -19,13 +21,60 @@ namespace lw::expand {
 
 namespace {
 
-// Whether an attribute's path ends in `instrument`: the attribute itself, by any path.
+// Whether the attributes that a `cfg_attr(predicate, attr, ...)` applies (the tokens between
+// its parentheses) include one whose path ends in `instrument`, also inside a nested
+// `cfg_attr`. Each attribute after the predicate is a path, then a group or `= value`.
+bool cfg_attr_applies_instrument(const Token* begin, const Token* end) {
+  std::vector<std::pair<const Token*, const Token*>> lists{{begin, end}};
+  while (!lists.empty()) {
+    auto [t, stop] = lists.back();
+    lists.pop_back();
+    bool predicate = true;  // the first entry of the list
+    while (t < stop) {
+      const Token* last_ident = nullptr;
+      size_t idents = 0;
+      // The path, to the entry's group, `=` or end.
+      while (t < stop && (t->is_ident() || t->is_punct(':'))) {
+        if (t->is_ident()) {
+          last_ident = t;
+          ++idents;
+        }
+        ++t;
+      }
+      if (!predicate && last_ident) {
+        if (last_ident->is_ident_text("instrument")) return true;
+        if (idents == 1 && last_ident->is_ident_text("cfg_attr") && t < stop &&
+            t->is_open(Delimiter::Parenthesis)) {
+          lists.emplace_back(t + 1, t + t->match);
+        }
+      }
+      // The rest of the entry, to the next comma.
+      while (t < stop && !t->is_punct(',')) t = t->is_open() ? t + t->match + 1 : t + 1;
+      if (t < stop) ++t;
+      predicate = false;
+    }
+  }
+  return false;
+}
+
+// Whether a method's attribute instruments it: its path ends in `instrument` (the attribute
+// itself, by any path), or it is a `cfg_attr` that applies such an attribute, whatever its
+// predicate.
 bool is_instrument_attr(syn::Attribute attr) {
   syn::Path path = attr.path();
   if (!path) return false;
   syn::ViewList<syn::PathSegment> segments = path.segments();
   const Token* last = segments.empty() ? nullptr : segments.back().ident();
-  return last && last->ident_text() == "instrument";
+  if (!last) return false;
+  if (last->ident_text() == "instrument") return true;
+  if (segments.size() != 1 || last->ident_text() != "cfg_attr") return false;
+  syn::Meta meta = attr.meta();
+  syn::TokenTrees args = meta ? meta.args() : syn::TokenTrees();
+  if (!args) return false;
+  TokenStream group = args.tokens();
+  const auto& t = group.tokens();
+  if (t.empty() || !t.front().is_open()) return false;
+  return cfg_attr_applies_instrument(t.data() + 1, t.data() + t.front().match);
 }
 
 // The type an impl block implements for (a path type), or null.
@@ -81,26 +130,14 @@ std::optional<InstrumentedMethod> method_of(const ImplBlock::Item& item, size_t 
   return m;
 }
 
-// The arguments for one method: its own share of `skip(...)`, no warnings (the block gives
-// them once).
-attr::InstrumentArgs method_args(const attr::InstrumentArgs& args, const InstrumentedMethod& m) {
-  attr::InstrumentArgs out = args;
-  out.parse_warnings.clear();
-  out.skips = attr::Skips();
-  for (const auto& [text, ident] : args.skips.idents()) {
-    if (m.params.contains(text)) out.skips.insert(ident);
-  }
-  return out;
-}
-
-// The instrumented method. `default` (which the function model does not hold) goes back after
+// The instrumented method, in the block's context (`in_impl_block`: the block gives the skip
+// error and the warnings). `default` (which the function model does not hold) goes back after
 // the outer attributes and the visibility, where the expansion writes them first.
-TokenStream gen_method(const ImplBlock::Item& item, InstrumentedMethod& m,
-                       attr::InstrumentArgs args, Diagnostics* diagnostics) {
-  if (item.method) {
-    return gen_function(item.method->as_ref(), std::move(args), m.name, syn::TypePath(),
-                        diagnostics);
-  }
+TokenStream gen_method(const ImplBlock::Item& item, const InstrumentedMethod& m,
+                       const Context& block) {
+  Context ctx = block;
+  ctx.name = m.name;
+  if (item.method) return gen_function(item.method->as_ref(), ctx);
   auto fn = item.parsed.root().cast<syn::ItemFn>();
   const Token* default_kw = fn.defaultness();
   std::optional<Token> kept_default;
@@ -114,10 +151,10 @@ TokenStream gen_method(const ImplBlock::Item& item, InstrumentedMethod& m,
   }
   TokenStream out;
   if (m.async) {
-    out = gen_async(std::move(*m.async), std::move(args), m.name, diagnostics);
+    out = gen_async(*m.async, ctx);
   } else {
     MaybeItemFn f = MaybeItemFn::from_item_fn(fn);
-    out = gen_function(f.as_ref(), std::move(args), m.name, syn::TypePath(), diagnostics);
+    out = gen_function(f.as_ref(), ctx);
   }
   if (!kept_default) return out;
   const Token* t = out.tokens().data();
@@ -135,7 +172,7 @@ void print_as_written(const MaybeItemFn& f, TokenStream& out) {
   f.visibility.print(out);
   f.signature.print(out);
   for (syn::Attribute a : f.inner_attributes) a.print(out);
-  out.append_group(Delimiter::Brace, f.body_braces.open, f.body_braces.close, f.body_tokens);
+  out.append(f.body_group.begin(), f.body_group.end());
 }
 
 // Writes the impl block's head: its own attributes as written, the rest with the invisible
@@ -162,8 +199,7 @@ class HeadWriter : public syn::Rewriter {
 
 bool ImplBlock::starts(const TokenStream& item) { return syn::starts_impl_block(item); }
 
-Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
-  if (head_read) *head_read = false;
+Expected<ImplBlock> ImplBlock::read(const TokenStream& item) {
   syn::ParseState state;
   syn::Parser p(item, state);
   ImplBlock block;
@@ -175,7 +211,6 @@ Expected<ImplBlock> ImplBlock::read(const TokenStream& item, bool* head_read) {
   // Nothing may follow the braces.
   p.reset(TokenCursor(&close + 1, item.tokens().data() + item.size()));
   LW_TRY_STATUS(p.finish());
-  if (head_read) *head_read = true;
 
   TokenCursor content(open + 1, &close);
   {
@@ -227,6 +262,8 @@ TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
   const Token* unmatched = args.skips.first_unmatched(
       [&recorded](const std::string& text) { return recorded.contains(text); });
 
+  Context methods_ctx(args, std::string_view(), diagnostics);
+  methods_ctx.in_impl_block = true;
   TokenStream out;
   HeadWriter head_writer(block.head.root());
   syn::rewrite_explicit(block.head.root(), head_writer, out);
@@ -235,7 +272,7 @@ TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
   for (size_t i = 0; i < block.items.size(); ++i) {
     const ImplBlock::Item& item = block.items[i];
     if (methods[i]) {
-      out.append(gen_method(item, *methods[i], method_args(args, *methods[i]), diagnostics));
+      out.append(gen_method(item, *methods[i], methods_ctx));
     } else if (item.parsed) {
       item.parsed.root().print_explicit(out);  // in braces made anew
     } else {
@@ -244,21 +281,11 @@ TokenStream gen_impl_block(ImplBlock block, const attr::InstrumentArgs& args,
   }
   out.close(block.body_braces.close);
 
-  if (unmatched) {
-    report(diagnostics, Diagnostic::Severity::Error, std::string(kSkipErrorMessage),
-           unmatched->span);
-    // Braces: in item position `compile_error!(...)` without a `;` is a second error.
-    quote_into(out, unmatched->span, "compile_error! { #message }",
-               {{"message", QArg::str(kSkipErrorMessage)}});
-  }
+  // Braces: in item position `compile_error!(...)` without a `;` is a second error.
+  if (unmatched) out.append(methods_ctx.emit.error(kSkipErrorMessage, unmatched->span));
   if (!args.parse_warnings.empty()) {
-    for (const Error& w : args.parse_warnings) {
-      for (const Message& m : w.messages) {
-        report(diagnostics, Diagnostic::Severity::Warning, "found unrecognized input, " + m.text,
-               m.start);
-      }
-    }
-    quote_into(out, Span::call_site(), "const _: () = #warnings;", {{"warnings", args.warnings()}});
+    quote_into(out, Span::call_site(), "const _: () = #warnings;",
+               {{"warnings", methods_ctx.emit.warnings(args)}});
   }
   return out;
 }

@@ -6,7 +6,8 @@
 //   - a `const fn`;
 //   - a method that carries an attribute of its own whose path ends in `instrument`
 //     (`#[instrument]`, `#[instrument(..)]`, `#[logweave_attributes::instrument]`, a facade's
-//     re-export): that attribute instruments it later, with its own options alone.
+//     re-export), also applied by `cfg_attr` (any predicate, anywhere in its list, nested
+//     `cfg_attr`s too): that attribute instruments it later, with its own options alone.
 //
 // The block as a whole, not each method, answers for the options:
 //
@@ -27,7 +28,8 @@
 // method with an unparsed body (attributes, visibility, signature, a brace group) is
 // instrumented around its body tokens as written, as the attribute on such a function would,
 // and the compiler reports the body's own errors. An item that reads neither way ends the
-// reading with its error.
+// reading with its error (and the expansion gives the block back as written, see
+// instrument_item.h).
 #pragma once
 
 #include <optional>
@@ -58,10 +60,8 @@ struct ImplBlock {
   // Whether `item` starts as an impl block: after its outer attributes and visibility,
   // `impl`, `unsafe impl`, `const impl` or `default impl`.
   static bool starts(const TokenStream& item);
-  // Reads the whole of `item` as an impl block. On failure `head_read` (may be null) tells
-  // whether the head was read and the failure is in the items (the block can be kept as
-  // written), rather than in the head or after the block.
-  static Expected<ImplBlock> read(const TokenStream& item, bool* head_read = nullptr);
+  // Reads the whole of `item` as an impl block.
+  static Expected<ImplBlock> read(const TokenStream& item);
 };
 
 // The instrumented block, followed by the skip error and the warnings (when there are any).

@@ -7,7 +7,8 @@
 #include "attr/crate_path.h"
 #include "expand/async_trait_rewrite.h"
 #include "expand/async_trait_shape.h"
-#include "expand/compile_error.h"
+#include "expand/context.h"
+#include "expand/emitter.h"
 #include "expand/gen_function.h"
 #include "expand/impl_block.h"
 #include "expand/maybe_item_fn.h"
@@ -27,84 +28,109 @@ std::string function_name(syn::Signature signature) {
 struct Outcome {
   TokenStream tokens;
   bool is_function = true;
+  // The item given back as written, unread (a syntax error the compiler reports itself): no
+  // warnings either.
+  bool as_written = false;
 };
 
+// Whether a parse error is one of syntax, which the compiler reports too, rather than a limit
+// of the engine's own.
+bool is_syntax_error(const Error& error) {
+  for (const Message& m : error.messages) {
+    if (m.text == syn::Parser::kTooDeepMessage) return false;
+  }
+  return true;
+}
+
+// Whether the item's last token tree is a brace group (a function with a body ends in one).
+bool ends_in_braces(const TokenStream& item) {
+  if (item.empty()) return false;
+  const Token& last = item.tokens().back();
+  return last.is_close() && item.tokens()[item.size() - 1 - last.match].is_open(Delimiter::Brace);
+}
+
 // The precise path past its parse, which cannot fail.
-Outcome expand_item_fn(syn::Tree item_fn, attr::InstrumentArgs args,
+Outcome expand_item_fn(syn::Tree item_fn, const attr::InstrumentArgs& args,
                        Diagnostics* diagnostics) {
   auto fn = item_fn.root().cast<syn::ItemFn>();
   syn::Signature sig = fn.sig();
   std::string name = function_name(sig);
   if (sig.has_qualifier("const")) {
-    report(diagnostics, Diagnostic::Severity::Error, kConstFnMessage, Span::call_site());
     // A brace group, not parentheses: in item position `compile_error!(...)` without a `;`
     // makes the compiler report a second error.
-    return {quote("compile_error! { #message }", {{"message", QArg::str(kConstFnMessage)}}),
-            false};
+    return {Emitter(diagnostics).error(kConstFnMessage, Span::call_site()), false};
   }
   // Async-trait style functions (a plain fn returning a boxed `async move` block, or calling
   // an inner `async fn`) get the span on their inner future.
   if (auto info = AsyncInfo::from_fn(fn)) {
-    return {gen_async(std::move(*info), std::move(args), name, diagnostics)};
+    return {gen_async(*info, Context(args, name, diagnostics))};
   }
   MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(item_fn));
-  return {gen_function(f.as_ref(), std::move(args), name, syn::TypePath(), diagnostics)};
+  return {gen_function(f.as_ref(), Context(args, name, diagnostics))};
 }
 
-// The speculative path: the item read with its body left as tokens; never fails (a parse
-// error is the answer, as its compile-error tokens).
-Outcome expand_speculative(attr::InstrumentArgs args, const TokenStream& item,
+// The speculative path: the item read with its body left as tokens; never fails. A function
+// (with a body) whose signature does not read is given back as written: the compiler read it
+// as a function before the macro ran and has reported its syntax errors, which it finds again
+// in the same tokens and does not repeat. Any other item that does not read, and a limit of
+// the engine's, give the parse error alone, as its compile-error tokens.
+Outcome expand_speculative(const attr::InstrumentArgs& args, const TokenStream& item,
                            Diagnostics* diagnostics) {
   Expected<MaybeItemFn> f = MaybeItemFn::parse_tokens(item);
-  if (!f.ok()) return {error_output(f.error(), diagnostics), false};
+  if (!f.ok() && is_syntax_error(f.error()) && starts_fn_item(item) && ends_in_braces(item)) {
+    return {item, true, true};
+  }
+  if (!f.ok()) return {Emitter(diagnostics).error(f.error()), false};
   std::string name = function_name(f->signature);
-  return {gen_function(f->as_ref(), std::move(args), name, syn::TypePath(), diagnostics)};
+  return {gen_function(f->as_ref(), Context(args, name, diagnostics))};
 }
 
-// An impl block: its methods instrumented. A block whose items do not read (not even a method
-// with its body unparsed) is kept as written, followed by the error, so that what it defines
-// stays defined; one whose head does not read, or that tokens follow, gives the error alone.
-Outcome expand_impl_block(attr::InstrumentArgs args, const TokenStream& item,
+// An impl block: its methods instrumented. A block that does not read (not even each method
+// with its body unparsed) is kept as written, with no error of the macro's own: the compiler
+// read it as an impl block before the macro ran and has reported its syntax errors, which it
+// finds again in the same tokens and does not repeat. Only a limit of the engine's (nesting
+// too deep) is reported, after the block.
+Outcome expand_impl_block(const attr::InstrumentArgs& args, const TokenStream& item,
                           Diagnostics* diagnostics) {
-  bool head_read = false;
-  Expected<ImplBlock> block = ImplBlock::read(item, &head_read);
+  Expected<ImplBlock> block = ImplBlock::read(item);
   if (block.ok()) return {gen_impl_block(std::move(block).value(), args, diagnostics)};
-  if (!head_read) return {error_output(block.error(), diagnostics), false};
+  // A limit of the engine's is reported, after the block (which stays defined).
+  if (is_syntax_error(block.error())) return {item, true, true};
   TokenStream out = item;
-  out.append(error_output(block.error(), diagnostics));
+  out.append(Emitter(diagnostics).error(block.error()));
   return {std::move(out)};
 }
 
-Outcome expand(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnostics) {
-  // The precise path fails only in its parse, before it uses the
-  // arguments or reports anything: after a successful parse the arguments are its own, and
-  // otherwise the arguments and the item go to the fallback as they are.
-  // The tree refers to the item's tokens, which stay here until the expansion is made.
+Outcome expand(const attr::InstrumentArgs& args, TokenStream item, Diagnostics* diagnostics) {
+  // The precise path fails only in its parse, before it reports anything: otherwise the item
+  // goes to the fallback as it is. The tree refers to the item's tokens, which stay here until
+  // the expansion is made.
   Expected<syn::Tree> item_fn = parse_item_fn(item);
   if (item_fn.ok()) {
-    return expand_item_fn(std::move(item_fn).value(), std::move(args), diagnostics);
+    return expand_item_fn(std::move(item_fn).value(), args, diagnostics);
   }
-  if (ImplBlock::starts(item)) return expand_impl_block(std::move(args), item, diagnostics);
-  return expand_speculative(std::move(args), item, diagnostics);
+  if (ImplBlock::starts(item)) return expand_impl_block(args, item, diagnostics);
+  return expand_speculative(args, item, diagnostics);
 }
 
 // Switched off: the function as written, followed by what the expansion reports (its errors
 // as `compile_error!` items, its warnings in a `const _` item). An answer of errors alone stays
-// as it is.
-TokenStream checked_only(attr::InstrumentArgs args, TokenStream item, Diagnostics* diagnostics) {
+// as it is. The errors are written again from what the expansion recorded, by the same
+// emitter, in item position (the expansion may have written one as an expression).
+TokenStream checked_only(const attr::InstrumentArgs& args, TokenStream item,
+                         Diagnostics* diagnostics) {
   Diagnostics local;
   Diagnostics* reported = diagnostics ? diagnostics : &local;
   const size_t before = reported->size();
   TokenStream warnings = args.parse_warnings.empty() ? TokenStream() : args.warnings();
   TokenStream original = item;
-  Outcome expanded = expand(std::move(args), std::move(item), reported);
-  if (!expanded.is_function) return std::move(expanded.tokens);
+  Outcome expanded = expand(args, std::move(item), reported);
+  if (!expanded.is_function || expanded.as_written) return std::move(expanded.tokens);
   TokenStream out = std::move(original);
+  Emitter again(nullptr);  // recorded once already
   for (size_t i = before; i < reported->size(); ++i) {
     const Diagnostic& d = (*reported)[i];
-    if (d.severity == Diagnostic::Severity::Error) {
-      out.append(compile_error_tokens(Error(d.message, d.span)));
-    }
+    if (d.severity == Diagnostic::Severity::Error) out.append(again.error(d.message, d.span));
   }
   if (!warnings.empty()) {
     quote_into(out, Span::call_site(), "const _: () = #warnings;", {{"warnings", warnings}});
@@ -114,18 +140,11 @@ TokenStream checked_only(attr::InstrumentArgs args, TokenStream item, Diagnostic
 
 }  // namespace
 
-TokenStream error_output(const Error& error, Diagnostics* diagnostics) {
-  for (const Message& m : error.messages) {
-    report(diagnostics, Diagnostic::Severity::Error, m.text, m.start);
-  }
-  return compile_error_tokens(error);
-}
-
 TokenStream instrument_item(attr::InstrumentArgs args, TokenStream item, Mode mode,
                             Diagnostics* diagnostics) {
-  if (mode == Mode::CheckOnly) return checked_only(std::move(args), std::move(item), diagnostics);
+  if (mode == Mode::CheckOnly) return checked_only(args, std::move(item), diagnostics);
   std::optional<TokenStream> crate_path = std::move(args.crate_path);
-  Outcome out = expand(std::move(args), std::move(item), diagnostics);
+  Outcome out = expand(args, std::move(item), diagnostics);
   if (crate_path) return attr::replace_framework_path(out.tokens, *crate_path);
   return std::move(out.tokens);
 }

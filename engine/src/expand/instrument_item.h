@@ -7,10 +7,14 @@
 //   2. If the item does not parse completely, the precise path's error is dropped and the
 //      speculative path runs: the item parsed with its body left as unparsed tokens, so that a
 //      function whose body the grammar does not accept is still emitted instrumented, its body
-//      as written. If even that parse fails, the answer is its error alone.
+//      in its own group as written (so that the compiler reports the body's syntax errors
+//      where it reported them before the macro ran, and only there). If even that parse fails,
+//      an item that starts as a function (maybe_item_fn.h: `starts_fn_item`) is given back as
+//      written, with no error of the macro's own (the compiler has reported its syntax
+//      errors); any other item gets the parse error alone ("expected `fn`").
 //   3. An impl block instead has each of its methods instrumented with the arguments
-//      (impl_block.h); a block whose items do not read is kept as written, followed by the
-//      error.
+//      (impl_block.h); a block that does not read is given back as written, again with no
+//      error of the macro's own.
 //
 // With `crate = path` among the arguments, every `::logweave` that the expansion wrote is
 // that path instead.
@@ -36,9 +40,6 @@ enum class Mode { Expand, CheckOnly };
 // is not null.
 TokenStream instrument_item(attr::InstrumentArgs args, TokenStream item, Mode mode,
                             Diagnostics* diagnostics);
-
-// The error's tokens, each message also reported as an error.
-TokenStream error_output(const Error& error, Diagnostics* diagnostics);
 
 // The message of the `const fn` rejection.
 inline constexpr const char* kConstFnMessage =

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "syntax/fragments.h"
+#include "syntax/grammar.h"
 
 namespace lw::expand {
 
@@ -40,6 +41,7 @@ Expected<MaybeItemFn> MaybeItemFn::parse(syn::Parser& p) {
   }
   f.body_braces = DelimSpan{toks[first].span, toks[last - 1].span};
   f.body_tokens = TokenSlice(toks + first + 1, toks + last - 1);
+  f.body_group = TokenSlice(toks + first, toks + last);
   return f;
 }
 
@@ -95,8 +97,28 @@ MaybeItemFn MaybeItemFn::from_item_fn(syn::Tree item_fn) {
 }
 
 MaybeItemFnView MaybeItemFn::as_ref() const {
-  return MaybeItemFnView{outer_attributes, inner_attributes, visibility,
-                         signature,        body_braces,      body_tokens};
+  return MaybeItemFnView{outer_attributes, inner_attributes, visibility, signature,
+                         body_braces,      body_tokens,      body_group};
+}
+
+bool starts_fn_item(const TokenStream& item) {
+  syn::ParseState state;
+  syn::Parser p(item, state);
+  if (!syn::parse_outer_attrs(p).ok() || !syn::parse_visibility(p).ok()) return false;
+  while (true) {
+    if (p.peek_keyword("fn")) return true;
+    if (p.peek_keyword("extern")) {
+      p.bump();
+      if (p.peek_lit_str()) p.bump();
+      continue;
+    }
+    if (p.peek_keyword("default") || p.peek_keyword("const") || p.peek_keyword("async") ||
+        p.peek_keyword("unsafe") || p.peek_keyword("safe")) {
+      p.bump();
+      continue;
+    }
+    return false;
+  }
 }
 
 }  // namespace lw::expand

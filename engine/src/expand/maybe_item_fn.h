@@ -38,6 +38,12 @@ struct MaybeItemFn {
   // The body's statements printed anew, when the inner attributes moved out of the body left
   // them in a place of their own (`from_item_fn`).
   TokenStream rebuilt_body;
+  // A body read unparsed (`parse`): its brace group as written, the braces included (without
+  // the invisible groups of a macro's `$b:block`), where it stands in the tree. Empty for a
+  // parsed body. The expansion hands this group back whole, so that the compiler reads the
+  // body in its own group: a syntax error in it is reported where the compiler reported it
+  // before the macro ran, and so only once.
+  TokenSlice body_group;
   // The tree that the views name, when it is the MaybeItemFn's own (else the caller keeps it
   // alive). Moving a MaybeItemFn keeps its views valid; copying would not, so it is not done.
   syn::Tree tree;
@@ -68,6 +74,13 @@ struct MaybeItemFnView {
   syn::Signature signature;
   const DelimSpan& body_braces;
   TokenSlice body_tokens;
+  TokenSlice body_group;
 };
+
+// Whether `item` starts as a function item: after its outer attributes and visibility, the
+// qualifiers (`default`, `const`, `async`, `unsafe`, `safe`, `extern` with its ABI), then
+// `fn`. Such an item that does not read is one the compiler has read as a function before the
+// macro ran, and has reported the syntax errors of.
+bool starts_fn_item(const TokenStream& item);
 
 }  // namespace lw::expand

@@ -131,11 +131,16 @@ std::vector<RecordedParam> recorded_params(const ParamList& params, bool has_sel
 TokenStream field_tokens(const RecordedParam& param) {
   // An error about the parameter's type points at its name: the generated tokens have the
   // name's position (and the call site's resolution). The `&` of the borrow has the name's own
-  // span, so that the compiler sees `&name` as one expression of the user's code.
+  // span, so that the compiler sees `&name` as one expression of the user's code. A plain
+  // value is recorded by the expansion itself, as a custom field's value is: inside the
+  // framework's macro, the error of a type that is no value (`Wrapping<NotAValue>`, a type of
+  // the user's named `String`) would be reported at the attribute.
   Span at = Span::located_at(param.binding_name.span);
   Token amp = Token::punct('&', Spacing::Alone, param.binding_name.span);
   QArgs args = {{"exposed", param.exposed_name}, {"binding", param.binding_name}, {"amp", amp}};
-  if (param.record_type == RecordType::Value) return quote(at, "#exposed = #binding", args);
+  if (param.record_type == RecordType::Value) {
+    return quote(at, "#exposed = ::logweave::field::Value::to_field_value(#amp #binding)", args);
+  }
   return quote(at, "#exposed = ::logweave::field::debug(#amp #binding)", args);
 }
 

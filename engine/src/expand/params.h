@@ -59,7 +59,8 @@ bool param_is_conditional(syn::SyntaxView param);
 std::vector<RecordedParam> recorded_params(const ParamList& params,
                                            bool has_self_type);
 
-// `a = a`, or `b = ::logweave::field::debug(&b)`; generated tokens carry the call-site span.
+// `a = ::logweave::field::Value::to_field_value(&a)` (a plain value), or
+// `b = ::logweave::field::debug(&b)`; the generated tokens are located at the name.
 TokenStream field_tokens(const RecordedParam& param);
 
 }  // namespace lw::expand

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "expand/emitter.h"
 #include "expand/ident_types_renamer.h"
 #include "expand/params.h"
 #include "syntax/fragments.h"
@@ -21,10 +22,14 @@ TokenStream span_name(const attr::InstrumentArgs& args, std::string_view fn_name
   return TokenStream(std::vector<Token>{lit_str(fn_name, Span::call_site())});
 }
 
+// `for cause in E { __logweave_attr_span.follows_from(cause); }`, the generated tokens located
+// at E: a cause that is no span (`follows_from = [1, 2]`) is reported at E.
 TokenStream follows_from_statements(const attr::InstrumentArgs& args) {
   if (!args.follows_from) return {};
-  return quote("for cause in #causes { __logweave_attr_span.follows_from(cause); }",
-               {{"causes", args.follows_from->root().tokens_explicit()}});
+  TokenStream causes = args.follows_from->root().tokens_explicit();
+  Span at = attr::located_at(causes);
+  return quote(at, "for cause in #causes { __logweave_attr_span.follows_from(cause); }",
+               {{"causes", causes}});
 }
 
 // The first name of `skip(...)` that no recorded parameter answers to, or null.
@@ -62,23 +67,26 @@ bool is_selected(const RecordedParam& r, const attr::InstrumentArgs& args,
   return !args.skips.contains(name) && !replaced.contains(name);
 }
 
-// Rewrites the values of the custom fields so that they read the variables holding the
+// The custom fields with their values rewritten so that they read the variables holding the
 // parameters, and `Self` the given self type: each value's tokens renamed, parsed again. (A
 // value that would not parse again, which the renaming cannot cause, stays as written.)
-void rewrite_custom_fields(attr::InstrumentArgs& args, const std::vector<RecordedParam>& recorded,
-                           syn::TypePath self_type) {
+attr::Fields rewritten_custom_fields(const attr::Fields& written,
+                                     const std::vector<RecordedParam>& recorded,
+                                     syn::TypePath self_type) {
   std::vector<std::pair<std::string, syn::TypePath>> types;
   if (self_type) types.emplace_back("Self", self_type);
   std::vector<std::pair<Token, Token>> idents;
   idents.reserve(recorded.size());
   for (const RecordedParam& r : recorded) idents.emplace_back(r.exposed_name, r.binding_name);
   IdentAndTypesRenamer renamer(std::move(types), std::move(idents));
-  for (auto& item : args.fields->items) {
+  attr::Fields fields = written;
+  for (auto& item : fields.items) {
     if (!item.field.value) continue;
     TokenStream renamed = renamer.apply(item.field.value->root());
     Expected<syn::Tree> value = syn::parse_all(std::move(renamed), syn::parse_expr);
     if (value.ok()) item.field.value = std::move(value).value();
   }
+  return fields;
 }
 
 // `parent: ::logweave::span::AsId::as_id(&E),`: the parent's id, taken by the expansion itself
@@ -91,14 +99,13 @@ TokenStream parent_tokens(syn::SyntaxView parent) {
                              {{"borrow", borrow}})}});
 }
 
-TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
-                            const TokenStream& name, const TokenStream& level,
-                            syn::TypePath self_type, Diagnostics* diagnostics) {
-  std::vector<RecordedParam> recorded = recorded_params(params, !self_type.is_null());
-  if (const Token* bad = unmatched_skip(args, recorded)) {
-    report(diagnostics, Diagnostic::Severity::Error, std::string(kSkipError), bad->span);
-    return quote(bad->span, "compile_error!(#message)", {{"message", QArg::str(kSkipError)}});
-  }
+TokenStream span_expression(const ParamList& params, const Context& ctx, const TokenStream& name,
+                            const TokenStream& level) {
+  const attr::InstrumentArgs& args = ctx.args;
+  std::vector<RecordedParam> recorded = recorded_params(params, !ctx.self_type.is_null());
+  // In an impl block's method, a skipped name that this method lacks is the block's to report.
+  const Token* bad = ctx.in_impl_block ? nullptr : unmatched_skip(args, recorded);
+  if (bad) return ctx.emit.error(kSkipError, bad->span, Delimiter::Parenthesis);
   TokenStream target = args.target_tokens();
   std::vector<TokenStream> fields;
   std::unordered_set<std::string> replaced = replaced_names(args);
@@ -106,10 +113,7 @@ TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
     if (is_selected(r, args, replaced)) fields.push_back(field_tokens(r));
   }
   TokenStream custom;
-  if (args.fields) {
-    rewrite_custom_fields(args, recorded, self_type);
-    custom = args.fields->tokens();
-  }
+  if (args.fields) custom = rewritten_custom_fields(*args.fields, recorded, ctx.self_type).tokens();
   TokenStream parent;
   if (args.parent) parent = parent_tokens(args.parent->root());
   return quote("::logweave::span!(target: #target, #parent #level, #name, #(#fields,)* #custom)",
@@ -123,14 +127,13 @@ TokenStream span_expression(const ParamList& params, attr::InstrumentArgs& args,
 
 }  // namespace
 
-SpanPieces build_span_pieces(const ParamList& params, attr::InstrumentArgs& args,
-                             std::string_view instrumented_function_name,
-                             syn::TypePath self_type, Diagnostics* diagnostics) {
-  TokenStream name = span_name(args, instrumented_function_name);
+SpanPieces build_span_pieces(const ParamList& params, const Context& ctx) {
+  const attr::InstrumentArgs& args = ctx.args;
+  TokenStream name = span_name(args, ctx.name);
   attr::Level level = args.level_or_default();
   TokenStream level_tokens = level.tokens();
   TokenStream follows = follows_from_statements(args);
-  TokenStream expr = span_expression(params, args, name, level_tokens, self_type, diagnostics);
+  TokenStream expr = span_expression(params, ctx, name, level_tokens);
   TokenStream target = args.target_tokens();
   return SpanPieces{std::move(level), std::move(level_tokens), std::move(follows),
                     std::move(expr), std::move(target)};

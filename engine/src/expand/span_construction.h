@@ -19,7 +19,7 @@
 
 #include "attr/instrument_args.h"
 #include "attr/level.h"
-#include "expand/diagnostics.h"
+#include "expand/context.h"
 #include "expand/params.h"
 #include "syntax/views.h"
 #include "tokens/token.h"
@@ -37,12 +37,10 @@ struct SpanPieces {
   TokenStream target;         // T, for the events
 };
 
-// Builds the pieces, in the order: name, level, follows-from, span expression (which replaces
-// the values of `args.fields` by their rewritten trees), target. A skip error is also reported to
-// `diagnostics` (may be null).
-SpanPieces build_span_pieces(const ParamList& params, attr::InstrumentArgs& args,
-                             std::string_view instrumented_function_name,
-                             syn::TypePath self_type, Diagnostics* diagnostics);
+// Builds the pieces, in the order: name, level, follows-from, span expression (with the values
+// of the custom fields rewritten for the body's variables and the context's self type), target.
+// A skip error is also reported (not in an impl block's method: the block reports it).
+SpanPieces build_span_pieces(const ParamList& params, const Context& ctx);
 
 // The span statements G around the pieces.
 TokenStream span_statements(const SpanPieces& pieces);

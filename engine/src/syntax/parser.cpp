@@ -47,10 +47,6 @@ bool Lookahead::keyword(Kw kw) {
   return test(p_.peek_keyword(kw), backticked(kw.text()));
 }
 
-bool Lookahead::custom_keyword(Kw kw, std::string_view display) {
-  return test(p_.peek_keyword(kw), display);
-}
-
 bool Lookahead::punct(std::string_view op) { return test(p_.peek_punct(op), backticked(op)); }
 bool Lookahead::ident() { return test(p_.peek_ident(), "identifier"); }
 bool Lookahead::lit_str() { return test(p_.peek_lit_str(), "string literal"); }

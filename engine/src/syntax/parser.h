@@ -111,7 +111,6 @@ class Lookahead {
   explicit Lookahead(const Parser& p) : p_(p) {}
 
   bool keyword(Kw kw);                                  // "`kw`"
-  bool custom_keyword(Kw kw, std::string_view display);
   bool punct(std::string_view op);                      // "`op`"
   bool ident();                                         // "identifier" (not a keyword)
   bool lit_str();                                       // "string literal"
@@ -232,7 +231,9 @@ class Parser {
    private:
     ParseState& s_;
   };
-  Error too_deep() const { return error("nesting too deep"); }
+  // The error of the nesting limit: a limit of the engine's, not a syntax error.
+  static constexpr std::string_view kTooDeepMessage = "nesting too deep";
+  Error too_deep() const { return error(std::string(kTooDeepMessage)); }
 
   // A saved position, for the rare grammar points that must try and back out: the cursor and
   // the nodes finished so far.

@@ -28,11 +28,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{",", ""},
         Case{"foo", "warnings: 1:1"},
         Case{"foo(bar)", "warnings: 1:1 1:4"},
-        Case{"foo = \"bar\"", "name: \"bar\" | warnings: 1:1 1:5"},
-        Case{"Skip(a)", "warnings: 1:1 1:5"},
-        Case{"skip_all2, SKIP_ALL", "warnings: 1:1 1:12"},
+        // An unrecognised word followed by `=` takes its value along (to the next `,` or
+        // option name), one warning per token tree: no value is read as an option.
+        Case{"foo = \"bar\"", "warnings: 1:1 1:5 1:7"},
+        Case{"levl = \"debug\"", "warnings: 1:1 1:6 1:8"},
+        Case{"targt = \"app::db\", ret", "ret(-, Default) | warnings: 1:1 1:7 1:9"},
+        Case{"foo = a::b, \"n\"", "name: \"n\" | warnings: 1:1 1:5 1:7 1:8 1:9 1:10"},
+        Case{"foo = 1 skip(a) \"n\"", "name: \"n\" | skip: a | warnings: 1:1 1:5 1:7"},
+        Case{"foo = fields(x)", "fields: x = :: logweave :: field :: Empty | warnings: 1:1 1:5"},
+        Case{"foo =", "warnings: 1:1 1:5"},
+        Case{"1 = \"n\"", "name: \"n\" | warnings: 1:1 1:3"},
+        Case{"SKIP_ALL_OF_IT", "warnings: 1:1"},
         // A raw identifier is not the keyword.
-        Case{"r#name = \"x\"", "name: \"x\" | warnings: 1:1 1:8"},
+        Case{"r#name = \"x\"", "warnings: 1:1 1:8 1:10"},
         // `=>` is two punctuation token trees; a bracket group is one tree.
         Case{"a => [name] b", "warnings: 1:1 1:3 1:4 1:6 1:13"},
         Case{"skip(), skip(a)", "skip: a"},
@@ -74,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"fields(a), fields(b)", "expected only a single `fields` argument @ 1:12"},
         Case{"foo, skip(a, a)", "tried to skip the same field twice @ 1:14"},
         Case{"skip(a, a), name = fn", "tried to skip the same field twice @ 1:9"},
+        // A word close to `skip` or `skip_all` is an error, at the word, also as the value of
+        // an unrecognised word: the parameter it meant to leave out would be recorded.
+        Case{"skp(password)", "unknown option `skp`; did you mean `skip`? @ 1:1"},
+        Case{"Skip(a)", "unknown option `Skip`; did you mean `skip`? @ 1:1"},
+        Case{"ret, skipall", "unknown option `skipall`; did you mean `skip_all`? @ 1:6"},
+        Case{"skip_all2, SKIP_ALL", "unknown option `skip_all2`; did you mean `skip_all`? @ 1:1"},
+        Case{"r#skp", "unknown option `r#skp`; did you mean `skip`? @ 1:1"},
+        Case{"skips", "unknown option `skips`; did you mean `skip`? @ 1:1"},
+        Case{"foo = skp(a)", "unknown option `skp`; did you mean `skip`? @ 1:7"},
         // End of the argument list: the end-of-input form at the call site.
         Case{"name =", "unexpected end of input, expected identifier @ call site"},
         Case{"skip_all target", "unexpected end of input, expected `=` @ call site"}));

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "attr/kw.h"
 #include "attr/sink.h"
 #include "attr_test_util.h"
 
@@ -56,17 +55,17 @@ TEST(SimpleArg, ReadersStopAfterTheValue) {
   ASSERT_TRUE(toks.ok());
   syn::ParseState st;
   syn::Parser p(*toks, st);
-  auto n = StrArg<kw::name>::parse(p);
+  auto n = parse_str_arg(p, "name");
   ASSERT_TRUE(n.ok());
-  EXPECT_EQ(n->value.token().text.view(), "a");
+  EXPECT_EQ(n->token().text.view(), "a");
   EXPECT_TRUE(p.peek_punct(","));
   p.bump();
-  auto e = ExprArg<kw::parent>::parse(p);
+  auto e = parse_expr_arg(p, "parent");
   ASSERT_TRUE(e.ok());
-  EXPECT_EQ(testing::text_of(e->value), "x");
+  EXPECT_EQ(testing::text_of(*e), "x");
   EXPECT_TRUE(p.peek() && p.peek()->is_ident_text("y"));
   // A reader called where its keyword is not: the keyword's own error.
-  auto t = StrArg<kw::target>::parse(p);
+  auto t = parse_str_arg(p, "target");
   ASSERT_FALSE(t.ok());
   EXPECT_EQ(t.error().first_text(), "expected `target`");
 }

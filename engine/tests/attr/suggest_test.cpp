@@ -9,6 +9,18 @@
 namespace lw::attr {
 namespace {
 
+// What `suggest` makes of `word`: `meant`, or nothing when `meant` is null.
+void expect_suggestion(std::optional<std::string_view> (*suggest)(std::string_view),
+                       const char* word, const char* meant) {
+  std::optional<std::string_view> got = suggest(word);
+  if (meant == nullptr) {
+    EXPECT_FALSE(got.has_value()) << word << " -> " << got.value_or("");
+  } else {
+    ASSERT_TRUE(got.has_value()) << word;
+    EXPECT_EQ(*got, meant) << word;
+  }
+}
+
 TEST(SuggestOption, CloseWordsAndFarOnes) {
   struct {
     const char* word;
@@ -27,15 +39,21 @@ TEST(SuggestOption, CloseWordsAndFarOnes) {
       {"skipping_everything", nullptr},                   {"", nullptr},
       {"name", "name"},         {"krate", "crate"},       {"create", "crate"},
   };
-  for (const auto& c : cases) {
-    std::optional<std::string_view> got = suggest_option(c.word);
-    if (c.meant == nullptr) {
-      EXPECT_FALSE(got.has_value()) << c.word << " -> " << got.value_or("");
-    } else {
-      ASSERT_TRUE(got.has_value()) << c.word;
-      EXPECT_EQ(*got, c.meant) << c.word;
-    }
-  }
+  for (const auto& c : cases) expect_suggestion(suggest_option, c.word, c.meant);
+}
+
+TEST(SuggestSkip, WordsCloseToSkipOrSkipAll) {
+  struct {
+    const char* word;
+    const char* meant;  // nullptr: not close to either
+  } cases[] = {
+      {"skp", "skip"},      {"Skip", "skip"},         {"SKIP", "skip"},  {"skips", "skip"},
+      {"slip", "skip"},     {"sip", "skip"},          {"kip", "skip"},   {"r", nullptr},
+      {"skipall", "skip_all"}, {"skip_al", "skip_all"}, {"SKIP_ALL", "skip_all"},
+      {"skip_a", "skip"},   {"sk", nullptr},          {"step", "skip"},  {"span", nullptr},
+      {"self", nullptr},    {"level", nullptr},       {"fields", nullptr}, {"", nullptr},
+  };
+  for (const auto& c : cases) expect_suggestion(suggest_skip, c.word, c.meant);
 }
 
 constexpr std::string_view kExpected =
@@ -47,10 +65,8 @@ TEST(SuggestOption, TheWarningOfAnIdentifierEndsWithTheSuggestion) {
     const char* input;
     std::vector<std::string> suffixes;  // after the expected list, one per warning
   } cases[] = {
-      {"skp(password)", {"; did you mean `skip`?", ""}},
       {"feilds(a = 1), ret", {"; did you mean `fields`?", ""}},
-      {"skipall", {"; did you mean `skip_all`?"}},
-      {"r#skp", {"; did you mean `skip`?"}},
+      {"r#nmae", {"; did you mean `name`?"}},
       {"lvl = 5", {"; did you mean `level`?", "", ""}},
       {"foo", {""}},
       {"1", {""}},

@@ -73,7 +73,7 @@ TEST(Instrument, BareAttributeInstrumentsTheFunction) {
   EXPECT_TRUE(starts_with(e.tokens, "fn f(a: u8) -> u8"));
   EXPECT_TRUE(starts_with(body_of(e.tokens), "{} #[allow(clippy::suspicious_else_formatting)]"));
   EXPECT_NE(out.find(canon("::logweave::span!(target: module_path!(), ::logweave::Level::INFO, "
-                           "\"f\", a = a,)")),
+                           "\"f\", a = ::logweave::field::Value::to_field_value(&a),)")),
             std::string::npos)
       << out;
   EXPECT_TRUE(e.diagnostics.empty());
@@ -137,6 +137,37 @@ TEST(Instrument, SpeculativePathKeepsABodyTheGrammarRejects) {
     EXPECT_TRUE(starts_with(e.tokens, std::string(item).substr(0, std::string(item).find('{'))));
     EXPECT_TRUE(e.diagnostics.empty());
   }
+  // The body comes back in its own braces, with their spans: the compiler reads it in its own
+  // group, and reports its syntax error at its own token, once.
+  auto c = call("ret", "fn f(x: u8) -> u8 { x. }");
+  Expansion e = instrument_with_diagnostics(c->args, c->item);
+  const auto& in = c->item.tokens();
+  const Token* open = &in[in.size() - 4];
+  ASSERT_TRUE(open->is_open(Delimiter::Brace));
+  size_t found = 0;
+  for (size_t i = 0; i + 3 < e.tokens.size(); ++i) {
+    const Token* t = &e.tokens.tokens()[i];
+    if (t->is_open(Delimiter::Brace) && t->span == open->span && t->match == 3 &&
+        t[1].span == open[1].span && t[2].span == open[2].span && t[3].span == open[3].span) {
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 1u) << text(e.tokens);
+}
+
+TEST(Instrument, FunctionsWhoseSignatureDoesNotReadComeBackAsWritten) {
+  // The compiler has read them as functions and reported their syntax errors; the macro adds
+  // none, and the tokens are the same, so the compiler does not report them again.
+  for (const char* item : {"fn bad(x: ) {}", "pub async fn f<T: = >() -> u8 { 1 }",
+                           "fn f() {} fn g() {}",
+                           "#[inline] unsafe extern \"C\" fn g(x u8) {}", "fn h() -> { let = ; }"}) {
+    for (Mode mode : {Mode::Expand, Mode::CheckOnly}) {
+      auto c = call("ret, skip(nope), foo", item);
+      Expansion e = instrument_with_diagnostics(c->args, c->item, mode);
+      EXPECT_EQ(text(e.tokens), text(c->item)) << item;
+      EXPECT_TRUE(e.diagnostics.empty()) << item;
+    }
+  }
 }
 
 TEST(Instrument, InnerAttributesByPath) {
@@ -158,7 +189,6 @@ TEST(Instrument, ItemsThatAreNoFunctionGiveTheSpeculativeError) {
   } cases[] = {
       {"struct S;", "expected `fn`", "2:1"},
       {"use a::b;", "expected `fn`", "2:1"},
-      {"fn f() {} fn g() {}", "unexpected token", "2:11"},
       {"fn f();", "expected curly braces", "2:7"},
   };
   for (const Case& c : cases) {
@@ -182,27 +212,14 @@ TEST(Instrument, ImplBlocksHaveTheirMethodsInstrumented) {
       << text(e.tokens);
   EXPECT_TRUE(e.diagnostics.empty());
 
-  // What does not read: the block as written and the error when its head has been read, the
-  // error alone otherwise (as for an item that is no function).
-  struct Case {
-    const char* item;
-    bool kept;
-    const char* message;
-    const char* pos;
-  } cases[] = {
-      {"impl S { const X: = 1; fn a() {} }", true, "expected type", "2:19"},
-      {"impl S { fn a() {} } fn g() {}", false, "unexpected token", "2:22"},
-      {"impl {}", false, "expected type", "2:6"},
-      {"unsafe impl Send for S;", false, "expected curly braces", "2:23"},
-  };
-  for (const Case& k : cases) {
-    auto b = call("", k.item);
+  // What does not read is given back as written, with no error of the macro's own: the
+  // compiler has read the same tokens as an impl block and reported their syntax errors.
+  for (const char* item : {"impl S { const X: = 1; fn a() {} }", "impl S { fn a(x: ) {} }",
+                           "impl S { fn a() }", "impl {}", "unsafe impl Send for S;"}) {
+    auto b = call("ret", item);
     Expansion got = instrument_with_diagnostics(b->args, b->item);
-    std::string want = error_form(k.message);
-    if (k.kept) want = text(b->item) + " " + want;
-    EXPECT_EQ(text(got.tokens), want) << k.item;
-    ASSERT_EQ(got.diagnostics.size(), 1u) << k.item;
-    EXPECT_EQ(b->pos(got.diagnostics[0].span), k.pos) << k.item;
+    EXPECT_EQ(text(got.tokens), text(b->item)) << item;
+    EXPECT_TRUE(got.diagnostics.empty()) << item;
   }
 
   // Switched off: the block as written, its error and its warning once each.

@@ -22,11 +22,11 @@ std::string rewrite(const std::string& source, const char* args,
   if (!p.item) return "<does not parse>";
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.fn());
   if (!info) return "<not detected>";
-  return text_of(gen_async(std::move(*info), testing::args_of(args), "f", diagnostics));
+  return text_of(gen_async(*info, Context(testing::args_of(args), "f", diagnostics)));
 }
 
 // The asynchronous instrumented body B around the future `async move BLOCK`, with the span
-// arguments that follow the level (`"f", a = a,`).
+// arguments that follow the level (`"f", a = ...,`).
 std::string async_body(const std::string& span_args, const std::string& future) {
   return "let __logweave_attr_span = ::logweave::span!(target: module_path!(), "
          "::logweave::Level::INFO, " +
@@ -37,7 +37,7 @@ std::string async_body(const std::string& span_args, const std::string& future) 
 }
 
 const std::string kSigBoxed = "fn f(&self, x: u8) -> Pin<Box<dyn Future<Output = ()> + Send + '_>>";
-const std::string kSelfX = "\"f\", self = ::logweave::field::debug(&self), x = x,";
+const std::string kSelfX = "\"f\", self = ::logweave::field::debug(&self), x = ::logweave::field::Value::to_field_value(&x),";
 
 TEST(AsyncTraitRewrite, AsyncBlockShapes) {
   struct Case {
@@ -119,7 +119,7 @@ TEST(AsyncTraitRewrite, WarningsStandFirstInTheAsyncBlock) {
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.fn());
   ASSERT_TRUE(info);
   Diagnostics diags;
-  TokenStream out = gen_async(std::move(*info), testing::args_of(*args_src), "f", &diags);
+  TokenStream out = gen_async(*info, Context(testing::args_of(*args_src), "f", &diags));
   const std::string note =
       "found unrecognized input, expected one of: `name`, string literal, `target`, `parent`, "
       "`follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`";
@@ -166,7 +166,7 @@ TEST(AsyncTraitRewrite, InnerFunctionIsRebuiltInstrumented) {
       "fn f(&self, x: u8) -> F { let y = 1; async fn inner(_self: &Foo, x: u8) -> u8 "
       "{ _self.0 + x } Box::pin(inner(self, x)) }";
   const std::string span_args =
-      "\"f\", self = ::logweave::field::debug(&_self), x = x, "
+      "\"f\", self = ::logweave::field::debug(&_self), x = ::logweave::field::Value::to_field_value(&x), "
       "v = ::logweave::field::Value::to_field_value(&(_self.0)), t = ::logweave::field::Value::to_field_value(&type_name::<Foo>()), "
       "w = ::logweave::field::Value::to_field_value(&Self::C)";
   EXPECT_EQ(
@@ -205,7 +205,7 @@ TEST(AsyncTraitRewrite, OutputOfTheAsyncTraitLibrary) {
       "#[allow(unreachable_code)] __ret }";
   EXPECT_EQ(rewrite(head + " { Box::pin(async move " + block + ") }", "fields(v = self.0)"),
             canon(head + " { ::std::boxed::Box::pin(async move { " +
-                  async_body("\"f\", self = ::logweave::field::debug(&self), x = x, v = ::logweave::field::Value::to_field_value(&(self.0))",
+                  async_body("\"f\", self = ::logweave::field::debug(&self), x = ::logweave::field::Value::to_field_value(&x), v = ::logweave::field::Value::to_field_value(&(self.0))",
                              "async move " + block) +
                   " }) }"));
 }
@@ -215,7 +215,7 @@ TEST(AsyncTraitRewrite, Spans) {
   ASSERT_TRUE(p.item);
   std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.fn());
   ASSERT_TRUE(info);
-  TokenStream out = gen_async(std::move(*info), testing::args_of(""), "f");
+  TokenStream out = gen_async(*info, Context(testing::args_of(""), "f"));
   const auto& t = out.tokens();
   const testing::Source& src = *p.src;
   // fn f ( ) - > F {  : the signature keeps its spans, the body braces are the call site's.

@@ -46,14 +46,15 @@ Expanded expand(const char* args, bool async_context, const char* block = "{ bod
                 const SyncEvaluation& evaluation = {}) {
   Expanded e;
   e.block = lex_source(block);
-  e.out = gen_block(e.block->tokens, {}, async_context, testing::args_of(args), "f",
-                    syn::TypePath(), nullptr, evaluation);
+  e.out = gen_block(e.block->tokens, {}, async_context, Context(testing::args_of(args), "f"),
+                    evaluation);
   return e;
 }
 
 const char* B = "{ body }";
 const std::string C =
-    "fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R { f() }";
+    "fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>("
+    "__logweave_attr_body: F) -> R { __logweave_attr_body() }";
 
 TEST(GenBlock, SynchronousShapes) {
   const std::string G = statements();
@@ -303,10 +304,10 @@ TEST(GenBlock, ParametersAreRecorded) {
   ParamList params = testing::item_fn_of(item).sig().params();
   auto block = lex_source("{}");
   TokenStream out =
-      gen_block(block->tokens, params, true, testing::args_of(""), "f", syn::TypePath());
+      gen_block(block->tokens, params, true, Context(testing::args_of(""), "f"));
   EXPECT_NE(text_of(out).find(canon(
                 "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", "
-                "self = ::logweave::field::debug(&self), a = a,)")),
+                "self = ::logweave::field::debug(&self), a = ::logweave::field::Value::to_field_value(&a),)")),
             std::string::npos);
 }
 

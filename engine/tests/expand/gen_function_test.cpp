@@ -38,7 +38,7 @@ Function function(const char* source) {
 }
 
 TokenStream expand(const Function& f, const char* args, Diagnostics* diags = nullptr) {
-  return gen_function(f.item->as_ref(), testing::args_of(args), "f", syn::TypePath(), diags);
+  return gen_function(f.item->as_ref(), Context(testing::args_of(args), "f", diags));
 }
 
 TEST(GenFunction, WholeExpansionOfASimpleFunction) {
@@ -189,8 +189,7 @@ TEST(GenFunction, UnrecognisedArgumentsBecomeWarningBlocks) {
   ASSERT_TRUE(f.item);
   auto args_src = lex_source("foo");
   Diagnostics diags;
-  TokenStream out = gen_function(f.item->as_ref(), testing::args_of(*args_src), "f",
-                                 syn::TypePath(), &diags);
+  TokenStream out = gen_function(f.item->as_ref(), Context(testing::args_of(*args_src), "f", &diags));
   const std::string note =
       "found unrecognized input, expected one of: `name`, string literal, `target`, `parent`, "
       "`follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`";

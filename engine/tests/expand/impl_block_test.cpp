@@ -63,13 +63,13 @@ std::string alone(const std::string& args, const std::string& method) {
   if (!fn) return "<no function>";
   std::string name = testing::item_fn_of(fn).sig().ident()->ident_text();
   if (auto info = AsyncInfo::from_fn(testing::item_fn_of(fn))) {
-    return text_of(gen_async(std::move(*info), testing::args_of(args), name));
+    return text_of(gen_async(*info, Context(testing::args_of(args), name)));
   }
   MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(fn));
-  return text_of(gen_function(f.as_ref(), testing::args_of(args), name, syn::TypePath()));
+  return text_of(gen_function(f.as_ref(), Context(testing::args_of(args), name)));
 }
 
-// The span expression at INFO, from the span's name on (`"f", a = a,)`).
+// The span expression at INFO, from the span's name on (`"f", a = ...,)`).
 std::string span_of(const std::string& name_and_fields) {
   return canon("::logweave::span!(target: module_path!(), ::logweave::Level::INFO, " +
                name_and_fields);
@@ -104,6 +104,17 @@ TEST(ImplBlock, MethodsAreInstrumentedAsIfTheAttributeStoodOnEach) {
        {"#[instrument] fn a() {}", "#[instrument(level = \"debug\")] fn b() {}",
         "#[logweave_attributes::instrument] fn c() {}",
         "#[::logweave_attributes::instrument(ret)] fn d() {}", "#[facade::instrument] fn f() {}"}},
+      // ... also applied by `cfg_attr`, whatever the predicate, wherever in the list.
+      {"ret",
+       "impl S",
+       {"#[cfg_attr(feature = \"x\", inline)] fn a() {}",
+        "#[cfg_attr(instrument, inline)] fn b() {}",
+        "#[cfg_attr(all(), doc = \"instrument\")] fn c() {}"},
+       {"#[cfg_attr(feature = \"trace\", instrument)] fn d() {}",
+        "#[cfg_attr(all(unix, not(test)), inline, logweave_attributes::instrument(skip(x)))] "
+        "fn e(x: u8) {}",
+        "#[cfg_attr(a, cfg_attr(b, instrument(level = \"debug\")))] fn f() {}",
+        "#[inline] #[cfg_attr(any(), instrument = \"no\")] fn g() {}"}},
       {"",
        "impl S",
        {"async fn c(&self, n: u8) -> u8 { n }"},
@@ -165,8 +176,8 @@ TEST(ImplBlock, SkipAppliesToTheMethodsThatHaveTheName) {
   };
   const Case cases[] = {
       {"skip(conn)",
-       {"\"a\", " + debug_self + " x = x,)", "\"b\", x = x,)",
-        "\"boxed\", self = ::logweave::field::debug(&_self), inner = inner,)"},
+       {"\"a\", " + debug_self + " x = ::logweave::field::Value::to_field_value(&x),)", "\"b\", x = ::logweave::field::Value::to_field_value(&x),)",
+        "\"boxed\", self = ::logweave::field::debug(&_self), inner = ::logweave::field::Value::to_field_value(&inner),)"},
        ""},
       {"skip(conn, x, inner)",
        {"\"a\", " + debug_self + ")", "\"b\",)",
@@ -174,7 +185,7 @@ TEST(ImplBlock, SkipAppliesToTheMethodsThatHaveTheName) {
        ""},
       // `self` of the inner function is its `_self`.
       {"skip(self, inner)",
-       {"\"a\", conn = ::logweave::field::debug(&conn), x = x,)", "\"b\", x = x,)", "\"boxed\",)"},
+       {"\"a\", conn = ::logweave::field::debug(&conn), x = ::logweave::field::Value::to_field_value(&x),)", "\"b\", x = ::logweave::field::Value::to_field_value(&x),)", "\"boxed\",)"},
        ""},
       // No instrumented method has these names (`only` belongs to a method left alone): the
       // first of them, as a function's skip error would choose it, once.
@@ -226,7 +237,7 @@ TEST(ImplBlock, WarningsComeOnceAfterTheBlock) {
   } cases[] = {
       {"foo, bar(1)", "impl S { fn a() {} fn b(&self) {} async fn c() {} }", 3},
       {"foo", "impl S {}", 1},
-      {"skp(x)",
+      {"foo(x)",
        "impl S { fn a() -> Pin<Box<dyn Future<Output = ()> + Send>> "
        "{ Box::pin(async move {}) } }",
        2},
@@ -297,23 +308,20 @@ TEST(ImplBlock, ReadingIsLenientItemByItem) {
 
   struct Case {
     const char* item;
-    bool head_read;
     const char* error;
     const char* pos;
   } cases[] = {
-      {"impl S { const X: = 1; fn b() {} }", true, "expected type", "2:19"},
-      {"impl S { fn a(x: ) {} }", true, "unexpected end of input, expected type", "2:18"},
-      {"impl S { fn a() }", true, "unexpected end of input, expected curly braces or `;`", "2:17"},
-      {"impl S {} fn g() {}", false, "unexpected token", "2:11"},
-      {"impl {}", false, "expected type", "2:6"},
-      {"impl S;", false, "expected curly braces", "2:7"},
+      {"impl S { const X: = 1; fn b() {} }", "expected type", "2:19"},
+      {"impl S { fn a(x: ) {} }", "unexpected end of input, expected type", "2:18"},
+      {"impl S { fn a() }", "unexpected end of input, expected curly braces or `;`", "2:17"},
+      {"impl S {} fn g() {}", "unexpected token", "2:11"},
+      {"impl {}", "expected type", "2:6"},
+      {"impl S;", "expected curly braces", "2:7"},
   };
   for (const Case& c : cases) {
     Call k = call("", c.item);
-    bool head_read = !c.head_read;
-    Expected<ImplBlock> block = ImplBlock::read(k.item, &head_read);
+    Expected<ImplBlock> block = ImplBlock::read(k.item);
     ASSERT_FALSE(block.ok()) << c.item;
-    EXPECT_EQ(head_read, c.head_read) << c.item;
     EXPECT_EQ(block.error().first_text(), c.error) << c.item;
     EXPECT_EQ(k.src->pos(block.error().messages[0].start), c.pos) << c.item;
   }

@@ -74,20 +74,20 @@ TEST(RecordedParams, FieldTokensOfEachParameterShape) {
     const char* params;
     const char* fields;
   } cases[] = {
-      {"count: u8", "count = count"},
-      {"count: &str", "count = count"},
-      {"count: &'static str", "count = count"},
-      {"count: String", "count = count"},
-      {"count: std::num::NonZeroU64", "count = count"},
-      {"count: Wrapping<i32>", "count = count"},
+      {"count: u8", "count = ::logweave::field::Value::to_field_value(&count)"},
+      {"count: &str", "count = ::logweave::field::Value::to_field_value(&count)"},
+      {"count: &'static str", "count = ::logweave::field::Value::to_field_value(&count)"},
+      {"count: String", "count = ::logweave::field::Value::to_field_value(&count)"},
+      {"count: std::num::NonZeroU64", "count = ::logweave::field::Value::to_field_value(&count)"},
+      {"count: Wrapping<i32>", "count = ::logweave::field::Value::to_field_value(&count)"},
       {"count: char", "count = ::logweave::field::debug(&count)"},
       {"count: Option<u8>", "count = ::logweave::field::debug(&count)"},
       {"count: [u8; 4]", "count = ::logweave::field::debug(&count)"},
       {"count: impl Display", "count = ::logweave::field::debug(&count)"},
-      {"mut count: u8", "count = count"},
-      {"ref mut count: u8", "count = count"},
-      {"_count: u8", "_count = _count"},
-      {"r#type: u8", "r#type = r#type"},
+      {"mut count: u8", "count = ::logweave::field::Value::to_field_value(&count)"},
+      {"ref mut count: u8", "count = ::logweave::field::Value::to_field_value(&count)"},
+      {"_count: u8", "_count = ::logweave::field::Value::to_field_value(&_count)"},
+      {"r#type: u8", "r#type = ::logweave::field::Value::to_field_value(&r#type)"},
       {"_: u8", ""},
       {"(a, b): (u8, u8)",
        "a = ::logweave::field::debug(&a) , b = ::logweave::field::debug(&b)"},
@@ -95,8 +95,8 @@ TEST(RecordedParams, FieldTokensOfEachParameterShape) {
        "x = ::logweave::field::debug(&x) , py = ::logweave::field::debug(&py)"},
       {"Point { ref mut x, .. }: Point", "x = ::logweave::field::debug(&x)"},
       {"Wrapper(inner): Wrapper<u8>", "inner = ::logweave::field::debug(&inner)"},
-      {"&count: &u8", "count = count"},
-      {"&mut count: &mut u8", "count = count"},
+      {"&count: &u8", "count = ::logweave::field::Value::to_field_value(&count)"},
+      {"&mut count: &mut u8", "count = ::logweave::field::Value::to_field_value(&count)"},
       {"&(a, b): &(u8, u8)",
        "a = ::logweave::field::debug(&a) , b = ::logweave::field::debug(&b)"},
       {"(a, (b, _)): (u8, (u8, u8))",
@@ -108,16 +108,16 @@ TEST(RecordedParams, FieldTokensOfEachParameterShape) {
       {"mut self", "self = ::logweave::field::debug(&self)"},
       {"self: Box<Self>", "self = ::logweave::field::debug(&self)"},
       {"&self, a: u8, (b, c): (u8, u8)",
-       "self = ::logweave::field::debug(&self) , a = a , b = ::logweave::field::debug(&b) , "
+       "self = ::logweave::field::debug(&self) , a = ::logweave::field::Value::to_field_value(&a) , b = ::logweave::field::debug(&b) , "
        "c = ::logweave::field::debug(&c)"},
-      {"#[attr] a: u8", "a = a"},
+      {"#[attr] a: u8", "a = ::logweave::field::Value::to_field_value(&a)"},
       // Parameters that may be compiled out are marked.
-      {"#[cfg(x)] a: u8, b: u8", "cfg a = a , b = b"},
+      {"#[cfg(x)] a: u8, b: u8", "cfg a = ::logweave::field::Value::to_field_value(&a) , b = ::logweave::field::Value::to_field_value(&b)"},
       {"#[cfg_attr(x, allow(unused))] (a, b): (u8, u8)",
        "cfg a = ::logweave::field::debug(&a) , cfg b = ::logweave::field::debug(&b)"},
       {"#[cfg(x)] &self", "cfg self = ::logweave::field::debug(&self)"},
-      {"#[allow(unused)] #[cfg(x)] a: u8", "cfg a = a"},
-      {"#[x::cfg] a: u8, #[cfgx] b: u8", "a = a , b = b"},
+      {"#[allow(unused)] #[cfg(x)] a: u8", "cfg a = ::logweave::field::Value::to_field_value(&a)"},
+      {"#[x::cfg] a: u8, #[cfgx] b: u8", "a = ::logweave::field::Value::to_field_value(&a) , b = ::logweave::field::Value::to_field_value(&b)"},
       {"_self: &Foo", "_self = ::logweave::field::debug(&_self)"},
   };
   for (const Case& c : cases) {
@@ -127,9 +127,9 @@ TEST(RecordedParams, FieldTokensOfEachParameterShape) {
 
 TEST(RecordedParams, UnderscoreSelfAnswersToSelfWithASelfType) {
   EXPECT_EQ(fields_of("_self: &Foo, a: u8", true),
-            canon("self = ::logweave::field::debug(&_self) , a = a"));
+            canon("self = ::logweave::field::debug(&_self) , a = ::logweave::field::Value::to_field_value(&a)"));
   // Only the text `_self` is aliased.
-  EXPECT_EQ(fields_of("__self: u8", true), canon("__self = __self"));
+  EXPECT_EQ(fields_of("__self: u8", true), canon("__self = ::logweave::field::Value::to_field_value(&__self)"));
 
   auto src = lex_source("fn f(_self: &Foo) {}");
   syn::Tree item = testing::parse_item_node(src->tokens);
@@ -152,15 +152,19 @@ TEST(RecordedParams, SpansOfNamesAndGeneratedTokens) {
   const auto& t = src->tokens.tokens();
   EXPECT_EQ(recorded[0].exposed_name.span, Span::join(t[3].span, src->ident_span("self")));
   EXPECT_EQ(src->pos(recorded[0].exposed_name.span), "1:6");
-  // A value: both identifiers keep the parameter's span, the generated `=` is located at it.
+  // A plain value and one through the debug wrapper: the generated path and group are
+  // located at the name (a type that is no value, or has no `Debug`, is reported there), the
+  // `&` has the name's own span (`&v` is then one expression of the input's), and the names
+  // keep theirs.
   TokenStream value = field_tokens(recorded[1]);
-  ASSERT_EQ(value.size(), 3u);
-  EXPECT_EQ(value.tokens()[0].span, src->ident_span("count"));
-  EXPECT_EQ(value.tokens()[1].span, Span::located_at(src->ident_span("count")));
-  EXPECT_EQ(value.tokens()[2].span, src->ident_span("count"));
-  // Through the debug wrapper: the generated path and group are located at the name (a type
-  // without `Debug` is reported there), the `&` has the name's own span (`&v` is then one
-  // expression of the input's), and the names keep theirs.
+  ASSERT_EQ(text_of(value), "count = :: logweave :: field :: Value :: to_field_value (& count)");
+  for (const Token& tok : value.tokens()) {
+    if (tok.is_ident("count") || tok.is_punct('&')) {
+      EXPECT_EQ(tok.span, src->ident_span("count")) << tok.text << tok.ch;
+    } else {
+      EXPECT_EQ(tok.span, Span::located_at(src->ident_span("count"))) << tok.text << tok.ch;
+    }
+  }
   TokenStream debug = field_tokens(recorded[2]);
   ASSERT_EQ(text_of(debug), "v = :: logweave :: field :: debug (& v)");
   for (const Token& tok : debug.tokens()) {

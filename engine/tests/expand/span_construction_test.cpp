@@ -32,7 +32,7 @@ std::string span_expr(const char* args, const std::string& params,
                       syn::TypePath self_type = syn::TypePath()) {
   Params p = params_of(params);
   attr::InstrumentArgs a = testing::args_of(args);
-  return text_of(build_span_pieces(p.list, a, "f", self_type, nullptr).span_expr);
+  return text_of(build_span_pieces(p.list, Context(a, "f", nullptr, self_type)).span_expr);
 }
 
 TEST(SpanExpression, FieldsNameTargetLevelAndParent) {
@@ -42,7 +42,7 @@ TEST(SpanExpression, FieldsNameTargetLevelAndParent) {
     std::string expr;
   } cases[] = {
       {"", "a: u8, b: Vec<u8>",
-       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", a = a, "
+       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", a = ::logweave::field::Value::to_field_value(&a), "
        "b = ::logweave::field::debug(&b),)"},
       {"", "", "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\",)"},
       {"name = \"other\"", "",
@@ -51,11 +51,11 @@ TEST(SpanExpression, FieldsNameTargetLevelAndParent) {
        "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, OTHER,)"},
       {"\"bare\"", "", "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"bare\",)"},
       {"target = \"app::db\"", "a: u8",
-       "::logweave::span!(target: \"app::db\", ::logweave::Level::INFO, \"f\", a = a,)"},
+       "::logweave::span!(target: \"app::db\", ::logweave::Level::INFO, \"f\", a = ::logweave::field::Value::to_field_value(&a),)"},
       {"target = DB", "", "::logweave::span!(target: DB, ::logweave::Level::INFO, \"f\",)"},
       {"parent = None", "a: u8",
        "::logweave::span!(target: module_path!(), parent: ::logweave::span::AsId::as_id(&None), ::logweave::Level::INFO, \"f\", "
-       "a = a,)"},
+       "a = ::logweave::field::Value::to_field_value(&a),)"},
       {"parent = Some(&p), level = 5", "",
        "::logweave::span!(target: module_path!(), parent: ::logweave::span::AsId::as_id(&Some(&p)), ::logweave::Level::ERROR, "
        "\"f\",)"},
@@ -63,7 +63,7 @@ TEST(SpanExpression, FieldsNameTargetLevelAndParent) {
        "::logweave::span!(target: module_path!(), ::logweave::Level::DEBUG, \"f\",)"},
       {"level = my::LEVEL", "", "::logweave::span!(target: module_path!(), my::LEVEL, \"f\",)"},
       {"follows_from = causes", "a: u8",
-       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", a = a,)"},
+       "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", a = ::logweave::field::Value::to_field_value(&a),)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(span_expr(c.args, c.params), canon(c.expr)) << c.args << " / " << c.params;
@@ -78,28 +78,28 @@ TEST(SpanExpression, SkipsAndCustomFields) {
     const char* params;
     const char* rest;  // after the name's comma
   } cases[] = {
-      {"skip(b)", "a: u8, b: Vec<u8>", "a = a,)"},
+      {"skip(b)", "a: u8, b: Vec<u8>", "a = ::logweave::field::Value::to_field_value(&a),)"},
       {"skip(a, b)", "a: u8, b: Vec<u8>", ")"},
       {"skip_all", "a: u8, b: Vec<u8>", ")"},
       {"skip_all, fields(x = 1)", "a: u8", "x = ::logweave::field::Value::to_field_value(&1))"},
-      {"skip(self)", "&self, a: u8", "a = a,)"},
+      {"skip(self)", "&self, a: u8", "a = ::logweave::field::Value::to_field_value(&a),)"},
       {"skip(a)", "(a, b): (u8, u8)", "b = ::logweave::field::debug(&b),)"},
-      {"fields(a = 1)", "a: u8, b: u8", "b = b, a = ::logweave::field::Value::to_field_value(&1))"},
-      {"fields(a.b = 1)", "a: u8", "a = a, a.b = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields(a = 1)", "a: u8, b: u8", "b = ::logweave::field::Value::to_field_value(&b), a = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields(a.b = 1)", "a: u8", "a = ::logweave::field::Value::to_field_value(&a), a.b = ::logweave::field::Value::to_field_value(&1))"},
       {"fields(a.a = 1)", "a: u8", "a.a = ::logweave::field::Value::to_field_value(&1))"},
-      {"fields({ a } = 1)", "a: u8", "a = a, { a } = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields({ a } = 1)", "a: u8", "a = ::logweave::field::Value::to_field_value(&a), { a } = ::logweave::field::Value::to_field_value(&1))"},
       {"fields(?a)", "a: Vec<u8>", "a = ::logweave::field::debug(&a))"},
       {"fields(a)", "a: u8", "a = ::logweave::field::Empty)"},
-      {"fields(x = 1,)", "a: u8", "a = a, x = ::logweave::field::Value::to_field_value(&1),)"},
+      {"fields(x = 1,)", "a: u8", "a = ::logweave::field::Value::to_field_value(&a), x = ::logweave::field::Value::to_field_value(&1),)"},
       {"fields(x = 1, y = %a, z)", "a: u8",
-       "a = a, x = ::logweave::field::Value::to_field_value(&1), y = ::logweave::field::display(&(a)), z = ::logweave::field::Empty)"},
+       "a = ::logweave::field::Value::to_field_value(&a), x = ::logweave::field::Value::to_field_value(&1), y = ::logweave::field::display(&(a)), z = ::logweave::field::Empty)"},
       {"fields(r#type = 1)", "r#type: u8", "r#type = ::logweave::field::Value::to_field_value(&1))"},
-      {"fields(type = 1)", "r#type: u8", "r#type = r#type, type = ::logweave::field::Value::to_field_value(&1))"},
+      {"fields(type = 1)", "r#type: u8", "r#type = ::logweave::field::Value::to_field_value(&r#type), type = ::logweave::field::Value::to_field_value(&1))"},
       // A parameter that may be compiled out is never recorded, and may still be skipped.
-      {"", "#[cfg(feature = \"x\")] a: u8, b: u8", "b = b,)"},
-      {"", "#[cfg_attr(test, allow(unused))] a: u8, #[allow(unused)] b: u8", "b = b,)"},
-      {"", "#[cfg(x)] (a, b): (u8, u8), c: u8", "c = c,)"},
-      {"skip(a)", "#[cfg(x)] a: u8, b: u8", "b = b,)"},
+      {"", "#[cfg(feature = \"x\")] a: u8, b: u8", "b = ::logweave::field::Value::to_field_value(&b),)"},
+      {"", "#[cfg_attr(test, allow(unused))] a: u8, #[allow(unused)] b: u8", "b = ::logweave::field::Value::to_field_value(&b),)"},
+      {"", "#[cfg(x)] (a, b): (u8, u8), c: u8", "c = ::logweave::field::Value::to_field_value(&c),)"},
+      {"skip(a)", "#[cfg(x)] a: u8, b: u8", "b = ::logweave::field::Value::to_field_value(&b),)"},
       {"skip(a, self)", "#[cfg(x)] &self, #[cfg(x)] a: u8", ")"},
       {"fields(d = a + 1)", "#[cfg(x)] a: u8", "d = ::logweave::field::Value::to_field_value(&(a + 1)))"},
   };
@@ -113,7 +113,7 @@ TEST(SpanExpression, SkippingANonExistentParameterIsAnErrorAtTheName) {
   attr::InstrumentArgs args = testing::args_of(*args_src);
   Params p = params_of("a: u8, b: u8");
   Diagnostics diags;
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), &diags);
+  SpanPieces pieces = build_span_pieces(p.list, Context(args, "f", &diags));
   EXPECT_EQ(text_of(pieces.span_expr),
             canon("compile_error!(\"attempting to skip non-existent parameter\")"));
   Span at = args_src->ident_span("cc");
@@ -139,9 +139,9 @@ TEST(SpanExpression, SelfTypeAliasesUnderscoreSelf) {
       std::string("::logweave::span!(target: module_path!(), ") + kInfo + ", \"f\", ";
   EXPECT_EQ(span_expr("fields(x = self.x, ?self, t = std::any::type_name::<Self>())",
                       "_self: &Foo, a: u8", self_type),
-            canon(head + "a = a, x = ::logweave::field::Value::to_field_value(&(_self.x)), self = ::logweave::field::debug(&self), "
+            canon(head + "a = ::logweave::field::Value::to_field_value(&a), x = ::logweave::field::Value::to_field_value(&(_self.x)), self = ::logweave::field::debug(&self), "
                   "t = ::logweave::field::Value::to_field_value(&std::any::type_name::<Foo>()))"));
-  EXPECT_EQ(span_expr("skip(self)", "_self: &Foo, a: u8", self_type), canon(head + "a = a,)"));
+  EXPECT_EQ(span_expr("skip(self)", "_self: &Foo, a: u8", self_type), canon(head + "a = ::logweave::field::Value::to_field_value(&a),)"));
   EXPECT_EQ(span_expr("", "_self: &Foo", self_type),
             canon(head + "self = ::logweave::field::debug(&_self),)"));
   // A field named `self` replaces the aliased parameter.
@@ -152,7 +152,7 @@ TEST(SpanExpression, CustomFieldValuesTakeTheParameterSpans) {
   Params p = params_of("count: u8");
   auto args_src = lex_source("fields(n = count + 1)");
   attr::InstrumentArgs args = testing::args_of(*args_src);
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, Context(args, "f", nullptr));
   Span param = p.src->ident_span("count");
   Span in_attr = args_src->ident_span("count");
   ASSERT_NE(param, in_attr);
@@ -166,16 +166,16 @@ TEST(SpanExpression, CustomFieldValuesTakeTheParameterSpans) {
       EXPECT_EQ(t.span, args_src->ident_span("n"));
     }
   }
-  EXPECT_EQ(seen, 3u);  // count = count, then the field value
-  // The argument set holds the rewritten value.
+  EXPECT_EQ(seen, 3u);  // the recorded parameter's two, then the field value
+  // The argument set is not changed: it holds the value as written.
   TokenStream value = args.fields->items[0].field.value->root().tokens();
-  EXPECT_EQ(value.tokens()[0].span, param);
+  EXPECT_EQ(value.tokens()[0].span, in_attr);
 }
 
 TEST(SpanPieces, FollowsFromAndSpanStatements) {
   Params p = params_of("");
   attr::InstrumentArgs args = testing::args_of("follows_from = causes, level = \"warn\"");
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, Context(args, "f", nullptr));
   EXPECT_EQ(text_of(pieces.follows_from),
             canon("for cause in causes { __logweave_attr_span.follows_from(cause); }"));
   EXPECT_EQ(text_of(pieces.level_tokens), canon("::logweave::Level::WARN"));
@@ -190,7 +190,7 @@ TEST(SpanPieces, FollowsFromAndSpanStatements) {
                   "; for cause in causes { __logweave_attr_span.follows_from(cause); } "
                   "__logweave_attr_guard = __logweave_attr_span.enter(); }"));
   attr::InstrumentArgs none = testing::args_of("");
-  EXPECT_TRUE(build_span_pieces(p.list, none, "f", syn::TypePath(), nullptr).follows_from.empty());
+  EXPECT_TRUE(build_span_pieces(p.list, Context(none, "f", nullptr)).follows_from.empty());
 }
 
 TEST(SpanPieces, CustomValueNamingAParameterIsBorrowedWhereItIsWritten) {
@@ -200,7 +200,7 @@ TEST(SpanPieces, CustomValueNamingAParameterIsBorrowedWhereItIsWritten) {
   Params p = params_of("a: u8");
   auto args_src = lex_source("fields(d = a + 1)");
   attr::InstrumentArgs args = testing::args_of(*args_src);
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, Context(args, "f", nullptr));
   const auto& t = pieces.span_expr.tokens();
   const Span written_a = args_src->ident_span("a");
   size_t amp = 0;
@@ -220,29 +220,29 @@ TEST(SpanPieces, GeneratedTokensCarryTheCallSite) {
   Params p = params_of("a: u8");
   auto args_src = lex_source("name = \"n\", parent = None");
   attr::InstrumentArgs args = testing::args_of(*args_src);
-  SpanPieces pieces = build_span_pieces(p.list, args, "f", syn::TypePath(), nullptr);
+  SpanPieces pieces = build_span_pieces(p.list, Context(args, "f", nullptr));
   for (const Token& t : pieces.span_expr.tokens()) {
     bool from_input = t.is_ident_text("a") || t.is_ident("None") || (t.is_literal() && t.text.view() == "\"n\"");
     if (from_input) {
       EXPECT_NE(t.span, Span::call_site()) << t.text;
     } else if (t.span.located) {
-      // The `=` of the recorded parameter `a = a`, located at the parameter's name, and
-      // `::logweave::span::AsId::as_id(` .. `)` around the parent, located at it.
+      // The recorded parameter's `= ::logweave::field::Value::to_field_value(` .. `)`, located
+      // at the parameter's name, and `::logweave::span::AsId::as_id(` .. `)` around the parent,
+      // located at it.
       const Span none = args_src->ident_span("None");
-      if (t.is_punct('=')) {
-        EXPECT_EQ(t.span, Span::located_at(p.src->ident_span("a")));
-      } else {
-        EXPECT_EQ(t.span, Span::located_at(none)) << t.text << t.ch;
-      }
+      const Span a = p.src->ident_span("a");
+      EXPECT_TRUE(t.span == Span::located_at(a) || t.span == Span::located_at(none))
+          << t.text << t.ch;
     } else if (t.is_punct('&')) {
-      EXPECT_EQ(t.span, args_src->ident_span("None"));  // `&None` is one expression of the input
+      // `&a` and `&None` are expressions of the input.
+      EXPECT_TRUE(t.span == args_src->ident_span("None") || t.span == p.src->ident_span("a"));
     } else {
       EXPECT_EQ(t.span, Span::call_site()) << t.text << t.ch;
     }
   }
   // The default name literal is generated.
   attr::InstrumentArgs plain = testing::args_of("");
-  TokenStream s = build_span_pieces(p.list, plain, "r#match", syn::TypePath(), nullptr).span_expr;
+  TokenStream s = build_span_pieces(p.list, Context(plain, "r#match", nullptr)).span_expr;
   bool found = false;
   for (const Token& t : s.tokens()) {
     if (t.is_literal()) {

@@ -9,7 +9,7 @@ fn plain(a: u8, b: Vec<u8>) -> usize {
         if ::logweave::level_enabled!(::logweave::Level::INFO)
             || :: logweave :: if_log_enabled ! (:: logweave :: Level :: INFO , {true} else {false})
         {
-            __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "plain" , a = a , b = :: logweave :: field :: debug (& b) ,);
+            __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "plain" , a = :: logweave :: field :: Value :: to_field_value (& a) , b = :: logweave :: field :: debug (& b) ,);
             __logweave_attr_guard = __logweave_attr_span.enter();
         }
         #[warn(clippy::suspicious_else_formatting)]
@@ -74,11 +74,13 @@ fn ret_only(a: u8) -> u8 {
     if ::logweave::level_enabled!(::logweave::Level::INFO)
         || :: logweave :: if_log_enabled ! (:: logweave :: Level :: INFO , {true} else {false})
     {
-        __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "ret_only" , a = a ,);
+        __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "ret_only" , a = :: logweave :: field :: Value :: to_field_value (& a) ,);
         __logweave_attr_guard = __logweave_attr_span.enter();
     }
-    fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R {
-        f()
+    fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>(
+        __logweave_attr_body: F,
+    ) -> R {
+        __logweave_attr_body()
     }
     let x = __logweave_attr_call_once(move || {
         #[allow(
@@ -112,11 +114,13 @@ fn err_only(a: u8) -> Result<u8, String> {
     if ::logweave::level_enabled!(::logweave::Level::INFO)
         || :: logweave :: if_log_enabled ! (:: logweave :: Level :: INFO , {true} else {false})
     {
-        __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "err_only" , a = a ,);
+        __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "err_only" , a = :: logweave :: field :: Value :: to_field_value (& a) ,);
         __logweave_attr_guard = __logweave_attr_span.enter();
     }
-    fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R {
-        f()
+    fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>(
+        __logweave_attr_body: F,
+    ) -> R {
+        __logweave_attr_body()
     }
     match __logweave_attr_call_once(move || {
         #[allow(
@@ -155,11 +159,13 @@ fn both(a: u8) -> Result<u8, String> {
     if ::logweave::level_enabled!(::logweave::Level::DEBUG)
         || :: logweave :: if_log_enabled ! (:: logweave :: Level :: DEBUG , {true} else {false})
     {
-        __logweave_attr_span = :: logweave :: span ! (target : "app" , :: logweave :: Level :: DEBUG , "both" , a = a ,);
+        __logweave_attr_span = :: logweave :: span ! (target : "app" , :: logweave :: Level :: DEBUG , "both" , a = :: logweave :: field :: Value :: to_field_value (& a) ,);
         __logweave_attr_guard = __logweave_attr_span.enter();
     }
-    fn __logweave_attr_call_once<R, F: FnOnce() -> R>(f: F) -> R {
-        f()
+    fn __logweave_attr_call_once<R, F: ::logweave::__private::FnOnce() -> R>(
+        __logweave_attr_body: F,
+    ) -> R {
+        __logweave_attr_body()
     }
     match __logweave_attr_call_once(move || {
         #[allow(
@@ -244,7 +250,7 @@ impl Account {
 }
 async fn async_err(a: u8) -> Result<u8, String> {
     {}
-    let __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "async_err" , a = a ,);
+    let __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "async_err" , a = :: logweave :: field :: Value :: to_field_value (& a) ,);
     let __logweave_instrument_future = async move {
         match async move {
             #[allow(
@@ -287,7 +293,7 @@ async fn async_err(a: u8) -> Result<u8, String> {
 }
 async fn async_ret(a: &str) -> usize {
     {}
-    let __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "async_ret" , a = a ,);
+    let __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "async_ret" , a = :: logweave :: field :: Value :: to_field_value (& a) ,);
     let __logweave_instrument_future = async move {
         let x = async move {
             #[allow(
@@ -321,7 +327,7 @@ async fn async_ret(a: &str) -> usize {
 }
 async fn async_both(a: u8, causes: [Option<logweave::Id>; 2]) -> Result<(), u8> {
     {}
-    let __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: WARN , "async_both" , a = a ,);
+    let __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: WARN , "async_both" , a = :: logweave :: field :: Value :: to_field_value (& a) ,);
     let __logweave_instrument_future = async move {
         let __match_scrutinee = async move {
             #[allow(
@@ -403,7 +409,7 @@ async fn async_plain(v: Vec<u8>) -> u8 {
 impl Service {
     fn call(&self, n: u32) -> Pin<Box<dyn Future<Output = u32> + Send + '_>> {
         ::std::boxed::Box::pin(async move {
-            let __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "call" , n = n , self = :: logweave :: field :: debug (& self) , service = :: logweave :: field :: Value :: to_field_value (& (self . name)));
+            let __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "call" , n = :: logweave :: field :: Value :: to_field_value (& n) , self = :: logweave :: field :: debug (& self) , service = :: logweave :: field :: Value :: to_field_value (& (self . name)));
             let __logweave_instrument_future = async move {
                 yield_once().await;
                 n + 1
@@ -422,7 +428,7 @@ impl Service {
     fn call_inner(&self, n: u32) -> Pin<Box<dyn Future<Output = u32> + Send + '_>> {
         async fn inner(_self: &Service, n: u32) -> u32 {
             {}
-            let __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "call_inner" , self = :: logweave :: field :: debug (& _self) , n = n , service = :: logweave :: field :: Value :: to_field_value (& (_self . name)));
+            let __logweave_attr_span = :: logweave :: span ! (target : module_path ! () , :: logweave :: Level :: INFO , "call_inner" , self = :: logweave :: field :: debug (& _self) , n = :: logweave :: field :: Value :: to_field_value (& n) , service = :: logweave :: field :: Value :: to_field_value (& (_self . name)));
             let __logweave_instrument_future = async move {
                 #[allow(
                     unknown_lints,

@@ -68,9 +68,10 @@ const COMPUTED: &str = "computed.name";
 #[instrument(fields({ COMPUTED } = 1))]
 fn computed_field_name() {}
 
-// A token that starts no option: two warnings (deprecated constants, at `skp` and at `(`),
+// A token that starts no option: two warnings (deprecated constants, at `feilds` and at `(`),
 // which the test command expects, and the function instrumented as if they were not there.
-#[instrument(skp(a))]
+// (A word close to `skip` would be an error: a misspelt skip must not record what it names.)
+#[instrument(feilds(a))]
 fn misspelt_option(a: u8) {}
 
 #[instrument(ret)]

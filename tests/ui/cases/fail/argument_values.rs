@@ -9,6 +9,9 @@ fn parent_not_a_span() {}
 #[instrument(follows_from = 5)]
 fn causes_not_iterable() {}
 
+#[instrument(follows_from = [1, 2])]
+fn causes_not_spans() {}
+
 #[instrument(fields(v = vec![1, 2]))]
 fn field_not_a_plain_value() {}
 

@@ -18,6 +18,25 @@ async fn query_async(id: u8, conn: Conn) {}
 #[instrument]
 fn pair((left, right): (Conn, u8)) {}
 
+// Recorded as plain values by their names: a type that is no value after all is reported at
+// the parameter's name too.
+mod plain {
+    use logweave_attributes::instrument;
+    use std::num::Wrapping;
+
+    #[derive(Debug)]
+    pub struct NotAValue;
+
+    #[derive(Debug)]
+    pub struct String;
+
+    #[instrument]
+    pub fn wrapped(w: Wrapping<NotAValue>) {}
+
+    #[instrument]
+    pub fn own_string(name: String) {}
+}
+
 struct Pool;
 
 impl Pool {

@@ -14,23 +14,19 @@ fn word_and_group() {}
 #[instrument(foo = 1)]
 fn three_tokens() {}
 
-#[instrument(Skip(a))]
-fn capitalised_keyword(a: u8) {}
+// A word followed by `=` takes its value along: the string is warned about, not read as the
+// span's name.
+#[instrument(levl = "debug", targt = "app::db")]
+fn misspelt_with_values() {}
 
 // A word close to an option's name: the note says which one was probably meant.
-#[instrument(skp(password))]
-fn misspelt_skip(user: &str, password: &str) -> usize {
-    user.len() + password.len()
-}
-
-#[instrument(feilds(n = 1), skipall)]
-fn misspelt_fields_and_skip_all(a: u8) {}
+#[instrument(feilds(n = 1))]
+fn misspelt_fields(a: u8) {}
 
 fn main() {
     one_word();
     word_and_group();
     three_tokens();
-    capitalised_keyword(1);
-    misspelt_skip("ada", "hunter2");
-    misspelt_fields_and_skip_all(1);
+    misspelt_with_values();
+    misspelt_fields(1);
 }

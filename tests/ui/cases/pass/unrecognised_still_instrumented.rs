@@ -7,8 +7,8 @@ fn one_word(n: u8) -> u8 {
     n
 }
 
-// `foo` and `=` are skipped, and the string literal names the span.
-#[instrument(foo = "renamed")]
+// `foo` takes its value along: the string literal is warned about too, and names no span.
+#[instrument(foo = "renamed", level = "warn")]
 fn literal_after_unknown_tokens() {}
 
 fn main() {
@@ -16,6 +16,10 @@ fn main() {
         assert_eq!(one_word(3), 3);
         literal_after_unknown_tokens();
     });
-    assert_eq!(log.tree(), "one_word{n=3}\nrenamed\n");
+    assert_eq!(log.tree(), "one_word{n=3}\nliteral_after_unknown_tokens\n");
     assert_eq!(log.span("one_word").level, logweave::Level::DEBUG);
+    assert_eq!(
+        log.span("literal_after_unknown_tokens").level,
+        logweave::Level::WARN
+    );
 }
