@@ -10,10 +10,7 @@
 use std::env;
 use std::process::Command;
 
-const FEATURES: &[(&str, u32)] = &[
-    ("lw_is_terminal", 70),
-    ("lw_diagnostic_namespace", 78),
-];
+const FEATURES: &[(&str, u32)] = &[("lw_is_terminal", 70), ("lw_diagnostic_namespace", 78)];
 
 fn main() {
     println!("cargo:rerun-if-changed=build.rs");

@@ -41,7 +41,9 @@ impl Once {
 
 impl fmt::Debug for Once {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        f.debug_struct("Once").field("state", &self.state()).finish()
+        f.debug_struct("Once")
+            .field("state", &self.state())
+            .finish()
     }
 }
 
@@ -154,7 +156,8 @@ const CASES: &[Case] = &[
         name: "deref",
         run: || assert_eq!(Handle(Inner { n: 3 }).n, 3),
         tree: "deref{self=?Handle(Inner { n: 3 })}\n",
-        console: "INFO  deref{self=Handle(Inner { n: 3 })}\nderef{self=Handle(Inner { n: 3 })} done\n",
+        console:
+            "INFO  deref{self=Handle(Inner { n: 3 })}\nderef{self=Handle(Inner { n: 3 })} done\n",
     },
     Case {
         name: "as_ref",
@@ -291,7 +294,9 @@ fn formatting_that_calls_instrumented_code_records_the_outer_span() {
                     "{} under the {}:\n  expected {expected:?}\n  shown    {shown:?}",
                     case.name, collector.name
                 )),
-                Err(why) => failures.push(format!("{} under the {}: {why}", case.name, collector.name)),
+                Err(why) => {
+                    failures.push(format!("{} under the {}: {why}", case.name, collector.name))
+                }
             }
         }
     }

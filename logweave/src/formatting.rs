@@ -28,7 +28,11 @@ pub(crate) fn run<R>(format: impl FnOnce() -> R) -> R {
             let _ = FORMATTING.try_with(|mark| mark.set(self.0));
         }
     }
-    let _restore = Restore(FORMATTING.try_with(|mark| mark.replace(true)).unwrap_or(false));
+    let _restore = Restore(
+        FORMATTING
+            .try_with(|mark| mark.replace(true))
+            .unwrap_or(false),
+    );
     format()
 }
 

@@ -111,7 +111,6 @@ pub fn event(
     });
 }
 
-
 /// The fields `name = value` of a span or an event: `names` is their names as
 /// written, separated by commas (`a, b.c, r#type`), and `values` their values
 /// in the same order.

@@ -120,7 +120,11 @@ fn level_enabled_needs_a_collector_and_a_passing_level() {
         // Dropping the guards one by one: enabled until the last is gone.
         for (left, guard) in guards.into_iter().enumerate().rev() {
             drop(guard);
-            assert_eq!(level_enabled!(level), enabled && left > 0, "{case}, {left} left");
+            assert_eq!(
+                level_enabled!(level),
+                enabled && left > 0,
+                "{case}, {left} left"
+            );
         }
     }
 }

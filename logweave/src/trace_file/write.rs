@@ -7,6 +7,7 @@ use super::json;
 use super::timeline::Timeline;
 use crate::field::{Field, Recorded};
 use crate::span::Id;
+use crate::Metadata;
 
 /// The page the `.html` form fills in; the document replaces the marker.
 const PAGE: &str = include_str!("timeline.html");
@@ -53,17 +54,9 @@ pub(crate) fn document(timeline: &Timeline, pid: u32, process: &str) -> String {
         json::micros(&mut out, stretch.start);
         out.push_str(",\"dur\":");
         json::micros(&mut out, stretch.end.saturating_sub(stretch.start));
-        out.push_str(",\"name\":");
-        json::string(&mut out, span.metadata.name());
-        out.push_str(",\"cat\":");
-        json::string(&mut out, span.metadata.target());
-        out.push_str(",\"level\":");
-        json::string(&mut out, span.metadata.level().as_str());
+        named(&mut out, span.metadata.name(), &span.metadata);
         let _ = write!(out, ",\"span\":{}", stretch.span.into_u64());
-        parent(&mut out, span.parent);
-        out.push_str(",\"args\":");
-        fields(&mut out, &span.fields);
-        out.push('}');
+        parent_and_args(&mut out, span.parent, &span.fields);
     }
     let mut instants: Vec<_> = timeline.instants.iter().collect();
     instants.sort_by_key(|i| (i.at, i.tid));
@@ -74,22 +67,13 @@ pub(crate) fn document(timeline: &Timeline, pid: u32, process: &str) -> String {
             instant.tid
         );
         json::micros(&mut out, instant.at);
-        out.push_str(",\"name\":");
-        json::string(
+        let name = instant.message.as_deref();
+        named(
             &mut out,
-            instant
-                .message
-                .as_deref()
-                .unwrap_or_else(|| instant.metadata.name()),
+            name.unwrap_or_else(|| instant.metadata.name()),
+            &instant.metadata,
         );
-        out.push_str(",\"cat\":");
-        json::string(&mut out, instant.metadata.target());
-        out.push_str(",\"level\":");
-        json::string(&mut out, instant.metadata.level().as_str());
-        parent(&mut out, instant.parent);
-        out.push_str(",\"args\":");
-        fields(&mut out, &instant.fields);
-        out.push('}');
+        parent_and_args(&mut out, instant.parent, &instant.fields);
     }
     out.push_str("\n]}\n");
     out
@@ -101,13 +85,27 @@ pub(crate) fn page(document: &str) -> String {
     PAGE.replacen(PAGE_MARKER, document.trim_end(), 1)
 }
 
-fn parent(out: &mut String, parent: Option<Id>) {
+/// An event's `name`, `cat` (the target) and `level`.
+fn named(out: &mut String, name: &str, metadata: &Metadata) {
+    out.push_str(",\"name\":");
+    json::string(out, name);
+    out.push_str(",\"cat\":");
+    json::string(out, metadata.target());
+    out.push_str(",\"level\":");
+    json::string(out, metadata.level().as_str());
+}
+
+/// An event's `parent` (a span number or `null`) and its `args`, the fields; ends the event.
+fn parent_and_args(out: &mut String, parent: Option<Id>, args: &[Field]) {
     match parent {
         Some(id) => {
             let _ = write!(out, ",\"parent\":{}", id.into_u64());
         }
         None => out.push_str(",\"parent\":null"),
     }
+    out.push_str(",\"args\":");
+    fields(out, args);
+    out.push('}');
 }
 
 /// The fields as an object: numbers and booleans recorded as plain values as
