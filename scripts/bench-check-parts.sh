@@ -87,8 +87,9 @@ def events(s):
 
 def closure(s):
     s = guard(s)
-    s = re.sub(r"^\s*fn __logweave_attr_call_once<R, F: FnOnce\(\) -> R>\(f: F\) -> R \{\n\s*f\(\)\n\s*\}\n",
-               "", s, flags=re.M)
+    # The helper as rustfmt lays it out, whatever its bound and parameter: up to the line that
+    # closes it at its own indentation.
+    s = re.sub(r"^([ \t]*)fn __logweave_attr_call_once<.*?\n\1\}\n", "", s, flags=re.M | re.S)
     return s.replace("__logweave_attr_call_once(move || {", "({")
 
 def everything(s):
