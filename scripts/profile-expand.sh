@@ -34,15 +34,10 @@ command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 2; }
 cargo_cmd=(cargo)
 command -v rustup >/dev/null && cargo_cmd=(cargo "+$toolchain")
 
+# shellcheck source=lib/bench-crates.sh
+. scripts/lib/bench-crates.sh
+bench_crates "$bench" "$n" "$toolchain"
 src=$bench/macro/src/lib.rs
-if [ ! -f "$src" ] || [ "$(grep -c 'logweave_attributes::instrument' "$src")" -ne "$n" ]; then
-  echo "writing the benchmark crates ($n functions)"
-  mkdir -p "$bench"
-  CALLGRIND=0 RUNS=1 LW_BENCH_DIR=$bench TOOLCHAIN=$toolchain scripts/bench-expand.sh "$n" \
-    >"$bench/bench-expand.log" 2>&1 || { tail -20 "$bench/bench-expand.log" >&2; exit 1; }
-fi
-export CARGO_HOME=$bench/cargo-home CARGO_INCREMENTAL=0 CARGO_TERM_COLOR=never
-unset RUSTC_WRAPPER RUSTC_WORKSPACE_WRAPPER RUSTFLAGS CARGO_ENCODED_RUSTFLAGS || true
 check=("${cargo_cmd[@]}" check --offline --manifest-path "$bench/macro/Cargo.toml" --target-dir "$bench/target")
 # Up to date (the macro rebuilt if it changed), then the compiler's command line for the crate.
 "${cargo_cmd[@]}" --version >/dev/null
