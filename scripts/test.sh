@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Everything that must pass, in order, stopping at the first stage that fails:
 #
-#   tools     the build tools and libraries (installed with apt-get when missing)
+#   tools     the build tools and libraries (installed with apt-get when missing), and room on
+#             the disk: a run from an empty target/ writes about 7 GB there, and one that runs out
+#             fails in whatever stage it has reached with errors that do not say so
 #   release   the engine's CMake release build and its tests
 #   cli       scripts/test-cli.sh: the command line of logweave-expand, the release build's
 #             and one installed by `cargo install --path logweave-expand`
@@ -41,6 +43,8 @@
 #                     folders target/engine/release, target/engine/debug and target/engine/fuzz)
 #   LW_TEST_LOGS      the folder of the stages' logs (default target/test-logs)
 #   LW_LOG_TAIL       lines of a failed stage's log shown (default 80)
+#   LW_TEST_DISK_GB   the room a run needs from an empty target/, in GB (default 8); what
+#                     target/ already holds counts towards it
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -99,6 +103,23 @@ ensure_tools() {
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; return 1; }
   done
   cargo --version
+  ensure_disk_room
+}
+
+# A full run from an empty target/ grew it by 7.0 GB (the sanitizer and fuzzing builds of the
+# engine, the test crates built by the workspace's tests on two toolchains); a rebuild reuses
+# what target/ holds. Stops the run at the start when the disk cannot take the rest.
+ensure_disk_room() {
+  local need_kb=$(( ${LW_TEST_DISK_GB:-8} * 1024 * 1024 )) held_kb free_kb
+  held_kb=$(du -sk target 2>/dev/null | cut -f1)
+  free_kb=$(df -Pk target | awk 'NR == 2 { print $4 }')
+  echo "disk: $((free_kb / 1024)) MB free where target/ is, target/ holds $((held_kb / 1024)) MB"
+  if [ $((free_kb + held_kb)) -lt "$need_kb" ]; then
+    echo "not enough room on the disk: $((free_kb / 1024)) MB free where target/ is and" \
+      "$((held_kb / 1024)) MB in target/, a run needs about ${LW_TEST_DISK_GB:-8} GB" \
+      "(LW_TEST_DISK_GB); free some space and run again" >&2
+    return 1
+  fi
 }
 
 engine() {
