@@ -319,11 +319,15 @@ void expand_into(TokenStream& out, Span span, std::string_view tmpl, QArgs args,
     problems.push_back(lexed.problem);
     return;
   }
+  // Room for the template and one use of each argument: exactly in a new stream; behind the
+  // tokens of a stream being written (a function's answer around its quoted body), with the
+  // few more that its caller writes after.
+  size_t n = lexed.tokens.size();
+  for (const QBinding& b : args) n += b.value.size_hint();
   if (out.empty()) {
-    // Room for the template and one use of each argument.
-    size_t n = lexed.tokens.size();
-    for (const QBinding& b : args) n += b.value.size_hint();
     out.tokens_mut().reserve(n);
+  } else {
+    out.make_room(n);
   }
   Expander(out, span, args, problems).run(lexed);
 }
