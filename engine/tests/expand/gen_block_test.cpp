@@ -311,7 +311,8 @@ TEST(GenBlock, BlockOfPartsWritesWhatTheBuiltBlockWrites) {
   built.close(kClose);
   for (const char* args : {"", "ret", "err", "err, ret"}) {
     for (bool async_context : {false, true}) {
-      Context ctx(testing::args_of(args), "f");
+      const attr::InstrumentArgs parsed = testing::args_of(args);
+      Context ctx(parsed, "f");
       TokenStream want;
       gen_block(want, BlockArg::of(built), {}, async_context, ctx);
       TokenStream out;
