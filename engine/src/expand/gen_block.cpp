@@ -160,8 +160,8 @@ BlockArg BlockArg::braces(Span open, Span close, std::vector<QArg> parts) {
   return {QArg::group(Delimiter::Brace, open, close, std::move(parts)), Span::join(open, close)};
 }
 
-void gen_block(TokenStream& out, const BlockArg& block, const ParamList& params,
-               bool async_context, const Context& ctx, const SyncEvaluation& evaluation) {
+BlockPlan BlockPlan::of(const ParamList& params, bool async_context, const Context& ctx,
+                        const SyncEvaluation& evaluation) {
   SpanPieces pieces = build_span_pieces(params, ctx);
   std::optional<TokenStream> err;
   if (const attr::EventArgs* e = ctx.err()) {
@@ -171,12 +171,21 @@ void gen_block(TokenStream& out, const BlockArg& block, const ParamList& params,
   if (const attr::EventArgs* r = ctx.ret()) {
     ret = return_event(*r, pieces.target, pieces.level, evaluation.result_span);
   }
+  return BlockPlan{std::move(pieces), std::move(ret), std::move(err), evaluation, async_context};
+}
+
+void BlockPlan::write(const BlockArg& block, TokenStream& out) const {
   const Span span = block.span;
   if (!async_context) {
     sync_body(out, block.tokens, span_statements(pieces), ret, err, evaluation, span);
     return;
   }
   async_body(out, pieces, block.tokens, ret, err, span, arms_span(evaluation, span));
+}
+
+void gen_block(TokenStream& out, const BlockArg& block, const ParamList& params,
+               bool async_context, const Context& ctx, const SyncEvaluation& evaluation) {
+  BlockPlan::of(params, async_context, ctx, evaluation).write(block, out);
 }
 
 }  // namespace lw::expand

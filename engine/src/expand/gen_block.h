@@ -48,10 +48,25 @@ struct BlockArg {
   static BlockArg braces(Span open, Span close, std::vector<QArg> parts);
 };
 
-// Appends the instrumented body to `out`. `block` is emitted unchanged inside it; `params` are
-// the function's parameters (recorded in the span); the context (context.h) gives the
-// arguments, the function's name, the self type and where a skip error is reported (as well
-// as written into the tokens). `evaluation` matters only for a synchronous body with events.
+// The instrumented body in two steps: `of` reads what the body needs of the function (its
+// parameters, recorded in the span) and of the context (context.h: the arguments, the
+// function's name, the self type and where a skip error is reported, as well as written into
+// the tokens); `write` appends the body around a block to `out`, the block emitted unchanged
+// inside it. Nothing of the function's tree is read by `write`: the tree may go in between.
+// `evaluation` matters only for a synchronous body with events.
+struct BlockPlan {
+  static BlockPlan of(const ParamList& params, bool async_context, const Context& ctx,
+                      const SyncEvaluation& evaluation = {});
+  void write(const BlockArg& block, TokenStream& out) const;
+
+  SpanPieces pieces;
+  std::optional<TokenStream> ret;  // the events, when the function has them
+  std::optional<TokenStream> err;
+  SyncEvaluation evaluation;
+  bool async_context = false;
+};
+
+// Both steps at once.
 void gen_block(TokenStream& out, const BlockArg& block, const ParamList& params,
                bool async_context, const Context& ctx, const SyncEvaluation& evaluation = {});
 
