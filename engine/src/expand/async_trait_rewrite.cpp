@@ -36,7 +36,8 @@ TokenStream rebuild_async_block(const AsyncShape::AsyncBlock& shape, syn::Stmt s
     // Errors about the future's result point at the outer function's declared return type.
     SyncEvaluation located;
     if (syn::Type ty = outer_sig.ret().ty()) located.result_span = Span::located_at(ty.span());
-    body = gen_block(block.tokens(), outer_sig.params(), true, ctx, located);
+    TokenStream tokens = block.tokens();
+    gen_block(body, BlockArg::of(tokens), outer_sig.params(), true, ctx, located);
   }
   TokenStream future = quote("#attrs async move { #warnings #body }",
                              {{"attrs", attributes_of(block_expr)},

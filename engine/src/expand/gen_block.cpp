@@ -93,16 +93,16 @@ Span arms_span(const SyncEvaluation& evaluation, Span body) {
   return evaluation.result_span.is_call_site() ? body : evaluation.result_span;
 }
 
-TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
-                      const std::optional<TokenStream>& ret,
-                      const std::optional<TokenStream>& err, const SyncEvaluation& evaluation,
-                      Span span) {
+void sync_body(TokenStream& out, const QArg& block, const TokenStream& statements,
+               const std::optional<TokenStream>& ret, const std::optional<TokenStream>& err,
+               const SyncEvaluation& evaluation, Span span) {
   TokenStream none;
   if (!ret && !err) {
-    return quote(span,
-                 "#[allow(clippy::suspicious_else_formatting)] "
-                 "{ #G #[warn(clippy::suspicious_else_formatting)] #B }",
-                 {{"B", block}, {"G", statements}});
+    quote_into(out, span,
+               "#[allow(clippy::suspicious_else_formatting)] "
+               "{ #G #[warn(clippy::suspicious_else_formatting)] #B }",
+               {{"B", block}, {"G", statements}});
+    return;
   }
   // The head binds or yields the body's value; the body is copied into the result only once.
   const bool in_place = evaluation.in_place_type.has_value();
@@ -112,42 +112,56 @@ TokenStream sync_body(const TokenStream& block, const TokenStream& statements,
   } else {
     tmpl += in_place ? "match x #A" : "match __logweave_attr_call_once(move || #B) #A";
   }
-  return quote(span, tmpl,
-               {{"B", block},
-                {"C", in_place ? none : call_once_helper(span)},
-                {"G", statements},
-                {"T", in_place ? *evaluation.in_place_type : none},
-                {"R", ret ? *ret : none},
-                {"A", err ? result_arms(ret, *err, arms_span(evaluation, span)) : none}});
+  quote_into(out, span, tmpl,
+             {{"B", block},
+              {"C", in_place ? none : call_once_helper(span)},
+              {"G", statements},
+              {"T", in_place ? *evaluation.in_place_type : none},
+              {"R", ret ? *ret : none},
+              {"A", err ? result_arms(ret, *err, arms_span(evaluation, span)) : none}});
 }
 
-TokenStream async_future(const TokenStream& block, const std::optional<TokenStream>& ret,
-                         const std::optional<TokenStream>& err, Span span, Span result_span) {
+// The future U, written where the asynchronous shape binds it.
+void async_future(TokenStream& out, const QArg& block, const std::optional<TokenStream>& ret,
+                  const std::optional<TokenStream>& err, Span span, Span result_span) {
   TokenStream none;
   TokenStream arms = err ? result_arms(ret, *err, result_span) : none;  // see arms_span
   QArgs args = {{"B", block}, {"R", ret ? *ret : none}, {"A", arms}};
-  if (!ret && !err) return quote(span, "async move #B", args);
-  if (!err) return quote(span, "async move { let x = async move #B.await; #R; x }", args);
-  if (!ret) return quote(span, "async move { match async move #B.await #A }", args);
-  return quote(span,
-               "async move { let __match_scrutinee = async move #B.await; "
-               "match __match_scrutinee #A }",
-               args);
+  if (!ret && !err) return quote_into(out, span, "async move #B", args);
+  if (!err) return quote_into(out, span, "async move { let x = async move #B.await; #R; x }", args);
+  if (!ret) return quote_into(out, span, "async move { match async move #B.await #A }", args);
+  quote_into(out, span,
+             "async move { let __match_scrutinee = async move #B.await; "
+             "match __match_scrutinee #A }",
+             args);
 }
 
-TokenStream async_body(const SpanPieces& pieces, const TokenStream& future) {
-  return quote(
-      "let __logweave_attr_span = #span; let __logweave_instrument_future = #future; "
-      "if !__logweave_attr_span.is_disabled() { #follows "
-      "::logweave::Instrument::instrument(__logweave_instrument_future, __logweave_attr_span)"
-      ".await } else { __logweave_instrument_future.await }",
-      {{"span", pieces.span_expr}, {"future", future}, {"follows", pieces.follows_from}});
+// The asynchronous shape, in three quotes: the future U between its call-site head and tail
+// is written in place, with the body span, rather than quoted first and copied in.
+void async_body(TokenStream& out, const SpanPieces& pieces, const QArg& block,
+                const std::optional<TokenStream>& ret, const std::optional<TokenStream>& err,
+                Span span, Span result_span) {
+  quote_into(out, Span::call_site(),
+             "let __logweave_attr_span = #span; let __logweave_instrument_future =",
+             {{"span", pieces.span_expr}});
+  async_future(out, block, ret, err, span, result_span);
+  quote_into(out, Span::call_site(),
+             "; if !__logweave_attr_span.is_disabled() { #follows "
+             "::logweave::Instrument::instrument(__logweave_instrument_future, "
+             "__logweave_attr_span).await } else { __logweave_instrument_future.await }",
+             {{"follows", pieces.follows_from}});
 }
 
 }  // namespace
 
-TokenStream gen_block(const TokenStream& block, const ParamList& params, bool async_context,
-                      const Context& ctx, const SyncEvaluation& evaluation) {
+BlockArg BlockArg::of(TokenSlice block) { return {QArg(block), body_span(block)}; }
+
+BlockArg BlockArg::braces(Span open, Span close, std::vector<QArg> parts) {
+  return {QArg::group(Delimiter::Brace, open, close, std::move(parts)), Span::join(open, close)};
+}
+
+BlockPlan BlockPlan::of(const ParamList& params, bool async_context, const Context& ctx,
+                        const SyncEvaluation& evaluation) {
   SpanPieces pieces = build_span_pieces(params, ctx);
   std::optional<TokenStream> err;
   if (const attr::EventArgs* e = ctx.err()) {
@@ -157,12 +171,21 @@ TokenStream gen_block(const TokenStream& block, const ParamList& params, bool as
   if (const attr::EventArgs* r = ctx.ret()) {
     ret = return_event(*r, pieces.target, pieces.level, evaluation.result_span);
   }
-  Span span = body_span(block);
+  return BlockPlan{std::move(pieces), std::move(ret), std::move(err), evaluation, async_context};
+}
+
+void BlockPlan::write(const BlockArg& block, TokenStream& out) const {
+  const Span span = block.span;
   if (!async_context) {
-    return sync_body(block, span_statements(pieces), ret, err, evaluation, span);
+    sync_body(out, block.tokens, span_statements(pieces), ret, err, evaluation, span);
+    return;
   }
-  return async_body(pieces,
-                    async_future(block, ret, err, span, arms_span(evaluation, span)));
+  async_body(out, pieces, block.tokens, ret, err, span, arms_span(evaluation, span));
+}
+
+void gen_block(TokenStream& out, const BlockArg& block, const ParamList& params,
+               bool async_context, const Context& ctx, const SyncEvaluation& evaluation) {
+  BlockPlan::of(params, async_context, ctx, evaluation).write(block, out);
 }
 
 }  // namespace lw::expand

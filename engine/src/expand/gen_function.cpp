@@ -102,7 +102,7 @@ TokenStream fake_return_guard(syn::Signature signature) {
                {{"type", fake_return_type(signature)}});
 }
 
-TokenStream gen_function(const MaybeItemFnView& item, const Context& outer) {
+FunctionPlan plan_function(const MaybeItemFnView& item, const Context& outer) {
   syn::Signature sig = item.signature;
   // The warnings block; an impl block's method gets an empty one (the block reports them).
   TokenStream warnings;
@@ -121,35 +121,35 @@ TokenStream gen_function(const MaybeItemFnView& item, const Context& outer) {
   if (syn::Type declared = declared_return_type(sig)) {
     evaluation.evaluation.result_span = Span::located_at(declared.span());
   }
-  TokenStream body;
-  {
-    // `{ #guard { #body } }`, built directly: the guard moves in. It goes once the block is
-    // made: the body may be large, and each copy of it is as large.
-    TokenStream wrapped;
-    wrapped.open(Delimiter::Brace, Span::call_site());
-    wrapped.append(fake_return_guard(sig));
-    if (item.body_group.empty()) {
-      wrapped.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(),
-                           item.body_tokens);
-    } else {
-      // A body that did not parse, in its own braces.
-      wrapped.append(item.body_group.begin(), item.body_group.end());
-    }
-    wrapped.close(Span::call_site());
-    body = gen_block(wrapped, sig.params(), sig.has_qualifier("async"), ctx,
-                     evaluation.evaluation);
-  }
-  TokenStream out;
-  for (syn::Attribute attr : item.outer_attributes) attr.print(out);
-  item.visibility.print(out);
-  emit_signature(sig, out);
-  out.open(Delimiter::Brace, item.body_braces.open);
-  for (syn::Attribute attr : item.inner_attributes) attr.print(out);
-  out.append(std::move(warnings));
-  out.append(std::move(evaluation.warning));
-  out.append(std::move(body));
-  out.close(item.body_braces.close);
+  TokenStream head;
+  for (syn::Attribute attr : item.outer_attributes) attr.print(head);
+  item.visibility.print(head);
+  emit_signature(sig, head);
+  head.open(Delimiter::Brace, item.body_braces.open);
+  for (syn::Attribute attr : item.inner_attributes) attr.print(head);
+  head.append(std::move(warnings));
+  head.append(std::move(evaluation.warning));
+  QArg body = item.body_group.empty()
+                  ? QArg::group(Delimiter::Brace, Span::call_site(), Span::call_site(),
+                                {QArg(item.body_tokens)})
+                  : QArg(item.body_group);  // a body that did not parse, in its own braces
+  return FunctionPlan{std::move(head), fake_return_guard(sig), std::move(body),
+                      BlockPlan::of(sig.params(), sig.has_qualifier("async"), ctx,
+                                    evaluation.evaluation),
+                      item.body_braces.close};
+}
+
+TokenStream FunctionPlan::write() && {
+  // `{ #guard { #body } }`, written by gen_block straight into the answer from where the guard
+  // and the body stand: the body may be large, and a stream of the block would be as large.
+  TokenStream out = std::move(head);
+  block.write(BlockArg::braces(Span::call_site(), Span::call_site(), {guard, body}), out);
+  out.close(close);
   return out;
+}
+
+TokenStream gen_function(const MaybeItemFnView& item, const Context& ctx) {
+  return plan_function(item, ctx).write();
 }
 
 }  // namespace lw::expand

@@ -28,14 +28,33 @@
 #include "attr/instrument_args.h"
 #include "expand/context.h"
 #include "expand/diagnostics.h"
+#include "expand/gen_block.h"
 #include "expand/maybe_item_fn.h"
 #include "syntax/views.h"
+#include "tokens/quote.h"
 #include "tokens/token.h"
 
 namespace lw::expand {
 
-// The context (context.h) is handed on to `gen_block`; the warnings of its arguments are
-// reported (but in an impl block's method), as are the errors `gen_block` reports.
+// The answer in two steps, so that the function's tree may go before the body, as large as
+// the item, is written into the answer: `plan_function` reads the item (its views and its
+// tree) and reports what the expansion reports; `write` gives the answer, reading only the
+// body's tokens, which must outlive the plan (they stand in the item, or in the statements
+// printed anew: not in the tree's records). The context (context.h) is handed on to
+// `gen_block`; the warnings of its arguments are reported (but in an impl block's method), as
+// are the errors `gen_block` reports.
+struct FunctionPlan {
+  TokenStream write() &&;
+
+  TokenStream head;   // attributes, visibility, signature, `{`, inner attributes, warnings
+  TokenStream guard;  // the fake return
+  QArg body;          // `{ body }` (or the body's group as written), borrowed
+  BlockPlan block;
+  Span close;         // the body's `}`
+};
+FunctionPlan plan_function(const MaybeItemFnView& item, const Context& ctx);
+
+// Both steps at once.
 TokenStream gen_function(const MaybeItemFnView& item, const Context& ctx);
 
 // The fake-return guard for a signature (exposed for tests); no tokens for `-> !`.

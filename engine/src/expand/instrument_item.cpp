@@ -66,7 +66,13 @@ Outcome expand_item_fn(syn::Tree item_fn, const attr::InstrumentArgs& args,
     return {gen_async(*info, Context(args, name, diagnostics))};
   }
   MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(item_fn));
-  return {gen_function(f.as_ref(), Context(args, name, diagnostics))};
+  // Planned while the tree is there, written once it has gone with its records: the body's
+  // tokens stand in the item, which the caller keeps (the tree refers to them), or in the
+  // statements printed anew, kept here.
+  FunctionPlan plan = plan_function(f.as_ref(), Context(args, name, diagnostics));
+  TokenStream rebuilt_body = std::move(f.rebuilt_body);
+  if (!f.tree.owns_tokens()) f = MaybeItemFn();
+  return {std::move(plan).write()};
 }
 
 // The speculative path: the item read with its body left as tokens; never fails. A function

@@ -151,10 +151,9 @@ TokenStream span_statements(const SpanPieces& pieces) {
        {"follows", pieces.follows_from}});
 }
 
-Span body_span(const TokenStream& block) {
+Span body_span(TokenSlice block) {
   if (block.empty()) return Span::call_site();
-  const auto& t = block.tokens();
-  return Span::join(t.front().span, t.back().span);
+  return Span::join(block[0].span, block[block.size() - 1].span);
 }
 
 }  // namespace lw::expand

@@ -47,6 +47,6 @@ TokenStream span_statements(const SpanPieces& pieces);
 
 // The span of a body's tokens: the first token's span joined with the last's (the first's
 // when they cannot be joined or there is one token), the call-site span for no tokens.
-Span body_span(const TokenStream& block);
+Span body_span(TokenSlice block);
 
 }  // namespace lw::expand

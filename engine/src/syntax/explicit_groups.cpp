@@ -1,7 +1,5 @@
 #include "syntax/explicit_groups.h"
 
-#include "syntax/rewrite.h"
-
 #include <vector>
 
 namespace lw::syn {
@@ -77,9 +75,9 @@ bool several_trees(NodeRef inner) {
   return false;
 }
 
-// Writes the tokens of `n`; with a rewriter `r`, reached nodes and identifiers go through it.
-// A loop over an explicit stack, so that a tree of any depth is written.
-void write_explicit(NodeRef n, Rewriter* r, TokenStream& out) {
+// Writes the tokens of `n`; with hooks `h`, reached nodes and identifiers go through them;
+// with `explicit_groups`, the invisible groups that bind an operand become parentheses.
+void write(NodeRef n, NodeHooks* h, bool explicit_groups, TokenStream& out) {
   struct Frame {
     NodeRef node;
     NodeRef::ElementIter at;
@@ -99,25 +97,30 @@ void write_explicit(NodeRef n, Rewriter* r, TokenStream& out) {
     const Element e = *f.at;
     ++f.at;
     if (e.is_token()) {
-      if (r && e.token->is_ident()) {
-        r->ident(*e.token, out);
+      if (h && e.token->is_ident()) {
+        h->ident(*e.token, out);
       } else {
         out.push(*e.token);
       }
       continue;
     }
     const NodeRef c = e.node();
-    if (r && c.kind() == NodeKind::TokenTrees) {
+    if (h && c.kind() == NodeKind::TokenTrees) {
       c.print(out);
+      continue;
+    }
+    if (!explicit_groups) {
+      if (h && h->replace(c, out)) continue;
+      stack.push_back({c, c.elements().begin(), c.elements().end(), true, nullptr});  // `f` dies
       continue;
     }
     const NodeRef core = group_core(c);
     const bool operand = binds_operand(f.node, c, core, f.first_expr);
     if (is_expr_kind(c.kind())) f.first_expr = false;
-    if (r && r->replace(SyntaxView::of(c), out)) continue;
+    if (h && h->replace(c, out)) continue;
     if (operand && several_trees(core)) {
       out.open(Delimiter::Parenthesis, c.first_token()->span);
-      if (r && r->replace(SyntaxView::of(core), out)) {
+      if (h && h->replace(core, out)) {
         out.close(c.last_token()->span);
         continue;
       }
@@ -131,7 +134,7 @@ void write_explicit(NodeRef n, Rewriter* r, TokenStream& out) {
 
 }  // namespace
 
-void print_explicit(NodeRef n, TokenStream& out) { write_explicit(n, nullptr, out); }
+void print_explicit(NodeRef n, TokenStream& out) { write(n, nullptr, true, out); }
 
 TokenStream to_tokens_explicit(NodeRef n) {
   TokenStream out;
@@ -139,14 +142,8 @@ TokenStream to_tokens_explicit(NodeRef n) {
   return out;
 }
 
-void rewrite_explicit(SyntaxView root, Rewriter& r, TokenStream& out) {
-  const NodeRef n = root.ref();
-  if (!n) return;
-  if (n.kind() == NodeKind::TokenTrees) {
-    n.print(out);
-  } else if (!r.replace(root, out)) {
-    write_explicit(n, &r, out);
-  }
+void write_tokens(NodeRef n, NodeHooks& hooks, bool explicit_groups, TokenStream& out) {
+  write(n, &hooks, explicit_groups, out);
 }
 
 }  // namespace lw::syn

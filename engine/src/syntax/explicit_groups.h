@@ -25,4 +25,21 @@ namespace lw::syn {
 void print_explicit(NodeRef n, TokenStream& out);
 TokenStream to_tokens_explicit(NodeRef n);
 
+// What a walk that writes a node's tokens asks on its way (a Rewriter answers through it,
+// rewrite.h): a node reached may be replaced (it writes its replacement to `out` and gives
+// true, or gives false to have its own tokens written), and an identifier of the node's own
+// tokens is written by the hook. The tokens of a macro invocation's body (TokenTrees) are
+// copied as written, unreached.
+class NodeHooks {
+ public:
+  virtual ~NodeHooks() = default;
+  virtual bool replace(NodeRef node, TokenStream& out) = 0;
+  virtual void ident(const Token& ident, TokenStream& out) = 0;
+};
+
+// Writes the tokens of `n` (not offered for replacement itself) as `print` writes them, or,
+// with `explicit_groups`, as `print_explicit` does; the nodes below it and its identifiers go
+// through `hooks`. A loop over an explicit stack: a tree of any depth is written.
+void write_tokens(NodeRef n, NodeHooks& hooks, bool explicit_groups, TokenStream& out);
+
 }  // namespace lw::syn

@@ -327,6 +327,52 @@ std::vector<NodeRec> preorder(const std::vector<NodeRec>& post, NodeId root, uin
   return out;
 }
 
+// From how many records a whole parse's records are put in preorder in place: the copy costs
+// fewer instructions (about a fifth less), and below this it is less than a megabyte.
+constexpr size_t kInPlaceFrom = size_t{1} << 16;
+
+// The same, taking the records over. When the subtree is all of them, and they are many, they
+// are put in preorder where they stand, through the place of each (4 bytes a record, not a
+// second array of them); otherwise the subtree is copied out.
+std::vector<NodeRec> preorder(std::vector<NodeRec>&& post, NodeId root, uint32_t shift) {
+  const size_t n = post.size();
+  if (n < kInPlaceFrom || root + 1 != n || post[root].size != n) {
+    return preorder(post, root, shift);
+  }
+  // A record's preorder place: the records before its subtree in postorder, which all come
+  // before it in preorder too, and its ancestors, which come after it in postorder and before
+  // it in preorder. Read from the root down, `open` holds where the subtree of each ancestor
+  // starts, the nearest last (as deep as the tree).
+  std::vector<uint32_t> place(n);
+  std::vector<uint32_t> open;
+  for (uint32_t i = static_cast<uint32_t>(n); i-- > 0;) {
+    const uint32_t lo = i + 1 - post[i].size;
+    while (!open.empty() && open.back() > i) open.pop_back();
+    place[i] = lo + static_cast<uint32_t>(open.size());
+    if (lo < i) open.push_back(lo);
+  }
+  // Each cycle of the permutation, followed once: the record carried is put in its place and
+  // the one found there carried on, until the cycle closes. A place done is marked as its own.
+  for (uint32_t start = 0; start < n; ++start) {
+    if (place[start] == start) continue;
+    NodeRec carried = post[start];
+    uint32_t at = start;
+    do {
+      const uint32_t to = place[at];
+      place[at] = at;
+      std::swap(carried, post[to]);
+      at = to;
+    } while (at != start);
+  }
+  if (shift != 0) {
+    for (NodeRec& r : post) {
+      r.first -= shift;
+      r.end -= shift;
+    }
+  }
+  return std::move(post);
+}
+
 }  // namespace
 
 Tree ParseState::tree(NodeId root) const {
@@ -336,19 +382,19 @@ Tree ParseState::tree(NodeId root) const {
   return Tree(TokenStream(std::move(tokens)), 0, preorder(post, root, r.first));
 }
 
-Tree ParseState::tree_over_input(NodeId root) const {
+Tree ParseState::tree_over_input(NodeId root) {
   if (root == kNoNode) return Tree();
-  const NodeRec& r = post[root];
-  return Tree(base + r.first, preorder(post, root, r.first));
+  const NodeRec r = post[root];
+  return Tree(base + r.first, preorder(std::move(post), root, r.first));
 }
 
-Tree ParseState::tree_owning(NodeId root, TokenStream stream) const {
+Tree ParseState::tree_owning(NodeId root, TokenStream stream) {
   if (root == kNoNode) return Tree();
-  const NodeRec& r = post[root];
+  const NodeRec r = post[root];
   // The state's positions count from `base`, the stream's first token (moving the stream's
   // vector keeps its tokens where they are).
   const size_t offset = static_cast<size_t>(base - stream.tokens().data()) + r.first;
-  return Tree(std::move(stream), offset, preorder(post, root, r.first));
+  return Tree(std::move(stream), offset, preorder(std::move(post), root, r.first));
 }
 
 

@@ -83,9 +83,12 @@ struct ParseState {
 
   // The node `root` and its subtree as a tree: with a copy of its tokens; over the parse's
   // tokens themselves, which must outlive it; or owning `stream`, the stream the parse read.
+  // The last two end the parse: they take the records over (turned into the tree's own in
+  // place when the subtree is all of them, as when a whole stream is read), and the state
+  // holds none after.
   Tree tree(NodeId root) const;
-  Tree tree_over_input(NodeId root) const;
-  Tree tree_owning(NodeId root, TokenStream stream) const;
+  Tree tree_over_input(NodeId root);
+  Tree tree_owning(NodeId root, TokenStream stream);
 };
 
 // Whether `s` is a keyword of the language (strict and reserved, any edition from 2018),

@@ -1,60 +1,47 @@
 #include "syntax/rewrite.h"
 
-#include <vector>
+#include "syntax/explicit_groups.h"
 
 namespace lw::syn {
 
 namespace {
 
-// Writes the content of `root` (a node the rewriter did not replace): a loop over an explicit
-// stack, so that a tree of any depth is written.
-void write(NodeRef root, Rewriter& r, TokenStream& out) {
-  struct Frame {
-    NodeRef::ElementIter at;
-    NodeRef::ElementIter end;
-  };
-  std::vector<Frame> stack{{root.elements().begin(), root.elements().end()}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.at == f.end) {
-      stack.pop_back();
-      continue;
-    }
-    const Element e = *f.at;
-    ++f.at;
-    if (e.is_token()) {
-      if (e.token->is_ident()) {
-        r.ident(*e.token, out);
-      } else {
-        out.push(*e.token);
-      }
-      continue;
-    }
-    const NodeRef c = e.node();
-    if (c.kind() == NodeKind::TokenTrees) {
-      c.print(out);
-    } else if (!r.replace(SyntaxView::of(c), out)) {
-      stack.push_back({c.elements().begin(), c.elements().end()});  // `f` is not used after this
-    }
+// The rewriter, asked through the tree's hooks.
+class RewriterHooks final : public NodeHooks {
+ public:
+  explicit RewriterHooks(Rewriter& r) : r_(r) {}
+  bool replace(NodeRef node, TokenStream& out) override {
+    return r_.replace(SyntaxView::of(node), out);
   }
-}
+  void ident(const Token& ident, TokenStream& out) override { r_.ident(ident, out); }
 
-}  // namespace
+ private:
+  Rewriter& r_;
+};
 
-void rewrite(SyntaxView root, Rewriter& r, TokenStream& out) {
+void write(SyntaxView root, Rewriter& r, bool explicit_groups, TokenStream& out) {
   const NodeRef n = root.ref();
   if (!n) return;
   if (n.kind() == NodeKind::TokenTrees) {
     n.print(out);
   } else if (!r.replace(root, out)) {
-    write(n, r, out);
+    RewriterHooks hooks(r);
+    write_tokens(n, hooks, explicit_groups, out);
   }
 }
+
+}  // namespace
+
+void rewrite(SyntaxView root, Rewriter& r, TokenStream& out) { write(root, r, false, out); }
 
 TokenStream rewritten(SyntaxView root, Rewriter& r) {
   TokenStream out;
   rewrite(root, r, out);
   return out;
+}
+
+void rewrite_explicit(SyntaxView root, Rewriter& r, TokenStream& out) {
+  write(root, r, true, out);
 }
 
 }  // namespace lw::syn

@@ -319,11 +319,15 @@ void expand_into(TokenStream& out, Span span, std::string_view tmpl, QArgs args,
     problems.push_back(lexed.problem);
     return;
   }
+  // Room for the template and one use of each argument: exactly in a new stream; behind the
+  // tokens of a stream being written (a function's answer around its quoted body), with the
+  // few more that its caller writes after.
+  size_t n = lexed.tokens.size();
+  for (const QBinding& b : args) n += b.value.size_hint();
   if (out.empty()) {
-    // Room for the template and one use of each argument.
-    size_t n = lexed.tokens.size();
-    for (const QBinding& b : args) n += b.value.size_hint();
     out.tokens_mut().reserve(n);
+  } else {
+    out.make_room(n);
   }
   Expander(out, span, args, problems).run(lexed);
 }
@@ -347,6 +351,8 @@ QArg::QArg(const TokenStream& s)
     : begin_(s.tokens().data()), end_(s.tokens().data() + s.tokens().size()) {}
 
 QArg::QArg(TokenStream&& s) : owned_(std::move(s)) {}
+
+QArg::QArg(TokenSlice s) : begin_(s.begin()), end_(s.end()) {}
 
 QArg::QArg(const Token& t) : begin_(&t), end_(&t + 1) {
   assert(!t.is_open() && !t.is_close() && "a QArg token is one token tree");
@@ -383,6 +389,20 @@ QArg QArg::list(std::vector<QArg> items) {
   return a;
 }
 
+QArg QArg::group(Delimiter d, Span open, Span close, std::vector<QArg> parts) {
+  QArg a;
+  a.kind_ = Kind::Group;
+  a.delimiter_ = d;
+  a.open_ = open;
+  a.close_ = close;
+  for (const QArg& part : parts) {
+    (void)part;
+    assert(!part.is_list() && "a group's part is no list");
+  }
+  a.items_ = std::move(parts);
+  return a;
+}
+
 void QArg::append_to(TokenStream& out, Span span) const {
   switch (kind_) {
     case Kind::Tokens:
@@ -396,14 +416,20 @@ void QArg::append_to(TokenStream& out, Span span) const {
     case Kind::Str: out.push(lit_str(text_, span)); break;
     case Kind::Int: out.push(Token::literal(text_, span)); break;
     case Kind::List: break;  // lists are expanded by repetitions only
+    case Kind::Group:
+      out.open(delimiter_, open_);
+      for (const QArg& part : items_) part.append_to(out, span);
+      out.close(close_);
+      break;
   }
 }
 
 size_t QArg::size_hint() const {
   switch (kind_) {
     case Kind::Tokens: return owned_.empty() ? static_cast<size_t>(end_ - begin_) : owned_.size();
-    case Kind::List: {
-      size_t n = 0;
+    case Kind::List:
+    case Kind::Group: {
+      size_t n = kind_ == Kind::Group ? 2 : 0;
       for (const QArg& a : items_) n += a.size_hint();
       return n;
     }

@@ -44,12 +44,14 @@
 
 namespace lw {
 
-// A value for a template's `#name`. A stream or token given as an lvalue is borrowed: it must
-// outlive the QArg (true for the arguments of one `quote` call); an rvalue is moved in.
+// A value for a template's `#name`. A stream or token given as an lvalue is borrowed, as are
+// the tokens of a slice: they must outlive the QArg (true for the arguments of one `quote`
+// call); an rvalue is moved in.
 class QArg {
  public:
   QArg(const TokenStream& s);                  // NOLINT: implicit, the usual argument
   QArg(TokenStream&& s);                       // NOLINT
+  QArg(TokenSlice s);                          // NOLINT: whole token trees, borrowed
   QArg(const Token& t);                        // NOLINT: one token tree (not a delimiter)
   QArg(Token&& t);                             // NOLINT
   QArg(std::string_view ident_text);           // NOLINT: an identifier (`r#` makes it raw)
@@ -63,6 +65,10 @@ class QArg {
   static QArg integer(uint64_t value);
   // A list, for `#( ... )*`.
   static QArg list(std::vector<QArg> items);
+  // One group: `open`, the parts one after the other, `close`. It writes a stream that no one
+  // has built: `{ #a { #b } }` made of borrowed `a` and `b` copies neither before the quote
+  // does. The parts are no lists.
+  static QArg group(Delimiter d, Span open, Span close, std::vector<QArg> parts);
 
   bool is_list() const { return kind_ == Kind::List; }
   const std::vector<QArg>& items() const { return items_; }
@@ -73,15 +79,17 @@ class QArg {
   size_t size_hint() const;
 
  private:
-  enum class Kind : uint8_t { Tokens, Ident, Str, Int, List };
+  enum class Kind : uint8_t { Tokens, Ident, Str, Int, List, Group };
   QArg() = default;
 
   Kind kind_ = Kind::Tokens;
+  Delimiter delimiter_ = Delimiter::None;  // Group: its delimiter and the spans of its two
+  Span open_, close_;                      // delimiter tokens
   const Token* begin_ = nullptr;  // borrowed tokens, when `owned_` is empty
   const Token* end_ = nullptr;
   TokenStream owned_;
   std::string text_;  // Ident: the name; Str: the value; Int: the digits
-  std::vector<QArg> items_;
+  std::vector<QArg> items_;  // List: the elements; Group: the parts
 };
 
 // A list argument from a vector of anything a QArg is made from: streams, tokens, identifier

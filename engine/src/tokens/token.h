@@ -116,6 +116,9 @@ class TokenStream {
   void append(TokenStream&& other);
   // Appends a group with delimiter `d` around `content`.
   void append_group(Delimiter d, Span open, Span close, TokenSlice content);
+  // Capacity for `n` more tokens and a few beyond (at least double the capacity when it
+  // grows, so that many small additions stay linear).
+  void make_room(size_t n);
 
   // Recomputes every `match` distance from the Open/Close nesting, for a vector that was
   // assembled by hand. Returns false if the tokens do not pair up.
@@ -128,9 +131,6 @@ class TokenStream {
   bool same_as(const TokenStream& o) const;
 
  private:
-  // Capacity for `n` more tokens and a few beyond.
-  void make_room(size_t n);
-
   std::vector<Token> toks_;
   std::vector<uint32_t> open_stack_;  // indices of groups opened by `open` and not yet closed
 };

@@ -46,8 +46,8 @@ Expanded expand(const char* args, bool async_context, const char* block = "{ bod
                 const SyncEvaluation& evaluation = {}) {
   Expanded e;
   e.block = lex_source(block);
-  e.out = gen_block(e.block->tokens, {}, async_context, Context(testing::args_of(args), "f"),
-                    evaluation);
+  gen_block(e.out, BlockArg::of(e.block->tokens), {}, async_context,
+            Context(testing::args_of(args), "f"), evaluation);
   return e;
 }
 
@@ -297,14 +297,50 @@ TEST(GenBlock, EventsAndResultArmsAreLocatedAtTheResultSpan) {
   }
 }
 
+TEST(GenBlock, BlockOfPartsWritesWhatTheBuiltBlockWrites) {
+  // `{ guard { body } }` given as parts, behind what the caller's stream holds already, comes
+  // out token for token, span for span and group for group as the same block built first.
+  auto guard = lex_source("if false { g }");
+  auto body = lex_source("a; { b } c");
+  constexpr Span kOpen = Span::input(41);
+  constexpr Span kClose = Span::input(42);
+  TokenStream built;
+  built.open(Delimiter::Brace, kOpen);
+  built.append(guard->tokens);
+  built.append_group(Delimiter::Brace, Span::call_site(), Span::call_site(), body->tokens);
+  built.close(kClose);
+  for (const char* args : {"", "ret", "err", "err, ret"}) {
+    for (bool async_context : {false, true}) {
+      const attr::InstrumentArgs parsed = testing::args_of(args);
+      Context ctx(parsed, "f");
+      TokenStream want;
+      gen_block(want, BlockArg::of(built), {}, async_context, ctx);
+      TokenStream out;
+      out.push(Token::ident("head", Span::call_site()));
+      QArg inner = QArg::group(Delimiter::Brace, Span::call_site(), Span::call_site(),
+                               {QArg(TokenSlice(body->tokens))});
+      gen_block(out, BlockArg::braces(kOpen, kClose, {guard->tokens, inner}), {}, async_context,
+                ctx);
+      ASSERT_EQ(out.size(), want.size() + 1) << args << ", async " << async_context;
+      EXPECT_EQ(out.tokens()[0].ident_text(), "head");
+      for (size_t i = 0; i < want.size(); ++i) {
+        const Token& got = out.tokens()[i + 1];
+        const Token& w = want.tokens()[i];
+        ASSERT_TRUE(got.same_as(w) && got.span == w.span && got.match == w.match)
+            << args << ", async " << async_context << ", token " << i;
+      }
+    }
+  }
+}
+
 TEST(GenBlock, ParametersAreRecorded) {
   auto src = lex_source("fn f(&self, a: u8) {}");
   syn::Tree item = testing::parse_item_node(src->tokens);
   ASSERT_TRUE(item);
   ParamList params = testing::item_fn_of(item).sig().params();
   auto block = lex_source("{}");
-  TokenStream out =
-      gen_block(block->tokens, params, true, Context(testing::args_of(""), "f"));
+  TokenStream out;
+  gen_block(out, BlockArg::of(block->tokens), params, true, Context(testing::args_of(""), "f"));
   EXPECT_NE(text_of(out).find(canon(
                 "::logweave::span!(target: module_path!(), ::logweave::Level::INFO, \"f\", "
                 "self = ::logweave::field::debug(&self), a = ::logweave::field::Value::to_field_value(&a),)")),

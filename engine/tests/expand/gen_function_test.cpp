@@ -57,6 +57,40 @@ TEST(GenFunction, WholeExpansionOfASimpleFunction) {
                   " {} } } }"));
 }
 
+TEST(GenFunction, PlanIsWrittenOnceTheTreeHasGone) {
+  // The answer planned from a function read over its item's tokens, then written once the
+  // function and its tree have gone (the debug build's address checks see any read of them),
+  // is the answer made in one step, token for token and span for span.
+  const char* sources[] = {
+      "#[inline] pub fn f(a: u8, b: &str) -> Result<u8, E> where { a }",
+      "fn f() { #![allow(unused)] let x = 1; x; }",  // the statements printed anew
+      "#[track_caller] fn f(a: u8) -> u8 { a }",     // with events, evaluated in place
+      "async fn f(a: u8) -> u8 { a }",
+  };
+  for (const char* source : sources) {
+    for (const char* args : {"", "ret", "err, ret", "skip(nope)"}) {
+      SCOPED_TRACE(std::string(source) + " / " + args);
+      auto src = lex_source(source);
+      Expected<syn::Tree> tree = parse_item_fn(src->tokens);
+      ASSERT_TRUE(tree.ok());
+      const attr::InstrumentArgs parsed = testing::args_of(args);
+      std::optional<MaybeItemFn> f = MaybeItemFn::from_item_fn(std::move(tree).value());
+      ASSERT_FALSE(f->tree.owns_tokens());
+      const TokenStream want = gen_function(f->as_ref(), Context(parsed, "f"));
+      FunctionPlan plan = plan_function(f->as_ref(), Context(parsed, "f"));
+      const TokenStream rebuilt_body = std::move(f->rebuilt_body);
+      f.reset();
+      const TokenStream got = std::move(plan).write();
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < want.size(); ++i) {
+        const Token& g = got.tokens()[i];
+        const Token& w = want.tokens()[i];
+        ASSERT_TRUE(g.same_as(w) && g.span == w.span && g.match == w.match) << "token " << i;
+      }
+    }
+  }
+}
+
 TEST(GenFunction, FakeReturnType) {
   struct Case {
     const char* source;

@@ -258,7 +258,7 @@ TEST(BodySpan, JoinsFirstAndLastToken) {
   auto src = lex_source("{ a b }");
   const auto& t = src->tokens.tokens();
   EXPECT_EQ(body_span(src->tokens), Span::join(t.front().span, t.back().span));
-  EXPECT_EQ(body_span(TokenStream()), Span::call_site());
+  EXPECT_EQ(body_span(TokenSlice()), Span::call_site());
   auto one = lex_source("x");
   EXPECT_EQ(body_span(one->tokens), one->tokens.tokens()[0].span);
   // Braces with the call-site span join to the call site.

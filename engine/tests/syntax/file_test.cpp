@@ -169,6 +169,41 @@ TEST(FileTest, TreesReadTheirInputsTokens) {
   EXPECT_TRUE(second->top().first_token()->is_ident("fn"));
 }
 
+// A large stream's records are put in preorder where they stand; they must be those that the
+// copy of a node's subtree gets, record for record, lent or handed over, however the tree
+// nests (and a small stream's, copied, the same).
+TEST(FileTest, RecordsInPreorderInPlaceAreTheCopysRecords) {
+  std::string large = "fn f() {";
+  for (int i = 0; i < 12000; ++i) {
+    large += " let x = (a + b[i]) * g(c, { d }); if x { " + std::string(i % 7, '(') + "y" +
+             std::string(i % 7, ')') + "; }";
+  }
+  large += " } struct S;";
+  const std::string sources[] = {large, kSource, "struct S;"};
+  for (const std::string& source : sources) {
+    SpanTable spans;
+    auto toks = lex(source, spans);
+    ASSERT_TRUE(toks.ok()) << source;
+    ParseState state;
+    Parser p(*toks, state);
+    auto copied = as_tree(p, parse_file(p));
+    auto lent = parse_all(*toks, parse_file);
+    TokenStream given = *toks;
+    auto owned = parse_all(std::move(given), parse_file);
+    ASSERT_TRUE(copied.ok() && lent.ok() && owned.ok()) << source;
+    for (const Tree* t : {&*lent, &*owned}) {
+      const std::vector<NodeRec>& want = copied->nodes();
+      const std::vector<NodeRec>& got = t->nodes();
+      ASSERT_EQ(got.size(), want.size()) << source;
+      for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_TRUE(got[i].kind == want[i].kind && got[i].first == want[i].first &&
+                    got[i].end == want[i].end && got[i].size == want[i].size)
+            << source.substr(0, 40) << ": record " << i;
+      }
+    }
+  }
+}
+
 // Inputs the fuzzer once failed on (engine/tests/data/fuzz-regressions): each must lex or
 // fail to lex, and every reader that accepts it must print it back exactly.
 TEST(FileTest, FuzzRegressionsReplay) {

@@ -254,6 +254,46 @@ TEST(Quote, OwnedArgumentsAndAppending) {
   EXPECT_TRUE(c.eof());
 }
 
+TEST(Quote, GroupsOfBorrowedParts) {
+  // `{ a { b } }` made of parts writes what the same stream built first would: the tokens of
+  // the parts keep their spans, the braces have the group's own, and the groups are linked.
+  TokenStream a = input("x y");
+  TokenStream b = input("1 (2) 3");
+  constexpr Span kOpen = Span::input(11);
+  constexpr Span kClose = Span::input(12);
+  QArg inner = QArg::group(Delimiter::Brace, kInput, kInput, {QArg(TokenSlice(b))});
+  QArg block = QArg::group(Delimiter::Brace, kOpen, kClose, {a, inner});
+  EXPECT_EQ(block.size_hint(), a.size() + b.size() + 4);
+  TokenStream out = input("start");
+  quote_into(out, kTemplate, "f(#block) #block", {{"block", block}});
+  EXPECT_EQ(canonical_text(out), "start f ({x y {1 (2) 3}}) {x y {1 (2) 3}}");
+  TokenStream built;
+  built.open(Delimiter::Brace, kOpen);
+  built.append(a);
+  built.append_group(Delimiter::Brace, kInput, kInput, b);
+  built.close(kClose);
+  const Token* groups[] = {&out.tokens()[3], &out.tokens()[out.size() - built.size()]};
+  for (const Token* g : groups) {
+    for (size_t i = 0; i < built.size(); ++i) {
+      const Token& want = built.tokens()[i];
+      EXPECT_TRUE(g[i].same_as(want)) << i;
+      EXPECT_EQ(g[i].span, want.span) << i;
+      EXPECT_EQ(g[i].match, want.match) << i;
+    }
+  }
+  TokenCursor c(out);
+  c.bump_tree();  // start
+  c.bump_tree();  // f
+  c.bump_tree();  // ( ... )
+  ASSERT_TRUE(c.peek().is_open(Delimiter::Brace));
+  c.bump_tree();
+  EXPECT_TRUE(c.eof());
+  // An empty group is its two delimiters.
+  EXPECT_EQ(canonical_text(quote("#g", {{"g", QArg::group(Delimiter::Bracket, kOpen, kClose,
+                                                          {})}})),
+            "[]");
+}
+
 TEST(Quote, MisuseIsReportedAndDeterministic) {
   std::vector<TokenStream> two = inputs({"a", "b"});
   std::vector<TokenStream> three = inputs({"1", "2", "3"});
