@@ -5,8 +5,9 @@
 //! engine sees their indices.
 //!
 //! A group that the engine hands back unchanged (the same delimiters around the same records,
-//! byte for byte) is answered with the compiler's own group, and an input group's whole content
-//! standing anywhere in the answer with the compiler's own stream of it. A group made by a
+//! byte for byte, or the one record that says so) is answered with the compiler's own group,
+//! and an input group's whole content standing anywhere in the answer with the compiler's own
+//! stream of it. A group made by a
 //! macro, even of the compiler's own trees, loses what the compiler knows about an invisible
 //! group from `macro_rules!` (`$e` in `$e * 2` stays one operand only in the compiler's own
 //! stream) and cannot carry separate spans for its two delimiters.
@@ -87,6 +88,9 @@ struct InputGroup {
     /// False when a record of its own content does not stand for one tree of the group (a
     /// negative literal, sent as two records).
     reusable: bool,
+    /// True when this group or one within it is not reusable: an answer that names it unchanged
+    /// is then read from its input records, as if the engine had sent them.
+    replay: bool,
 }
 
 impl SpanTable {
@@ -214,6 +218,15 @@ impl Located {
         memo[i] = Some(span);
         Ok(span)
     }
+}
+
+#[cold]
+#[inline(never)]
+fn no_input_group(s: WireSpan) -> String {
+    format!(
+        "engine answer names span {} as an unchanged input group, which is none",
+        s.first
+    )
 }
 
 fn out_of_table(s: WireSpan, len: usize) -> String {
@@ -366,6 +379,7 @@ impl Encoder {
                         content: first,
                         whole,
                         reusable: true,
+                        replay: false,
                     });
                     stack.push(Level {
                         next: first,
@@ -392,6 +406,11 @@ impl Encoder {
                         Some(rest) => {
                             if let Some(g) = in_group {
                                 self.groups[g].reusable = false;
+                            }
+                            for l in &stack {
+                                if let Some((_, g)) = l.close {
+                                    self.groups[g].replay = true;
+                                }
                             }
                             self.out.record(wire::TAG_PUNCT_ALONE, span);
                             self.out.w.byte(b'-');
@@ -503,7 +522,7 @@ const REBUILD_FOR_TESTING: bool = cfg!(lw_rebuild_groups);
 /// which holds unoptimised too, so that the split costs no call per record.)
 #[allow(clippy::question_mark)]
 fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, String> {
-    let (mut r, count) = Reader::output(bytes)?;
+    let (mut answer, count) = Reader::output(bytes)?;
     let mut d = Decoder {
         table,
         input,
@@ -517,14 +536,38 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
         },
         outer: Vec::new(),
     };
+    // The input records of a group the answer names unchanged, when they are to be read as if
+    // the engine had sent them (see `Decoder::unchanged`).
+    let mut replay: Option<Reader> = None;
     let mut left = count;
-    while left > 0 {
-        left -= 1;
+    loop {
+        let replaying = match &replay {
+            Some(from) => !from.at_end(),
+            None => false,
+        };
+        if !replaying {
+            if left == 0 {
+                break;
+            }
+            left -= 1;
+        }
+        let r = match replay.as_mut() {
+            Some(from) if replaying => from,
+            _ => &mut answer,
+        };
         let at = r.pos();
         let (rec, ws) = match r.record() {
             Ok(r) => r,
             Err(e) => return Err(e),
         };
+        if let Record::Unchanged = rec {
+            match d.unchanged(ws, replaying) {
+                Ok(Some((start, end))) => replay = Some(Reader::within(&input[..end], start)),
+                Ok(None) => {}
+                Err(e) => return Err(e),
+            }
+            continue;
+        }
         let repeats = d.repeats(ws, r.since(at));
         if let Record::Close = rec {
             if let Err(e) = d.close(ws, repeats) {
@@ -544,7 +587,7 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
     if !d.outer.is_empty() {
         return Err("engine answer leaves a group open".into());
     }
-    if !r.at_end() {
+    if !answer.at_end() {
         return Err("engine answer has bytes after its last token".into());
     }
     d.top.end_run(table);
@@ -697,6 +740,46 @@ impl Decoder<'_> {
         Ok(())
     }
 
+    /// An unchanged input group: the compiler's own group, or one more tree of the run it goes
+    /// on with, as its records would have been byte for byte. A group holding a record that is
+    /// no tree of its own (or built with `lw_rebuild_groups`) is read from its input records
+    /// instead, whose byte range in the input is answered.
+    #[inline(always)]
+    fn unchanged(
+        &mut self,
+        ws: WireSpan,
+        replaying: bool,
+    ) -> Result<Option<(usize, usize)>, String> {
+        let table = self.table;
+        let g = match table.group_of(ws.first) {
+            Some(g) if ws.first == ws.last && !ws.located && !replaying => g,
+            _ => return Err(no_input_group(ws)),
+        };
+        let group = &table.groups[g];
+        if group.replay || REBUILD_FOR_TESTING {
+            let offsets: &[usize] = &table.offsets;
+            let after = group.close as usize + 1;
+            let end = if after < offsets.len() {
+                offsets[after]
+            } else {
+                self.input.len()
+            };
+            return Ok(Some((offsets[group.open as usize], end)));
+        }
+        if self.go_on(Some(group.open)) {
+            if let Some(run) = self.top.run.as_mut() {
+                if run.next == group.open {
+                    run.count += 1;
+                    run.next = group.close.wrapping_add(1);
+                    return Ok(None);
+                }
+            }
+        }
+        self.top.end_run(table);
+        self.top.out.push(table.original(g).clone());
+        Ok(None)
+    }
+
     /// An identifier, punctuation or literal: counted in the run it goes on with, else built.
     #[inline(always)]
     fn leaf(&mut self, leaf: Record<'_>, ws: WireSpan, in_run: bool) -> Result<(), String> {
@@ -755,7 +838,9 @@ fn make_leaf(rec: Record<'_>, span: Span) -> Result<TokenTree, String> {
             lit.set_span(span);
             TokenTree::Literal(lit)
         }
-        Record::Open(_) | Record::Close => unreachable!("groups are handled by `decode`"),
+        Record::Open(_) | Record::Close | Record::Unchanged => {
+            unreachable!("groups are handled by `decode`")
+        }
     })
 }
 

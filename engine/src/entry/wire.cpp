@@ -137,6 +137,48 @@ void write_stream(Writer& w, const TokenStream& s) {
   for (const Token& t : s.tokens()) write_token(w, t);
 }
 
+// The input group whose Open is entry `entry` of the span table: its tokens, Open to Close;
+// empty when that entry is no Open of `input`. (A group lies within one of the two streams.)
+TokenSlice input_group(InputStreams input, uint32_t entry) {
+  if (entry == 0) return {};
+  size_t k = entry - 1;
+  TokenSlice s = input.args;
+  if (k >= s.size()) {
+    k -= s.size();
+    s = input.item;
+    if (k >= s.size()) return {};
+  }
+  const Token& open = s[k];
+  if (!open.is_open() || open.match >= s.size() - k) return {};
+  return TokenSlice(&open, &open + open.match + 1);
+}
+
+// Whether the answer's tokens from `at` on are, token for token and span for span, the input
+// group that the token at `at` opens, with no name outside ASCII in it (such a name goes by a
+// tag of its own, which the input's record of it lacks): what the bridge can hand back as the
+// compiler's own group. Answers the group's length, or 0.
+size_t unchanged_group(const Token* at, const Token* end, InputStreams input) {
+  const Token& t = *at;
+  if (t.span.located || t.span.first != t.span.last) return 0;
+  const TokenSlice group = input_group(input, t.span.first);
+  const size_t n = group.size();
+  if (n == 0 || t.match != group[0].match || static_cast<size_t>(end - at) < n) return 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Token& a = at[i];
+    const Token& b = group[i];
+    if (a.kind != b.kind || a.span != b.span || a.delim != b.delim || a.spacing != b.spacing ||
+        a.raw != b.raw || a.ch != b.ch || a.text != b.text) {
+      return 0;
+    }
+    if (a.is_ident()) {
+      for (unsigned char c : a.text.view()) {
+        if (c >= 0x80) return 0;
+      }
+    }
+  }
+  return n;
+}
+
 // ---- reading -------------------------------------------------------------------------------
 
 class Reader {
@@ -193,9 +235,11 @@ Error malformed(const Reader& r, const char* what) {
                Span::call_site());
 }
 
-// Reads `count` records into a stream; the tags of names outside ASCII only in an `answer`.
-// Every record takes at least two bytes, which bounds what a forged count can make us reserve.
-Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count, bool answer) {
+// Reads `count` records into a stream; the tags of names outside ASCII, and of unchanged groups
+// (read from `input`), only in an `answer`. Every record takes at least two bytes, which bounds
+// what a forged count can make us reserve.
+Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count, bool answer,
+                                  InputStreams input = {}) {
   if (count > r.remaining() / 2) return malformed(r, "token count exceeds the buffer");
   TokenStream s;
   s.tokens_mut().reserve(count);
@@ -219,7 +263,7 @@ Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count
       span.located = true;
     }
     const uint8_t kind = static_cast<uint8_t>(tag & ~kSpanBits);
-    if (!answer && (kind == kIdentUnicode || kind == kIdentRawUnicode)) {
+    if (!answer && (kind == kIdentUnicode || kind == kIdentRawUnicode || kind == kUnchangedGroup)) {
       return malformed(r, "unknown record tag");
     }
     switch (kind) {
@@ -261,6 +305,13 @@ Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count
         s.close(span);
         --depth;
         break;
+      case kUnchangedGroup: {
+        const TokenSlice group = span.located || span.is_joined() ? TokenSlice()
+                                                                  : input_group(input, span.first);
+        if (group.empty()) return malformed(r, "unchanged group that is no input group");
+        s.append(group.begin(), group.end());
+        break;
+      }
       default:
         return malformed(r, "unknown record tag");
     }
@@ -287,14 +338,18 @@ Expected<Input> decode_input(const uint8_t* data, size_t len) {
   return in;
 }
 
-Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t span_count) {
+Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t span_count,
+                                             InputStreams input) {
   std::vector<uint8_t> buf;
   buf.reserve(8 + out.size() * 4);
   Writer w(buf);
   w.bytes(kOutputMagic, 4);
-  w.u32(static_cast<uint32_t>(out.size()));
+  w.u32(0);  // the record count, filled in at the end
+  uint32_t records = 0;
   size_t depth = 0;
-  for (const Token& t : out.tokens()) {
+  const Token* const end = out.tokens().data() + out.size();
+  for (const Token* p = out.tokens().data(); p != end; ++p, ++records) {
+    const Token& t = *p;
     if (t.span.first >= span_count || t.span.last >= span_count) {
       return Error("engine answer holds a span outside the span table", Span::call_site());
     }
@@ -302,6 +357,11 @@ Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t sp
       return Error("engine answer holds a located span at the call site", Span::call_site());
     }
     if (t.is_open()) {
+      if (const size_t n = unchanged_group(p, end, input)) {
+        w.tag_and_span(kUnchangedGroup, t.span);
+        p += n - 1;
+        continue;
+      }
       ++depth;
     } else if (t.is_close()) {
       if (depth == 0) return Error("engine answer closes a group never opened", Span::call_site());
@@ -328,6 +388,7 @@ Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t sp
     write_token(w, t);
   }
   if (depth != 0) return Error("engine answer leaves a group open", Span::call_site());
+  for (int i = 0; i < 4; ++i) buf[4 + i] = static_cast<uint8_t>(records >> (8 * i));
   return buf;
 }
 
@@ -346,12 +407,13 @@ std::vector<uint8_t> encode_input(const TokenStream& args, const TokenStream& it
   return buf;
 }
 
-Expected<TokenStream> decode_output(const uint8_t* data, size_t len, uint32_t span_count) {
+Expected<TokenStream> decode_output(const uint8_t* data, size_t len, uint32_t span_count,
+                                    InputStreams input) {
   Reader r(data, data == nullptr ? 0 : len);
   if (!r.magic(kOutputMagic)) return malformed(r, "not an output buffer");
   uint32_t n;
   if (!r.u32(n)) return malformed(r, "truncated header");
-  LW_TRY(TokenStream s, read_stream(r, n, span_count, true));
+  LW_TRY(TokenStream s, read_stream(r, n, span_count, true, input));
   if (r.remaining() != 0) return malformed(r, "bytes after the stream");
   return s;
 }
