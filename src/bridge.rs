@@ -427,17 +427,34 @@ impl Encoder {
     }
 }
 
-/// The trees of a group being rebuilt, in order: trees built here, and runs of trees that are
-/// an input group's whole content, kept as the compiler's own stream of that group.
-#[derive(Default)]
+/// The trees of the groups being rebuilt, in order: trees built here, and runs of trees that
+/// are an input group's whole content, kept as the compiler's own stream of that group. One
+/// pair of stacks serves every group open at once (each group's pieces follow its parent's, from
+/// its [`Mark`] on), so that a group costs no vectors of its own.
 struct Pieces {
     parts: Vec<TokenStream>,
     trees: Vec<TokenTree>,
 }
 
+/// Where a group's pieces start in [`Pieces`].
+#[derive(Clone, Copy)]
+struct Mark {
+    parts: usize,
+    trees: usize,
+}
+
 impl Pieces {
-    fn is_empty(&self) -> bool {
-        self.parts.is_empty() && self.trees.is_empty()
+    #[inline(always)]
+    fn mark(&self) -> Mark {
+        Mark {
+            parts: self.parts.len(),
+            trees: self.trees.len(),
+        }
+    }
+
+    #[inline(always)]
+    fn is_empty(&self, from: Mark) -> bool {
+        self.parts.len() == from.parts && self.trees.len() == from.trees
     }
 
     #[inline(always)]
@@ -445,22 +462,24 @@ impl Pieces {
         self.trees.push(tree);
     }
 
-    fn splice(&mut self, stream: TokenStream) {
-        if !self.trees.is_empty() {
-            self.parts
-                .push(std::mem::take(&mut self.trees).into_iter().collect());
+    fn splice(&mut self, from: Mark, stream: TokenStream) {
+        if self.trees.len() > from.trees {
+            let built: TokenStream = self.trees.drain(from.trees..).collect();
+            self.parts.push(built);
         }
         self.parts.push(stream);
     }
 
-    fn finish(mut self) -> TokenStream {
-        if self.parts.is_empty() {
-            return self.trees.into_iter().collect();
+    /// The stream of the pieces from `from` on, which are taken off.
+    fn finish(&mut self, from: Mark) -> TokenStream {
+        if self.parts.len() == from.parts {
+            return self.trees.drain(from.trees..).collect();
         }
-        if !self.trees.is_empty() {
-            self.parts.push(self.trees.into_iter().collect());
+        if self.trees.len() > from.trees {
+            let built: TokenStream = self.trees.drain(from.trees..).collect();
+            self.parts.push(built);
         }
-        self.parts.into_iter().collect()
+        self.parts.drain(from.parts..).collect()
     }
 }
 
@@ -476,7 +495,8 @@ struct Run {
 
 /// A group being rebuilt (or the top level of the answer).
 struct Frame {
-    out: Pieces,
+    /// Where its pieces start.
+    from: Mark,
     delimiter: Delimiter,
     open: WireSpan,
     /// The input group whose opening record this group's opening record is, byte for byte.
@@ -488,16 +508,15 @@ impl Frame {
     /// Ends the run, if any: a run that covered its group's whole content becomes the
     /// compiler's own stream of that group, one that stopped short the compiler's own first
     /// trees of that group.
-    fn end_run(&mut self, table: &SpanTable) {
+    fn end_run(&mut self, table: &SpanTable, out: &mut Pieces) {
         let run = match self.run.take() {
             Some(run) => run,
             None => return,
         };
         if run.next == table.groups[run.group].close && !REBUILD_FOR_TESTING {
-            self.out.splice(table.stream(run.group));
+            out.splice(self.from, table.stream(run.group));
         } else {
-            self.out
-                .trees
+            out.trees
                 .extend_from_slice(table.prefix(run.group, run.count));
         }
     }
@@ -527,8 +546,12 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
         table,
         input,
         located: Located::new(),
+        out: Pieces {
+            parts: Vec::new(),
+            trees: Vec::with_capacity(count as usize),
+        },
         top: Frame {
-            out: Pieces::default(),
+            from: Mark { parts: 0, trees: 0 },
             delimiter: Delimiter::None,
             open: WireSpan::single(0),
             own: None,
@@ -590,8 +613,9 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
     if !answer.at_end() {
         return Err("engine answer has bytes after its last token".into());
     }
-    d.top.end_run(table);
-    Ok(d.top.out.finish())
+    d.top.end_run(table, &mut d.out);
+    let from = d.top.from;
+    Ok(d.out.finish(from))
 }
 
 /// The state of [`decode`]: the group being rebuilt and the ones it is nested in.
@@ -599,6 +623,8 @@ struct Decoder<'t> {
     table: &'t SpanTable,
     input: &'t [u8],
     located: Located,
+    /// The pieces of `top` and of every group in `outer`.
+    out: Pieces,
     top: Frame,
     outer: Vec<Frame>,
 }
@@ -630,7 +656,7 @@ impl Decoder<'_> {
             {
                 return true;
             }
-            top.end_run(table);
+            top.end_run(table, &mut self.out);
         }
         if !REBUILD_FOR_TESTING {
             if let Some(entry) = repeats {
@@ -674,7 +700,7 @@ impl Decoder<'_> {
         };
         if in_run && own.is_none() {
             // Only an input group of its own, coming back whole, goes on with a run.
-            self.top.end_run(table);
+            self.top.end_run(table, &mut self.out);
         }
         let run = own.map(|g| Run {
             group: g,
@@ -682,7 +708,7 @@ impl Decoder<'_> {
             next: table.groups[g].open.wrapping_add(1),
         });
         let frame = Frame {
-            out: Pieces::default(),
+            from: self.out.mark(),
             delimiter,
             open: ws,
             own,
@@ -710,7 +736,7 @@ impl Decoder<'_> {
                 !REBUILD_FOR_TESTING
                     && run.group == g
                     && run.next == close
-                    && frame.out.is_empty()
+                    && self.out.is_empty(frame.from)
                     && matches!(repeats, Some(e) if e == close)
             }
             _ => false,
@@ -725,18 +751,18 @@ impl Decoder<'_> {
                     return Ok(());
                 }
             }
-            top.end_run(table);
-            top.out.push(table.original(g).clone());
+            top.end_run(table, &mut self.out);
+            self.out.push(table.original(g).clone());
             return Ok(());
         }
-        frame.end_run(table);
-        let mut group = Group::new(frame.delimiter, frame.out.finish());
+        frame.end_run(table, &mut self.out);
+        let mut group = Group::new(frame.delimiter, self.out.finish(frame.from));
         match table.group(frame.open, ws, &mut self.located) {
             Ok(span) => group.set_span(span),
             Err(e) => return Err(e),
         }
-        top.end_run(table);
-        top.out.push(TokenTree::Group(group));
+        top.end_run(table, &mut self.out);
+        self.out.push(TokenTree::Group(group));
         Ok(())
     }
 
@@ -775,8 +801,8 @@ impl Decoder<'_> {
                 }
             }
         }
-        self.top.end_run(table);
-        self.top.out.push(table.original(g).clone());
+        self.top.end_run(table, &mut self.out);
+        self.out.push(table.original(g).clone());
         Ok(None)
     }
 
@@ -795,7 +821,7 @@ impl Decoder<'_> {
             Err(e) => return Err(e),
         };
         match make_leaf(leaf, span) {
-            Ok(tree) => self.top.out.push(tree),
+            Ok(tree) => self.out.push(tree),
             Err(e) => return Err(e),
         }
         Ok(())
