@@ -177,12 +177,19 @@ impl SpanTable {
 /// the engine gives many tokens the position of one input token at the call site, and each
 /// such span is a call into the compiler.
 struct Located {
-    spans: Vec<Option<Span>>,
+    /// For each table entry, its located span's place in `made` plus one; 0 for none yet. (A
+    /// vector of zeros is one zeroed allocation, where one of `None`s is written entry by entry
+    /// by unoptimised code.)
+    slots: Vec<u32>,
+    made: Vec<Span>,
 }
 
 impl Located {
     fn new() -> Self {
-        Located { spans: Vec::new() }
+        Located {
+            slots: Vec::new(),
+            made: Vec::new(),
+        }
     }
 
     /// The compiler span of a wire span; a located one has the position of its entries and
@@ -207,15 +214,18 @@ impl Located {
     }
 
     fn single(&mut self, table: &[Span], i: usize) -> Result<Span, String> {
-        if self.spans.is_empty() {
-            self.spans.resize(table.len(), None);
+        if self.slots.is_empty() {
+            self.slots = vec![0; table.len()];
         }
-        let memo: &mut [Option<Span>] = &mut self.spans;
-        if let Some(span) = memo[i] {
-            return Ok(span);
+        let slots: &mut [u32] = &mut self.slots;
+        let slot = slots[i] as usize;
+        if slot != 0 {
+            let made: &[Span] = &self.made;
+            return Ok(made[slot - 1]);
         }
         let span = Span::call_site().located_at(table[i]);
-        memo[i] = Some(span);
+        self.made.push(span);
+        slots[i] = self.made.len() as u32;
         Ok(span)
     }
 }
