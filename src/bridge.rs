@@ -584,8 +584,9 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
             }
             left -= 1;
         }
-        let r = match replay.as_mut() {
-            Some(from) if replaying => from,
+        // (A pattern, not `Option::as_mut`: unoptimised, that is a call a record.)
+        let r = match replay {
+            Some(ref mut from) if replaying => from,
             _ => &mut answer,
         };
         let at = r.pos();
