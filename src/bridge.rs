@@ -65,15 +65,21 @@ fn internal_error(msg: &str, item: TokenStream) -> TokenStream {
 /// `?`, iterator adapters and `Option` helpers: the macro is usually built without
 /// optimisation, where each of those is a call.
 pub(crate) struct SpanTable {
-    spans: Vec<Span>,
-    /// For each entry, where its record starts in the input buffer.
-    offsets: Vec<usize>,
+    entries: Vec<Entry>,
     /// For each entry, the input group it opens plus one; 0 for a token that opens none.
     opens: Vec<u32>,
     /// Every input group, ordered by `open` (groups are numbered as they open).
     groups: Vec<InputGroup>,
     /// Every input tree: each stream's and each group's trees in a run of their own.
     trees: Vec<TokenTree>,
+}
+
+/// An entry of the span table: the compiler's span, and where its record starts in the input
+/// buffer. (One vector of both: unoptimised, each push is a call.)
+#[derive(Clone, Copy)]
+struct Entry {
+    span: Span,
+    at: usize,
 }
 
 struct InputGroup {
@@ -138,14 +144,14 @@ impl SpanTable {
     /// Whether `record` is, byte for byte, the input record of entry `i`.
     #[inline(always)]
     fn same_record(&self, i: u32, record: &[u8], input: &[u8]) -> bool {
-        let offsets: &[usize] = &self.offsets;
+        let entries: &[Entry] = &self.entries;
         let i = i as usize;
-        if i >= offsets.len() {
+        if i >= entries.len() {
             return false;
         }
         // Most records differ in their first byte, the tag. (Entry 0, the call site, has no
         // record: its offset is past the input.)
-        let at = offsets[i];
+        let at = entries[i].at;
         let end = at.saturating_add(record.len());
         end <= input.len() && input[at] == record[0] && input[at..end] == *record
     }
@@ -167,8 +173,8 @@ impl SpanTable {
                 }
             }
         }
-        let open = located.resolve(&self.spans, open)?;
-        let close = located.resolve(&self.spans, close)?;
+        let open = located.resolve(&self.entries, open)?;
+        let close = located.resolve(&self.entries, close)?;
         Ok(join(open, close))
     }
 }
@@ -195,25 +201,25 @@ impl Located {
     /// The compiler span of a wire span; a located one has the position of its entries and
     /// the call site's resolution.
     #[inline(always)]
-    fn resolve(&mut self, table: &[Span], s: WireSpan) -> Result<Span, String> {
+    fn resolve(&mut self, table: &[Entry], s: WireSpan) -> Result<Span, String> {
         let (first, last) = (s.first as usize, s.last as usize);
         if first >= table.len() || last >= table.len() {
             return Err(out_of_table(s, table.len()));
         }
         if !s.located {
             return Ok(if first == last {
-                table[first]
+                table[first].span
             } else {
-                join(table[first], table[last])
+                join(table[first].span, table[last].span)
             });
         }
         if first != last {
-            return Ok(Span::call_site().located_at(join(table[first], table[last])));
+            return Ok(Span::call_site().located_at(join(table[first].span, table[last].span)));
         }
         self.single(table, first)
     }
 
-    fn single(&mut self, table: &[Span], i: usize) -> Result<Span, String> {
+    fn single(&mut self, table: &[Entry], i: usize) -> Result<Span, String> {
         if self.slots.is_empty() {
             self.slots = vec![0; table.len()];
         }
@@ -223,7 +229,7 @@ impl Located {
             let made: &[Span] = &self.made;
             return Ok(made[slot - 1]);
         }
-        let span = Span::call_site().located_at(table[i]);
+        let span = Span::call_site().located_at(table[i].span);
         self.made.push(span);
         slots[i] = self.made.len() as u32;
         Ok(span)
@@ -264,28 +270,26 @@ fn encode(args: TokenStream, item: TokenStream, flags: u8) -> (Vec<u8>, SpanTabl
     let mut enc = Encoder {
         out: Records {
             w: Writer::input(flags, 4096),
-            spans: Vec::with_capacity(256),
-            offsets: Vec::with_capacity(256),
+            entries: Vec::with_capacity(256),
             count: 0,
         },
         groups: Vec::with_capacity(32),
         trees: Vec::with_capacity(256),
     };
-    enc.out.spans.push(Span::call_site());
-    enc.out.offsets.push(usize::MAX);
+    enc.out.entries.push(Entry {
+        span: Span::call_site(),
+        at: usize::MAX,
+    });
     let nargs = enc.stream(args);
     let nitem = enc.stream(item);
-    let Records {
-        w, spans, offsets, ..
-    } = enc.out;
-    let span_count = u32::try_from(spans.len()).expect("more than 2^32 tokens");
-    let mut opens = vec![0u32; spans.len()];
+    let Records { w, entries, .. } = enc.out;
+    let span_count = u32::try_from(entries.len()).expect("more than 2^32 tokens");
+    let mut opens = vec![0u32; entries.len()];
     for (i, g) in enc.groups.iter().enumerate() {
         opens[g.open as usize] = i as u32 + 1;
     }
     let table = SpanTable {
-        spans,
-        offsets,
+        entries,
         opens,
         groups: enc.groups,
         trees: enc.trees,
@@ -303,8 +307,7 @@ struct Encoder {
 /// The records written so far, and a span entry for each.
 struct Records {
     w: Writer,
-    spans: Vec<Span>,
-    offsets: Vec<usize>,
+    entries: Vec<Entry>,
     count: u32,
 }
 
@@ -312,9 +315,11 @@ impl Records {
     /// Appends a record with a span entry of its own and answers the entry.
     #[inline(always)]
     fn record(&mut self, tag: u8, span: Span) -> u32 {
-        let i = self.spans.len() as u32;
-        self.spans.push(span);
-        self.offsets.push(self.w.buf.len());
+        let i = self.entries.len() as u32;
+        self.entries.push(Entry {
+            span,
+            at: self.w.buf.len(),
+        });
         self.w.record(tag, WireSpan::single(i));
         self.count += 1;
         i
@@ -696,7 +701,7 @@ impl Decoder<'_> {
         in_run: bool,
     ) -> Result<(), String> {
         let table = self.table;
-        if let Err(e) = self.located.resolve(&table.spans, ws) {
+        if let Err(e) = self.located.resolve(&table.entries, ws) {
             return Err(e);
         }
         let delimiter = match d {
@@ -794,14 +799,14 @@ impl Decoder<'_> {
         };
         let group = &table.groups[g];
         if group.replay || REBUILD_FOR_TESTING {
-            let offsets: &[usize] = &table.offsets;
+            let entries: &[Entry] = &table.entries;
             let after = group.close as usize + 1;
-            let end = if after < offsets.len() {
-                offsets[after]
+            let end = if after < entries.len() {
+                entries[after].at
             } else {
                 self.input.len()
             };
-            return Ok(Some((offsets[group.open as usize], end)));
+            return Ok(Some((entries[group.open as usize].at, end)));
         }
         if self.go_on(Some(group.open)) {
             if let Some(run) = self.top.run.as_mut() {
@@ -827,7 +832,7 @@ impl Decoder<'_> {
             }
             return Ok(());
         }
-        let span = match self.located.resolve(&self.table.spans, ws) {
+        let span = match self.located.resolve(&self.table.entries, ws) {
             Ok(span) => span,
             Err(e) => return Err(e),
         };
