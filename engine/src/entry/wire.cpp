@@ -361,8 +361,10 @@ Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count
         --depth;
         break;
       case kUnchangedGroup: {
-        const TokenSlice group = span.located || span.is_joined() ? TokenSlice()
-                                                                  : input_group(input, span.first);
+        // (Read from the tag and the indices: a test of the span's bit-fields here was a jump
+        // on an uninitialised value under valgrind, in the release build.)
+        const bool single = (tag & kSpanBits) == 0 && first == last;
+        const TokenSlice group = single ? input_group(input, first) : TokenSlice();
         if (group.empty()) return malformed(r, "unchanged group that is no input group");
         s.append(group.begin(), group.end());
         break;
