@@ -12,7 +12,8 @@
 #   allocator, libc     malloc, free, memcpy, memcmp
 #
 # and, inclusive, the bridge's phases: encode (compiler tokens to the wire), the engine
-# (lw_expand), decode (the wire back to compiler tokens).
+# (lw_expand) and its steps (decoding, parsing, expanding, encoding), decode (the wire back to
+# compiler tokens), and within encode and decode the proc_macro calls that cost the most.
 #
 # The macro is built in the dev profile, as in a user's build: unoptimised, it keeps the
 # functions named above (optimised, they are inlined away and the split is lost).
@@ -107,12 +108,35 @@ print("| --- | ---: | ---: |")
 for k, v in split.most_common():
     print("| %s | %.0fk | %.1f%% |" % (k, v / calls / 1e3, 100 * v / total))
 print("| total | %.0fk | |" % (total / calls / 1e3))
-phases = {"logweave_attributes::bridge::encode": "encode", "lw_expand": "engine (lw_expand)",
-          "logweave_attributes::bridge::decode": "decode"}
+# Inclusive phases, each the first (largest) row whose function starts with the prefix: the
+# bridge's two directions, the engine and its steps, and the proc_macro calls that cost the
+# compiler and its client library the most.
+phases = [
+    ("encode: compiler tokens to the wire", "logweave_attributes::bridge::encode"),
+    ("  of which reading the compiler's trees (TokenStream::into_iter)",
+     "<proc_macro::TokenStream as core::iter::traits::collect::IntoIterator>::into_iter"),
+    ("engine (lw_expand)", "lw_expand"),
+    ("  decoding the input", "lw::wire::decode_input("),
+    ("  parsing the arguments", "lw::attr::parse_instrument_args(lw::TokenStream const&)"),
+    ("  parsing the item", "lw::expand::parse_item_fn("),
+    ("  expanding (parsing the item included)", "lw::expand::instrument_item("),
+    ("  encoding the answer", "lw::wire::encode_output("),
+    ("decode: the wire to compiler tokens", "logweave_attributes::bridge::decode"),
+    ("  of which building streams (FromIterator, ConcatTreesHelper::build)",
+     "<proc_macro::ConcatTreesHelper>::build"),
+    ("  of which Ident::new", "<proc_macro::Ident>::new"),
+    ("  of which Span::located_at", "<proc_macro::Span>::located_at"),
+    ("  of which Literal::from_str", "<proc_macro::Literal as core::str::traits::FromStr>::from_str"),
+]
+found = {}
+for ir, _, fn, _ in rows(annotate("--inclusive=yes")):
+    for label, prefix in phases:
+        if label not in found and fn.startswith(prefix):
+            found[label] = ir
 print()
 print("| phase (inclusive) | instructions a call |")
 print("| --- | ---: |")
-for ir, _, fn, _ in rows(annotate("--inclusive=yes")):
-    if fn in phases:
-        print("| %s | %.0fk |" % (phases.pop(fn), ir / calls / 1e3))
+for label, _ in phases:
+    if label in found:
+        print("| %s | %.0fk |" % (label, found[label] / calls / 1e3))
 PY

@@ -5,8 +5,9 @@
 //! engine sees their indices.
 //!
 //! A group that the engine hands back unchanged (the same delimiters around the same records,
-//! byte for byte) is answered with the compiler's own group, and an input group's whole content
-//! standing anywhere in the answer with the compiler's own stream of it. A group made by a
+//! byte for byte, or the one record that says so) is answered with the compiler's own group,
+//! and an input group's whole content standing anywhere in the answer with the compiler's own
+//! stream of it. A group made by a
 //! macro, even of the compiler's own trees, loses what the compiler knows about an invisible
 //! group from `macro_rules!` (`$e` in `$e * 2` stays one operand only in the compiler's own
 //! stream) and cannot carry separate spans for its two delimiters.
@@ -64,15 +65,21 @@ fn internal_error(msg: &str, item: TokenStream) -> TokenStream {
 /// `?`, iterator adapters and `Option` helpers: the macro is usually built without
 /// optimisation, where each of those is a call.
 pub(crate) struct SpanTable {
-    spans: Vec<Span>,
-    /// For each entry, where its record starts in the input buffer.
-    offsets: Vec<usize>,
+    entries: Vec<Entry>,
     /// For each entry, the input group it opens plus one; 0 for a token that opens none.
     opens: Vec<u32>,
     /// Every input group, ordered by `open` (groups are numbered as they open).
     groups: Vec<InputGroup>,
     /// Every input tree: each stream's and each group's trees in a run of their own.
     trees: Vec<TokenTree>,
+}
+
+/// An entry of the span table: the compiler's span, and where its record starts in the input
+/// buffer. (One vector of both: unoptimised, each push is a call.)
+#[derive(Clone, Copy)]
+struct Entry {
+    span: Span,
+    at: usize,
 }
 
 struct InputGroup {
@@ -87,6 +94,9 @@ struct InputGroup {
     /// False when a record of its own content does not stand for one tree of the group (a
     /// negative literal, sent as two records).
     reusable: bool,
+    /// True when this group or one within it is not reusable: an answer that names it unchanged
+    /// is then read from its input records, as if the engine had sent them.
+    replay: bool,
 }
 
 impl SpanTable {
@@ -134,14 +144,14 @@ impl SpanTable {
     /// Whether `record` is, byte for byte, the input record of entry `i`.
     #[inline(always)]
     fn same_record(&self, i: u32, record: &[u8], input: &[u8]) -> bool {
-        let offsets: &[usize] = &self.offsets;
+        let entries: &[Entry] = &self.entries;
         let i = i as usize;
-        if i >= offsets.len() {
+        if i >= entries.len() {
             return false;
         }
         // Most records differ in their first byte, the tag. (Entry 0, the call site, has no
         // record: its offset is past the input.)
-        let at = offsets[i];
+        let at = entries[i].at;
         let end = at.saturating_add(record.len());
         end <= input.len() && input[at] == record[0] && input[at..end] == *record
     }
@@ -163,8 +173,8 @@ impl SpanTable {
                 }
             }
         }
-        let open = located.resolve(&self.spans, open)?;
-        let close = located.resolve(&self.spans, close)?;
+        let open = located.resolve(&self.entries, open)?;
+        let close = located.resolve(&self.entries, close)?;
         Ok(join(open, close))
     }
 }
@@ -173,47 +183,66 @@ impl SpanTable {
 /// the engine gives many tokens the position of one input token at the call site, and each
 /// such span is a call into the compiler.
 struct Located {
-    spans: Vec<Option<Span>>,
+    /// For each table entry, its located span's place in `made` plus one; 0 for none yet. (A
+    /// vector of zeros is one zeroed allocation, where one of `None`s is written entry by entry
+    /// by unoptimised code.)
+    slots: Vec<u32>,
+    made: Vec<Span>,
 }
 
 impl Located {
     fn new() -> Self {
-        Located { spans: Vec::new() }
+        Located {
+            slots: Vec::new(),
+            made: Vec::new(),
+        }
     }
 
     /// The compiler span of a wire span; a located one has the position of its entries and
     /// the call site's resolution.
     #[inline(always)]
-    fn resolve(&mut self, table: &[Span], s: WireSpan) -> Result<Span, String> {
+    fn resolve(&mut self, table: &[Entry], s: WireSpan) -> Result<Span, String> {
         let (first, last) = (s.first as usize, s.last as usize);
         if first >= table.len() || last >= table.len() {
             return Err(out_of_table(s, table.len()));
         }
         if !s.located {
             return Ok(if first == last {
-                table[first]
+                table[first].span
             } else {
-                join(table[first], table[last])
+                join(table[first].span, table[last].span)
             });
         }
         if first != last {
-            return Ok(Span::call_site().located_at(join(table[first], table[last])));
+            return Ok(Span::call_site().located_at(join(table[first].span, table[last].span)));
         }
         self.single(table, first)
     }
 
-    fn single(&mut self, table: &[Span], i: usize) -> Result<Span, String> {
-        if self.spans.is_empty() {
-            self.spans.resize(table.len(), None);
+    fn single(&mut self, table: &[Entry], i: usize) -> Result<Span, String> {
+        if self.slots.is_empty() {
+            self.slots = vec![0; table.len()];
         }
-        let memo: &mut [Option<Span>] = &mut self.spans;
-        if let Some(span) = memo[i] {
-            return Ok(span);
+        let slots: &mut [u32] = &mut self.slots;
+        let slot = slots[i] as usize;
+        if slot != 0 {
+            let made: &[Span] = &self.made;
+            return Ok(made[slot - 1]);
         }
-        let span = Span::call_site().located_at(table[i]);
-        memo[i] = Some(span);
+        let span = Span::call_site().located_at(table[i].span);
+        self.made.push(span);
+        slots[i] = self.made.len() as u32;
         Ok(span)
     }
+}
+
+#[cold]
+#[inline(never)]
+fn no_input_group(s: WireSpan) -> String {
+    format!(
+        "engine answer names span {} as an unchanged input group, which is none",
+        s.first
+    )
 }
 
 fn out_of_table(s: WireSpan, len: usize) -> String {
@@ -241,28 +270,26 @@ fn encode(args: TokenStream, item: TokenStream, flags: u8) -> (Vec<u8>, SpanTabl
     let mut enc = Encoder {
         out: Records {
             w: Writer::input(flags, 4096),
-            spans: Vec::with_capacity(256),
-            offsets: Vec::with_capacity(256),
+            entries: Vec::with_capacity(256),
             count: 0,
         },
         groups: Vec::with_capacity(32),
         trees: Vec::with_capacity(256),
     };
-    enc.out.spans.push(Span::call_site());
-    enc.out.offsets.push(usize::MAX);
+    enc.out.entries.push(Entry {
+        span: Span::call_site(),
+        at: usize::MAX,
+    });
     let nargs = enc.stream(args);
     let nitem = enc.stream(item);
-    let Records {
-        w, spans, offsets, ..
-    } = enc.out;
-    let span_count = u32::try_from(spans.len()).expect("more than 2^32 tokens");
-    let mut opens = vec![0u32; spans.len()];
+    let Records { w, entries, .. } = enc.out;
+    let span_count = u32::try_from(entries.len()).expect("more than 2^32 tokens");
+    let mut opens = vec![0u32; entries.len()];
     for (i, g) in enc.groups.iter().enumerate() {
         opens[g.open as usize] = i as u32 + 1;
     }
     let table = SpanTable {
-        spans,
-        offsets,
+        entries,
         opens,
         groups: enc.groups,
         trees: enc.trees,
@@ -280,8 +307,7 @@ struct Encoder {
 /// The records written so far, and a span entry for each.
 struct Records {
     w: Writer,
-    spans: Vec<Span>,
-    offsets: Vec<usize>,
+    entries: Vec<Entry>,
     count: u32,
 }
 
@@ -289,9 +315,11 @@ impl Records {
     /// Appends a record with a span entry of its own and answers the entry.
     #[inline(always)]
     fn record(&mut self, tag: u8, span: Span) -> u32 {
-        let i = self.spans.len() as u32;
-        self.spans.push(span);
-        self.offsets.push(self.w.buf.len());
+        let i = self.entries.len() as u32;
+        self.entries.push(Entry {
+            span,
+            at: self.w.buf.len(),
+        });
         self.w.record(tag, WireSpan::single(i));
         self.count += 1;
         i
@@ -366,6 +394,7 @@ impl Encoder {
                         content: first,
                         whole,
                         reusable: true,
+                        replay: false,
                     });
                     stack.push(Level {
                         next: first,
@@ -393,6 +422,11 @@ impl Encoder {
                             if let Some(g) = in_group {
                                 self.groups[g].reusable = false;
                             }
+                            for l in &stack {
+                                if let Some((_, g)) = l.close {
+                                    self.groups[g].replay = true;
+                                }
+                            }
                             self.out.record(wire::TAG_PUNCT_ALONE, span);
                             self.out.w.byte(b'-');
                             rest
@@ -408,17 +442,34 @@ impl Encoder {
     }
 }
 
-/// The trees of a group being rebuilt, in order: trees built here, and runs of trees that are
-/// an input group's whole content, kept as the compiler's own stream of that group.
-#[derive(Default)]
+/// The trees of the groups being rebuilt, in order: trees built here, and runs of trees that
+/// are an input group's whole content, kept as the compiler's own stream of that group. One
+/// pair of stacks serves every group open at once (each group's pieces follow its parent's, from
+/// its [`Mark`] on), so that a group costs no vectors of its own.
 struct Pieces {
     parts: Vec<TokenStream>,
     trees: Vec<TokenTree>,
 }
 
+/// Where a group's pieces start in [`Pieces`].
+#[derive(Clone, Copy)]
+struct Mark {
+    parts: usize,
+    trees: usize,
+}
+
 impl Pieces {
-    fn is_empty(&self) -> bool {
-        self.parts.is_empty() && self.trees.is_empty()
+    #[inline(always)]
+    fn mark(&self) -> Mark {
+        Mark {
+            parts: self.parts.len(),
+            trees: self.trees.len(),
+        }
+    }
+
+    #[inline(always)]
+    fn is_empty(&self, from: Mark) -> bool {
+        self.parts.len() == from.parts && self.trees.len() == from.trees
     }
 
     #[inline(always)]
@@ -426,22 +477,24 @@ impl Pieces {
         self.trees.push(tree);
     }
 
-    fn splice(&mut self, stream: TokenStream) {
-        if !self.trees.is_empty() {
-            self.parts
-                .push(std::mem::take(&mut self.trees).into_iter().collect());
+    fn splice(&mut self, from: Mark, stream: TokenStream) {
+        if self.trees.len() > from.trees {
+            let built: TokenStream = self.trees.drain(from.trees..).collect();
+            self.parts.push(built);
         }
         self.parts.push(stream);
     }
 
-    fn finish(mut self) -> TokenStream {
-        if self.parts.is_empty() {
-            return self.trees.into_iter().collect();
+    /// The stream of the pieces from `from` on, which are taken off.
+    fn finish(&mut self, from: Mark) -> TokenStream {
+        if self.parts.len() == from.parts {
+            return self.trees.drain(from.trees..).collect();
         }
-        if !self.trees.is_empty() {
-            self.parts.push(self.trees.into_iter().collect());
+        if self.trees.len() > from.trees {
+            let built: TokenStream = self.trees.drain(from.trees..).collect();
+            self.parts.push(built);
         }
-        self.parts.into_iter().collect()
+        self.parts.drain(from.parts..).collect()
     }
 }
 
@@ -457,7 +510,8 @@ struct Run {
 
 /// A group being rebuilt (or the top level of the answer).
 struct Frame {
-    out: Pieces,
+    /// Where its pieces start.
+    from: Mark,
     delimiter: Delimiter,
     open: WireSpan,
     /// The input group whose opening record this group's opening record is, byte for byte.
@@ -469,16 +523,15 @@ impl Frame {
     /// Ends the run, if any: a run that covered its group's whole content becomes the
     /// compiler's own stream of that group, one that stopped short the compiler's own first
     /// trees of that group.
-    fn end_run(&mut self, table: &SpanTable) {
+    fn end_run(&mut self, table: &SpanTable, out: &mut Pieces) {
         let run = match self.run.take() {
             Some(run) => run,
             None => return,
         };
         if run.next == table.groups[run.group].close && !REBUILD_FOR_TESTING {
-            self.out.splice(table.stream(run.group));
+            out.splice(self.from, table.stream(run.group));
         } else {
-            self.out
-                .trees
+            out.trees
                 .extend_from_slice(table.prefix(run.group, run.count));
         }
     }
@@ -503,13 +556,17 @@ const REBUILD_FOR_TESTING: bool = cfg!(lw_rebuild_groups);
 /// which holds unoptimised too, so that the split costs no call per record.)
 #[allow(clippy::question_mark)]
 fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, String> {
-    let (mut r, count) = Reader::output(bytes)?;
+    let (mut answer, count) = Reader::output(bytes)?;
     let mut d = Decoder {
         table,
         input,
         located: Located::new(),
+        out: Pieces {
+            parts: Vec::new(),
+            trees: Vec::with_capacity(count as usize),
+        },
         top: Frame {
-            out: Pieces::default(),
+            from: Mark { parts: 0, trees: 0 },
             delimiter: Delimiter::None,
             open: WireSpan::single(0),
             own: None,
@@ -517,14 +574,39 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
         },
         outer: Vec::new(),
     };
+    // The input records of a group the answer names unchanged, when they are to be read as if
+    // the engine had sent them (see `Decoder::unchanged`).
+    let mut replay: Option<Reader> = None;
     let mut left = count;
-    while left > 0 {
-        left -= 1;
+    loop {
+        let replaying = match &replay {
+            Some(from) => !from.at_end(),
+            None => false,
+        };
+        if !replaying {
+            if left == 0 {
+                break;
+            }
+            left -= 1;
+        }
+        // (A pattern, not `Option::as_mut`: unoptimised, that is a call a record.)
+        let r = match replay {
+            Some(ref mut from) if replaying => from,
+            _ => &mut answer,
+        };
         let at = r.pos();
         let (rec, ws) = match r.record() {
             Ok(r) => r,
             Err(e) => return Err(e),
         };
+        if let Record::Unchanged = rec {
+            match d.unchanged(ws, replaying) {
+                Ok(Some((start, end))) => replay = Some(Reader::within(&input[..end], start)),
+                Ok(None) => {}
+                Err(e) => return Err(e),
+            }
+            continue;
+        }
         let repeats = d.repeats(ws, r.since(at));
         if let Record::Close = rec {
             if let Err(e) = d.close(ws, repeats) {
@@ -544,11 +626,12 @@ fn decode(bytes: &[u8], table: &SpanTable, input: &[u8]) -> Result<TokenStream, 
     if !d.outer.is_empty() {
         return Err("engine answer leaves a group open".into());
     }
-    if !r.at_end() {
+    if !answer.at_end() {
         return Err("engine answer has bytes after its last token".into());
     }
-    d.top.end_run(table);
-    Ok(d.top.out.finish())
+    d.top.end_run(table, &mut d.out);
+    let from = d.top.from;
+    Ok(d.out.finish(from))
 }
 
 /// The state of [`decode`]: the group being rebuilt and the ones it is nested in.
@@ -556,6 +639,8 @@ struct Decoder<'t> {
     table: &'t SpanTable,
     input: &'t [u8],
     located: Located,
+    /// The pieces of `top` and of every group in `outer`.
+    out: Pieces,
     top: Frame,
     outer: Vec<Frame>,
 }
@@ -587,7 +672,7 @@ impl Decoder<'_> {
             {
                 return true;
             }
-            top.end_run(table);
+            top.end_run(table, &mut self.out);
         }
         if !REBUILD_FOR_TESTING {
             if let Some(entry) = repeats {
@@ -616,7 +701,7 @@ impl Decoder<'_> {
         in_run: bool,
     ) -> Result<(), String> {
         let table = self.table;
-        if let Err(e) = self.located.resolve(&table.spans, ws) {
+        if let Err(e) = self.located.resolve(&table.entries, ws) {
             return Err(e);
         }
         let delimiter = match d {
@@ -631,7 +716,7 @@ impl Decoder<'_> {
         };
         if in_run && own.is_none() {
             // Only an input group of its own, coming back whole, goes on with a run.
-            self.top.end_run(table);
+            self.top.end_run(table, &mut self.out);
         }
         let run = own.map(|g| Run {
             group: g,
@@ -639,7 +724,7 @@ impl Decoder<'_> {
             next: table.groups[g].open.wrapping_add(1),
         });
         let frame = Frame {
-            out: Pieces::default(),
+            from: self.out.mark(),
             delimiter,
             open: ws,
             own,
@@ -667,7 +752,7 @@ impl Decoder<'_> {
                 !REBUILD_FOR_TESTING
                     && run.group == g
                     && run.next == close
-                    && frame.out.is_empty()
+                    && self.out.is_empty(frame.from)
                     && matches!(repeats, Some(e) if e == close)
             }
             _ => false,
@@ -682,19 +767,59 @@ impl Decoder<'_> {
                     return Ok(());
                 }
             }
-            top.end_run(table);
-            top.out.push(table.original(g).clone());
+            top.end_run(table, &mut self.out);
+            self.out.push(table.original(g).clone());
             return Ok(());
         }
-        frame.end_run(table);
-        let mut group = Group::new(frame.delimiter, frame.out.finish());
+        frame.end_run(table, &mut self.out);
+        let mut group = Group::new(frame.delimiter, self.out.finish(frame.from));
         match table.group(frame.open, ws, &mut self.located) {
             Ok(span) => group.set_span(span),
             Err(e) => return Err(e),
         }
-        top.end_run(table);
-        top.out.push(TokenTree::Group(group));
+        top.end_run(table, &mut self.out);
+        self.out.push(TokenTree::Group(group));
         Ok(())
+    }
+
+    /// An unchanged input group: the compiler's own group, or one more tree of the run it goes
+    /// on with, as its records would have been byte for byte. A group holding a record that is
+    /// no tree of its own (or built with `lw_rebuild_groups`) is read from its input records
+    /// instead, whose byte range in the input is answered.
+    #[inline(always)]
+    fn unchanged(
+        &mut self,
+        ws: WireSpan,
+        replaying: bool,
+    ) -> Result<Option<(usize, usize)>, String> {
+        let table = self.table;
+        let g = match table.group_of(ws.first) {
+            Some(g) if ws.first == ws.last && !ws.located && !replaying => g,
+            _ => return Err(no_input_group(ws)),
+        };
+        let group = &table.groups[g];
+        if group.replay || REBUILD_FOR_TESTING {
+            let entries: &[Entry] = &table.entries;
+            let after = group.close as usize + 1;
+            let end = if after < entries.len() {
+                entries[after].at
+            } else {
+                self.input.len()
+            };
+            return Ok(Some((entries[group.open as usize].at, end)));
+        }
+        if self.go_on(Some(group.open)) {
+            if let Some(run) = self.top.run.as_mut() {
+                if run.next == group.open {
+                    run.count += 1;
+                    run.next = group.close.wrapping_add(1);
+                    return Ok(None);
+                }
+            }
+        }
+        self.top.end_run(table, &mut self.out);
+        self.out.push(table.original(g).clone());
+        Ok(None)
     }
 
     /// An identifier, punctuation or literal: counted in the run it goes on with, else built.
@@ -707,12 +832,12 @@ impl Decoder<'_> {
             }
             return Ok(());
         }
-        let span = match self.located.resolve(&self.table.spans, ws) {
+        let span = match self.located.resolve(&self.table.entries, ws) {
             Ok(span) => span,
             Err(e) => return Err(e),
         };
         match make_leaf(leaf, span) {
-            Ok(tree) => self.top.out.push(tree),
+            Ok(tree) => self.out.push(tree),
             Err(e) => return Err(e),
         }
         Ok(())
@@ -755,7 +880,9 @@ fn make_leaf(rec: Record<'_>, span: Span) -> Result<TokenTree, String> {
             lit.set_span(span);
             TokenTree::Literal(lit)
         }
-        Record::Open(_) | Record::Close => unreachable!("groups are handled by `decode`"),
+        Record::Open(_) | Record::Close | Record::Unchanged => {
+            unreachable!("groups are handled by `decode`")
+        }
     })
 }
 

@@ -5,7 +5,8 @@
 //! record counts (u32, little-endian), then the records; an output buffer is `"LWO1"`, a record
 //! count, then the records. A record is a tag byte, a span (one LEB128 index, or two for a join
 //! when the tag has bit 0x80; bit 0x40 makes it located: that position, resolved at the call
-//! site) and the payload of its kind.
+//! site) and the payload of its kind. An answer may stand for an input group as it came in by
+//! one record of its own, whose span is the group's Open entry.
 
 pub(crate) const INPUT_MAGIC: &[u8; 4] = b"LWI1";
 pub(crate) const OUTPUT_MAGIC: &[u8; 4] = b"LWO1";
@@ -28,6 +29,9 @@ pub(crate) const TAG_CLOSE: u8 = 9;
 /// answers is one the compiler accepts as an identifier.
 pub(crate) const TAG_IDENT_UNICODE: u8 = 10;
 pub(crate) const TAG_IDENT_RAW_UNICODE: u8 = 11;
+/// The input group whose Open is the record's span entry, unchanged: the answer's only, and
+/// no payload.
+pub(crate) const TAG_UNCHANGED_GROUP: u8 = 12;
 pub(crate) const TAG_JOINED_SPAN: u8 = 0x80;
 pub(crate) const TAG_LOCATED_SPAN: u8 = 0x40;
 const TAG_SPAN_BITS: u8 = TAG_JOINED_SPAN | TAG_LOCATED_SPAN;
@@ -219,6 +223,8 @@ pub(crate) enum Record<'a> {
     /// 0 parenthesis, 1 brace, 2 bracket, 3 none.
     Open(u8),
     Close,
+    /// The input group whose Open is the span's entry, as it came in.
+    Unchanged,
 }
 
 /// Reads an output buffer; every read is bounds-checked.
@@ -236,6 +242,11 @@ impl<'a> Reader<'a> {
         }
         let count = u32::from_le_bytes(r.take(4)?.try_into().unwrap());
         Ok((r, count))
+    }
+
+    /// Reads the records of `buf[start..]` (an input buffer's, which an answer names).
+    pub(crate) fn within(buf: &'a [u8], start: usize) -> Self {
+        Reader { buf, pos: start }
     }
 
     /// The read position.
@@ -345,6 +356,7 @@ impl<'a> Reader<'a> {
             }
             TAG_OPEN..=8 => Record::Open(kind - TAG_OPEN),
             TAG_CLOSE => Record::Close,
+            TAG_UNCHANGED_GROUP => Record::Unchanged,
             _ => return Err(unknown_tag(kind, at)),
         };
         self.pos = p;
@@ -437,6 +449,10 @@ mod tests {
                 },
             ),
         ];
+        let mut expect = expect;
+        if answer {
+            expect.push((Record::Unchanged, WireSpan::single(3)));
+        }
         let mut w = Writer::input(flags, 64);
         for (rec, span) in &expect {
             match rec {
@@ -467,6 +483,7 @@ mod tests {
                 }
                 Record::Open(d) => w.record(TAG_OPEN + d, *span),
                 Record::Close => w.record(TAG_CLOSE, *span),
+                Record::Unchanged => w.record(TAG_UNCHANGED_GROUP, *span),
             }
         }
         (w.finish_input(20001, 0, expect.len() as u32), expect)
@@ -602,7 +619,7 @@ mod tests {
         let cases: &[(&[u8], &str)] = &[
             (b"LWO", "truncated"),
             (b"LWI1\0\0\0\0", "not an output buffer"),
-            (b"LWO1\x01\0\0\0\x0c\x00", "unknown tag"),
+            (b"LWO1\x01\0\0\0\x0d\x00", "unknown tag"),
             (b"LWO1\x01\0\0\0\x00\x00\x05ab", "truncated"),
             (b"LWO1\x01\0\0\0\x00\x00\x01\xff", "invalid UTF-8"),
             (b"LWO1\x01\0\0\0\x02\xff\xff\xff\xff\x7f;", "overlong"),

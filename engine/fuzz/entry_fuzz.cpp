@@ -572,7 +572,7 @@ void check_entry(const TokenStream& args, const TokenStream& item, uint32_t span
     finding("lw_expand failed on a well-formed input", std::to_string(c.status) + ": " + c.data);
   }
   auto back = lw::wire::decode_output(reinterpret_cast<const uint8_t*>(c.data.data()),
-                                      c.data.size(), span_count);
+                                      c.data.size(), span_count, {args, item});
   if (!back.ok()) finding("the answer of lw_expand does not decode", back.error().first_text());
   if (!same_with_spans(*back, out)) {
     finding("lw_expand and lw::entry::instrument answer differently",
@@ -593,7 +593,7 @@ void check_entry(const TokenStream& args, const TokenStream& item, uint32_t span
     Call k = call_c_api(
         lw::wire::encode_input(args, item, span_count, lw::wire::kFlagCheckOnly));
     auto kb = lw::wire::decode_output(reinterpret_cast<const uint8_t*>(k.data.data()),
-                                      k.data.size(), span_count);
+                                      k.data.size(), span_count, {args, item});
     if (k.status != LW_STATUS_OK || !kb.ok() || !same_with_spans(*kb, checked)) {
       finding("switched off, lw_expand and lw::entry::instrument answer differently",
               k.data);
@@ -631,7 +631,8 @@ void fuzz_wire(const uint8_t* data, size_t size) {
     auto decoded = lw::wire::decode_input(in.data(), in.size());
     if (!decoded.ok()) finding("lw_expand answered a buffer that does not decode");
     auto back = lw::wire::decode_output(reinterpret_cast<const uint8_t*>(c.data.data()),
-                                        c.data.size(), decoded->span_count);
+                                        c.data.size(), decoded->span_count,
+                                        {decoded->args, decoded->item});
     if (!back.ok()) finding("the answer of lw_expand does not decode", back.error().first_text());
   } else if (c.status != LW_STATUS_MALFORMED_INPUT && c.status != LW_STATUS_INTERNAL_ERROR) {
     finding("lw_expand answered an unknown status", std::to_string(c.status));

@@ -48,9 +48,10 @@ extern "C" int32_t lw_expand(const uint8_t* in, size_t len, lw_output* out) {
     const lw::entry::Mode mode = (input->flags & lw::wire::kFlagCheckOnly)
                                      ? lw::entry::Mode::CheckOnly
                                      : lw::entry::Mode::Expand;
-    lw::TokenStream result =
-        lw::entry::instrument(std::move(input->args), std::move(input->item), mode);
-    auto bytes = lw::wire::encode_output(result, span_count);
+    // The expansion takes copies: the input stays, so that the answer can name the groups it
+    // keeps as they came.
+    lw::TokenStream result = lw::entry::instrument(input->args, input->item, mode);
+    auto bytes = lw::wire::encode_output(result, span_count, {input->args, input->item});
     if (!bytes.ok()) return fail(out, LW_STATUS_INTERNAL_ERROR, "", bytes.error().first_text().c_str());
     fill(out, bytes->data(), bytes->size());
     if (out->data == nullptr) return fail(out, LW_STATUS_INTERNAL_ERROR, "", "out of memory");

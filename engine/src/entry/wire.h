@@ -22,6 +22,10 @@
 //                 10 identifier, 11 raw identifier, as 0 and 1, of a name outside ASCII:
 //                    output only (the engine's answer tags such names so, and every name it
 //                    answers is one the compiler accepts as an identifier)
+//                 12 input group unchanged, output only: no payload; the span is the one
+//                    entry of an input group's Open, and the record stands for that group's
+//                    records as they came in, Open to Close (the bridge hands back the
+//                    compiler's own group). Only for a group that holds no name outside ASCII
 //     tag & 0x80   the span is a join: two varints `first`, `last`; otherwise one varint
 //                  that is both
 //     tag & 0x40   the span is located: the position of that span (or join), the resolution
@@ -58,6 +62,7 @@ enum Tag : uint8_t {
   kClose = 9,
   kIdentUnicode = 10,
   kIdentRawUnicode = 11,
+  kUnchangedGroup = 12,
   kJoinedSpan = 0x80,
   kLocatedSpan = 0x40,
 };
@@ -75,15 +80,26 @@ struct Input {
 // outside [data, data + len).
 Expected<Input> decode_input(const uint8_t* data, size_t len);
 
+// The input an answer refers to: the two streams as decoded, whose tokens are the span table's
+// entries 1, 2, ... in order (the arguments first). Empty when the answer is to name no group.
+struct InputStreams {
+  TokenSlice args;
+  TokenSlice item;
+};
+
 // Encodes the engine's answer. Every span must lie in a table of `span_count` entries, the
 // groups must pair up, and every identifier must be one the compiler accepts as written (so
 // that the bridge makes it without checking); otherwise the answer is an error value (an
-// engine fault).
-Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t span_count);
+// engine fault). A group of the answer that is a group of `input` as it came, token for token
+// and span for span, is written as one "input group unchanged" record.
+Expected<std::vector<uint8_t>> encode_output(const TokenStream& out, uint32_t span_count,
+                                             InputStreams input = {});
 
-// The other two directions, for tests and tools that stand in for the bridge.
+// The other two directions, for tests and tools that stand in for the bridge. An "input group
+// unchanged" record is read as that group's tokens, taken from `input`.
 std::vector<uint8_t> encode_input(const TokenStream& args, const TokenStream& item,
                                   uint32_t span_count, uint8_t flags = 0);
-Expected<TokenStream> decode_output(const uint8_t* data, size_t len, uint32_t span_count);
+Expected<TokenStream> decode_output(const uint8_t* data, size_t len, uint32_t span_count,
+                                    InputStreams input = {});
 
 }  // namespace lw::wire

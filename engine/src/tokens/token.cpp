@@ -130,14 +130,16 @@ void TokenStream::push(Token t) {
 }
 
 void TokenStream::open(Delimiter d, Span span) {
-  open_stack_.push_back(static_cast<uint32_t>(toks_.size()));
-  toks_.push_back(Token::open(d, span));
+  Token t = Token::open(d, span);
+  t.match = open_top_;
+  open_top_ = static_cast<uint32_t>(toks_.size()) + 1;
+  toks_.push_back(t);
 }
 
 void TokenStream::close(Span span) {
-  if (open_stack_.empty()) return;  // unbalanced close: ignored, the stream stays well formed
-  uint32_t at = open_stack_.back();
-  open_stack_.pop_back();
+  if (open_top_ == 0) return;  // unbalanced close: ignored, the stream stays well formed
+  const uint32_t at = open_top_ - 1;
+  open_top_ = toks_[at].match;
   uint32_t distance = static_cast<uint32_t>(toks_.size()) - at;
   toks_[at].match = distance;
   Token c = Token::close(toks_[at].delim, span);

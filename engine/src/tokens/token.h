@@ -106,7 +106,8 @@ class TokenStream {
   size_t size() const { return toks_.size(); }
   bool empty() const { return toks_.empty(); }
 
-  // Building. `open` and `close` must pair up; `close` fills in both `match` distances.
+  // Building. `open` and `close` must pair up; `close` fills in both `match` distances (an Open
+  // without its Close yet has no valid distance).
   void push(Token t);
   void open(Delimiter d, Span span);
   void close(Span span);
@@ -132,7 +133,10 @@ class TokenStream {
 
  private:
   std::vector<Token> toks_;
-  std::vector<uint32_t> open_stack_;  // indices of groups opened by `open` and not yet closed
+  // The groups opened by `open` and not yet closed, as a stack linked through their Open
+  // tokens (no vector of its own): the innermost one's index plus one, 0 for none; until its
+  // Close comes, an Open's `match` holds the same for the group around it.
+  uint32_t open_top_ = 0;
 };
 
 // Whole token trees [begin, end) of a stream that outlives the slice, read where they stand:

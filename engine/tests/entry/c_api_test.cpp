@@ -45,7 +45,8 @@ TEST(CApi, AnswerIsTheEntrysAnswer) {
   args.push(Token::ident("ret", Span::input(9)));
   Call c = expand(wire::encode_input(args, sample(), 10));
   ASSERT_EQ(c.status, LW_STATUS_OK) << c.text();
-  auto back = wire::decode_output(c.data.data(), c.data.size(), 10);
+  const TokenStream item = sample();
+  auto back = wire::decode_output(c.data.data(), c.data.size(), 10, {args, item});
   ASSERT_TRUE(back.ok()) << back.error().first_text();
   TokenStream direct = entry::instrument(args, sample());
   ASSERT_TRUE(back->same_as(direct));
@@ -62,7 +63,7 @@ TEST(CApi, DeeplyNestedItem) {
   for (int i = 0; i < 100000; ++i) s.close(Span::input(1));
   Call c = expand(wire::encode_input(TokenStream(), s, 2));
   ASSERT_EQ(c.status, LW_STATUS_OK) << c.text();
-  auto back = wire::decode_output(c.data.data(), c.data.size(), 2);
+  auto back = wire::decode_output(c.data.data(), c.data.size(), 2, {TokenSlice(), s});
   ASSERT_TRUE(back.ok());
   ASSERT_EQ(back->size(), 5u);
   EXPECT_TRUE(back->tokens()[0].is_ident("compile_error"));

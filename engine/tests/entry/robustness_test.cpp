@@ -483,7 +483,8 @@ TEST(Robustness, ManyThreadsAtOnce) {
             if (forced) {
               if (status != LW_STATUS_INTERNAL_ERROR) ++mismatches;
             } else {
-              auto back = wire::decode_output(o.data, o.len, input.span_count);
+              auto back =
+                  wire::decode_output(o.data, o.len, input.span_count, {input.args, input.item});
               if (status != LW_STATUS_OK || !back.ok() || fingerprint(*back) != expected[k]) {
                 ++mismatches;
               }
@@ -523,7 +524,7 @@ TEST(Robustness, ForcedFailureWhateverTheInput) {
         EXPECT_EQ(text, "exception: failure forced for testing");
       } else {
         EXPECT_EQ(status, LW_STATUS_OK) << text;
-        auto back = wire::decode_output(o.data, o.len, in.span_count);
+        auto back = wire::decode_output(o.data, o.len, in.span_count, {in.args, in.item});
         ASSERT_TRUE(back.ok()) << back.error().first_text();
         Answer kind{};
         EXPECT_TRUE(check(*back, in.span_count, &kind));

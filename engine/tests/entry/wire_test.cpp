@@ -165,6 +165,7 @@ TEST(Wire, MalformedInputRejected) {
       {"unknown tag", input_with(1, 0, 1, {10, 0}), "unknown record tag"},
       {"unknown tag, joined", input_with(1, 0, 1, {0x8a, 0, 0}), "unknown record tag"},
       {"an answer's tag", input_with(1, 0, 1, {kIdentUnicode, 0, 1, 'a'}), "unknown record tag"},
+      {"an unchanged group", input_with(2, 0, 1, {kUnchangedGroup, 1}), "unknown record tag"},
       {"span out of table", input_with(2, 0, 1, {kPunctAlone, 2, '+'}), "span index"},
       {"located span at the call site", input_with(2, 0, 1, {kPunctAlone | kLocatedSpan, 0, '+'}),
        "located span at the call site"},
@@ -301,6 +302,125 @@ TEST(Wire, MalformedOutputRejected) {
   longer.push_back(0);
   EXPECT_FALSE(decode_output(longer.data(), longer.size(), kSpans).ok());
   EXPECT_FALSE(decode_output(buf->data(), 4, kSpans).ok());
+}
+
+// The tokens of `text` as the bridge sends them: words, one-character punctuation (joint before
+// punctuation), `()`, `{}`, `[]` groups; each token gets the next entry of the span table,
+// from `*next` on.
+TokenStream numbered(std::string_view text, uint32_t* next) {
+  TokenStream s;
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const Span span = Span::input((*next)++);
+    if (c == ' ') {
+      --*next;
+      ++i;
+    } else if (c == '(' || c == '{' || c == '[') {
+      s.open(c == '(' ? Delimiter::Parenthesis : c == '{' ? Delimiter::Brace : Delimiter::Bracket, span);
+      ++i;
+    } else if (c == ')' || c == '}' || c == ']') {
+      s.close(span);
+      ++i;
+    } else if (std::strchr("=<>!~+-*/%^&|@.,;:#$?", c) != nullptr) {
+      const bool joint = i + 1 < text.size() && std::strchr("=<>!~+-*/%^&|@.,;:#$?", text[i + 1]);
+      s.push(Token::punct(c, joint ? Spacing::Joint : Spacing::Alone, span));
+      ++i;
+    } else {
+      size_t n = text.find_first_of(" (){}[]=<>!~+-*/%^&|@.,;:#$?", i);
+      if (n == std::string_view::npos) n = text.size();
+      s.push(Token::ident(text.substr(i, n - i), span));
+      i = n;
+    }
+  }
+  return s;
+}
+
+uint32_t record_count(const std::vector<uint8_t>& buf) {
+  uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(buf[4 + i]) << (8 * i);
+  return n;
+}
+
+// An answer's group that is an input group as it came, token for token and span for span, goes
+// as one record, and reads back (given the input) as those tokens; a group with anything of its
+// own goes record by record, down to the unchanged groups within it.
+TEST(Wire, UnchangedGroupsGoAsOneRecord) {
+  uint32_t next = 1;
+  const TokenStream args = numbered("skip(a, b)", &next);                   // entries 1-6
+  const TokenStream item = numbered("fn f(a: u8) { x; { y } z(q) }", &next);  // 7-24
+  const uint32_t spans = next;
+  const InputStreams input{args, item};
+  const auto edit = [](TokenStream s, size_t at, auto change) {
+    change(s.tokens_mut()[at]);
+    return s;
+  };
+  const auto cut = [](const TokenStream& s, size_t from, size_t to) {
+    return TokenSlice(s.tokens().data() + from, s.tokens().data() + to).to_stream();
+  };
+  TokenStream rewrapped;  // the body's content under a brace of the call site
+  rewrapped.open(Delimiter::Brace, Span::call_site());
+  rewrapped.append(cut(item, 8, 17));
+  rewrapped.close(Span::call_site());
+  TokenStream both;  // a group of the arguments and one of the item, side by side
+  both.append(cut(args, 1, 6));
+  both.append(cut(item, 2, 7));
+  const struct {
+    const char* name;
+    TokenStream out;
+    uint32_t records;
+  } cases[] = {
+      {"the item as it came: fn, f and two groups", item, 4},
+      {"the arguments' group", args, 2},
+      {"groups of both streams", both, 2},
+      // fn f U { x ; U z U }: the groups within the body still go as one record each
+      {"a name in the body changed", edit(item, 8, [](Token& t) { t.text = "w"; }), 10},
+      {"a span in the body located", edit(item, 9, [](Token& t) { t.span = Span::located_at(t.span); }), 10},
+      {"the body's close with another span", edit(item, 17, [](Token& t) { t.span = Span::input(3); }), 10},
+      // fn f ( a : u8 ) U
+      {"the parameters' delimiter changed",
+       edit(edit(item, 2, [](Token& t) { t.delim = Delimiter::Bracket; }), 6,
+            [](Token& t) { t.delim = Delimiter::Bracket; }),
+       8},
+      {"a spacing changed", edit(item, 4, [](Token& t) { t.spacing = Spacing::Joint; }), 8},
+      {"an open with the span of no input group", edit(item, 2, [](Token& t) { t.span = Span::input(8); }), 8},
+      {"the body's content under a new brace", rewrapped, 7},  // { x ; U z U }
+  };
+  for (const auto& c : cases) {
+    auto buf = encode_output(c.out, spans, input);
+    ASSERT_TRUE(buf.ok()) << c.name << ": " << buf.error().first_text();
+    EXPECT_EQ(record_count(*buf), c.records) << c.name;
+    auto back = decode_output(buf->data(), buf->size(), spans, input);
+    ASSERT_TRUE(back.ok()) << c.name << ": " << back.error().first_text();
+    expect_identical(*back, c.out);
+    // Without the input, an answer that names a group of it does not read.
+    const bool names_groups = record_count(*buf) < c.out.size();
+    EXPECT_EQ(decode_output(buf->data(), buf->size(), spans).ok(), !names_groups) << c.name;
+  }
+  // A name outside ASCII goes by its own tag, which its input record lacks: its group goes
+  // record by record (fn g ( é : u8 ) U).
+  next = 1;
+  const TokenStream unicode = numbered("fn g(\xc3\xa9: u8) {}", &next);
+  auto buf = encode_output(unicode, next, {{}, unicode});
+  ASSERT_TRUE(buf.ok()) << buf.error().first_text();
+  EXPECT_EQ(record_count(*buf), 8u);
+
+  // Written without the input, every token goes as its own record.
+  auto plain = encode_output(item, spans);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(record_count(*plain), item.size());
+
+  // An unchanged-group record that names no input group, or a joined or located span.
+  for (std::vector<uint8_t> rec : {std::vector<uint8_t>{kUnchangedGroup, 7},  // `fn`
+                                   std::vector<uint8_t>{kUnchangedGroup, 0},  // the call site
+                                   std::vector<uint8_t>{kUnchangedGroup | kJoinedSpan, 9, 13},
+                                   std::vector<uint8_t>{kUnchangedGroup | kLocatedSpan, 9}}) {
+    std::vector<uint8_t> b = {'L', 'W', 'O', '1', 1, 0, 0, 0};
+    b.insert(b.end(), rec.begin(), rec.end());
+    auto back = decode_output(b.data(), b.size(), spans, input);
+    ASSERT_FALSE(back.ok());
+    EXPECT_NE(back.error().first_text().find("unchanged group"), std::string::npos)
+        << back.error().first_text();
+  }
 }
 
 }  // namespace
