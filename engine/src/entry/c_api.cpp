@@ -28,6 +28,9 @@ int32_t fail(lw_output* out, int32_t status, const char* prefix, const char* wha
   return status;
 }
 
+// Up to this many input tokens the input is kept beside the expansion (see lw_expand).
+constexpr size_t kKeepInputTokens = size_t{1} << 16;
+
 }  // namespace
 
 extern "C" int32_t lw_expand(const uint8_t* in, size_t len, lw_output* out) {
@@ -48,10 +51,19 @@ extern "C" int32_t lw_expand(const uint8_t* in, size_t len, lw_output* out) {
     const lw::entry::Mode mode = (input->flags & lw::wire::kFlagCheckOnly)
                                      ? lw::entry::Mode::CheckOnly
                                      : lw::entry::Mode::Expand;
-    // The expansion takes copies: the input stays, so that the answer can name the groups it
-    // keeps as they came.
-    lw::TokenStream result = lw::entry::instrument(input->args, input->item, mode);
-    auto bytes = lw::wire::encode_output(result, span_count, {input->args, input->item});
+    // An item of ordinary size is expanded from a copy: the input stays, so that the answer
+    // can name the groups it keeps as they came (the bridge then hands back the compiler's
+    // own group). A large item is moved into the expansion instead, and its answer written
+    // token by token: beside it the copy would be the largest thing held at the peak.
+    lw::TokenStream result;
+    lw::wire::InputStreams kept;
+    if (input->args.size() + input->item.size() < kKeepInputTokens) {
+      result = lw::entry::instrument(input->args, input->item, mode);
+      kept = {input->args, input->item};
+    } else {
+      result = lw::entry::instrument(std::move(input->args), std::move(input->item), mode);
+    }
+    auto bytes = lw::wire::encode_output(result, span_count, kept);
     if (!bytes.ok()) return fail(out, LW_STATUS_INTERNAL_ERROR, "", bytes.error().first_text().c_str());
     fill(out, bytes->data(), bytes->size());
     if (out->data == nullptr) return fail(out, LW_STATUS_INTERNAL_ERROR, "", "out of memory");
