@@ -49,6 +49,9 @@ bool ends_in_braces(const TokenStream& item) {
   return last.is_close() && item.tokens()[item.size() - 1 - last.match].is_open(Delimiter::Brace);
 }
 
+// From this many tokens on, the precise path writes the answer over the item.
+constexpr size_t kWriteOverTokens = size_t{1} << 16;
+
 // The precise path past its parse, which cannot fail.
 Outcome expand_item_fn(syn::Tree item_fn, TokenStream& item, const attr::InstrumentArgs& args,
                        Diagnostics* diagnostics) {
@@ -69,10 +72,13 @@ Outcome expand_item_fn(syn::Tree item_fn, TokenStream& item, const attr::Instrum
   // Planned while the tree is there, written once it has gone with its records: the body's
   // tokens stand in the item (the tree refers to them), and the answer is written over the
   // item, around the body; or they stand in the statements printed anew, kept here.
+  // An item of ordinary size is written beside: fewer instructions (its vector has no room
+  // past its tokens when it is a copy, and the answer is small).
   FunctionPlan plan = plan_function(f.as_ref(), Context(args, name, diagnostics));
   TokenStream rebuilt_body = std::move(f.rebuilt_body);
   if (f.tree.owns_tokens()) return {std::move(plan).write()};
   f = MaybeItemFn();
+  if (item.size() < kWriteOverTokens) return {std::move(plan).write()};
   return {std::move(plan).write_over(std::move(item))};
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expand/instrument_item.h"
 #include "expand/track_caller.h"
 #include "expand_test_util.h"
 #include "../syntax/syntax_fixture.h"
@@ -99,8 +100,7 @@ TEST(GenFunction, PlanIsWrittenOnceTheTreeHasGone) {
 TEST(GenFunction, AnswerWrittenOverTheItemIsTheAnswer) {
   // The answer written in the item's own tokens, around its body moved into place, is the
   // answer written beside it: with room past the item's tokens and without (the vector then
-  // grows), for a body in braces of the call site, the group of a body that did not parse,
-  // and statements printed anew (not in the item: written beside it).
+  // grows), and for statements printed anew (not in the item: written beside it).
   const char* sources[] = {
       "#[inline] pub fn f(a: u8, b: &str) -> Result<u8, E> where { a }",
       "fn f() { #![allow(unused)] let x = 1; x; }",
@@ -129,19 +129,25 @@ TEST(GenFunction, AnswerWrittenOverTheItemIsTheAnswer) {
       }
     }
   }
-  // The body of a function that does not parse, in its own group as written.
-  auto src = lex_source("fn f(a: u8) { a + }");
-  const attr::InstrumentArgs parsed = testing::args_of("ret");
-  TokenStream want;
-  std::optional<FunctionPlan> plan;
-  {
-    Expected<MaybeItemFn> f = MaybeItemFn::parse_tokens(src->tokens);
-    ASSERT_TRUE(f.ok());
-    ASSERT_FALSE(f->as_ref().body_group.empty());
-    want = gen_function(f->as_ref(), Context(parsed, "f"));
-    plan = plan_function(f->as_ref(), Context(parsed, "f"));
+}
+
+TEST(GenFunction, LargeItemIsExpandedOverItselfAsItIsBeside) {
+  // A function of more than 65,536 tokens is expanded over its own tokens: the same answer as
+  // the one written beside it, token for token, span for span and group for group.
+  std::string source = "#[inline] pub fn f(a: u8, b: &str) -> u64 { let mut s: u64 = 0; ";
+  for (int i = 0; i < 9000; ++i) source += "if s > 1 { s += (a as u64) * 3; } ";
+  source += "s }";
+  for (const char* args : {"", "ret", "err, ret"}) {
+    SCOPED_TRACE(args);
+    auto src = lex_source(source);
+    ASSERT_GT(src->tokens.size(), size_t{1} << 16);
+    const attr::InstrumentArgs parsed = testing::args_of(args);
+    Function f = function(source.c_str());
+    ASSERT_TRUE(f.item);
+    const TokenStream want = gen_function(f.item->as_ref(), Context(parsed, "f"));
+    expect_same_tokens(instrument_item(parsed, std::move(src->tokens), Mode::Expand, nullptr),
+                       want);
   }
-  expect_same_tokens(std::move(*plan).write_over(std::move(src->tokens)), want);
 }
 
 TEST(GenFunction, FakeReturnType) {
