@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Peak memory of `logweave-expand --raw` per input token, on one generated instrumented
 # function of about TOKENS tokens and on one a tenth of that size, and of the macro's own road
-# on the same function (`macro_memory_bench`: the wire buffer as the bridge hands it over,
-# `lw_expand`, the answer's buffer; no file, no lexer), next to syn 1.0.107 parsing and printing
+# on the same function (`macro_memory_bench` on the wire buffer, written beforehand: the buffer as
+# the bridge hands it over, `lw_expand`, the answer's buffer; no lexer), next to syn 1.0.107 parsing and printing
 # the same file (`syn-parse print`: `syn::parse_file`, `to_token_stream()`, the text; it does
 # not expand, so it is the floor of what an attribute on the syn stack holds).
 #
@@ -112,7 +112,7 @@ measure() {  # measure PROGRAM INPUT: one run; appends "PROGRAM INPUT TOKENS PEA
   local prog=$1 input=$2 log=$bench/time.log cmd
   case $prog in
     ours) cmd=("$expand_tool" --raw "$bench/$input.rs") ;;
-    macro) cmd=("$macro_tool" "$bench/$input.rs") ;;
+    macro) cmd=("$macro_tool" "$bench/$input.wire") ;;
     syn) cmd=("$syn" print "$bench/$input.rs") ;;
   esac
   if ! /usr/bin/time -v "${cmd[@]}" >/dev/null 2>"$log"; then
@@ -127,6 +127,10 @@ measure() {  # measure PROGRAM INPUT: one run; appends "PROGRAM INPUT TOKENS PEA
 }
 declare -A ntok
 for input in tiny small big; do ntok[$input]=$(count "$bench/$input.rs"); done
+# The macro's wire buffers, written beforehand: lexing the file would be the larger peak.
+for input in tiny small big; do
+  "$macro_tool" --write-wire "$bench/$input.wire" "$bench/$input.rs"
+done
 echo "inputs: big.rs ${ntok[big]} tokens ($(wc -c <"$bench/big.rs") bytes), small.rs" \
   "${ntok[small]} tokens ($(wc -c <"$bench/small.rs") bytes); $runs runs each, interleaved"
 [ -r /proc/loadavg ] && echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -290,14 +290,14 @@ Error malformed(const Reader& r, const char* what) {
                Span::call_site());
 }
 
-// Reads `count` records into a stream; the tags of names outside ASCII, and of unchanged groups
-// (read from `input`), only in an `answer`. Every record takes at least two bytes, which bounds
-// what a forged count can make us reserve.
+// Reads `count` records into a stream, with room for `room` tokens more; the tags of names
+// outside ASCII, and of unchanged groups (read from `input`), only in an `answer`. Every record
+// takes at least two bytes, which bounds what a forged count can make us reserve.
 Expected<TokenStream> read_stream(Reader& r, uint32_t count, uint32_t span_count, bool answer,
-                                  InputStreams input = {}) {
+                                  InputStreams input = {}, size_t room = 0) {
   if (count > r.remaining() / 2) return malformed(r, "token count exceeds the buffer");
   TokenStream s;
-  s.tokens_mut().reserve(count);
+  s.tokens_mut().reserve(count + room);
   size_t depth = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t tag = 0;
@@ -390,7 +390,10 @@ Expected<Input> decode_input(const uint8_t* data, size_t len) {
   if ((in.flags & ~kKnownFlags) != 0) return malformed(r, "unknown flags");
   if (in.span_count == 0) return malformed(r, "empty span table");
   LW_TRY(in.args, read_stream(r, nargs, in.span_count, false));
-  LW_TRY(in.item, read_stream(r, nitem, in.span_count, false));
+  // The answer to a function is written over its item (expand/gen_function.h): room for what
+  // it adds to the body, an eighth of the item and a little more, spares the item a copy of
+  // itself as it grows. The room is address space: its pages are touched only when written.
+  LW_TRY(in.item, read_stream(r, nitem, in.span_count, false, {}, nitem / 8 + 256));
   if (r.remaining() != 0) return malformed(r, "bytes after the item");
   return in;
 }

@@ -1,5 +1,6 @@
 #include "expand/gen_function.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -129,23 +130,59 @@ FunctionPlan plan_function(const MaybeItemFnView& item, const Context& outer) {
   for (syn::Attribute attr : item.inner_attributes) attr.print(head);
   head.append(std::move(warnings));
   head.append(std::move(evaluation.warning));
-  QArg body = item.body_group.empty()
-                  ? QArg::group(Delimiter::Brace, Span::call_site(), Span::call_site(),
-                                {QArg(item.body_tokens)})
-                  : QArg(item.body_group);  // a body that did not parse, in its own braces
-  return FunctionPlan{std::move(head), fake_return_guard(sig), std::move(body),
+  // A body that did not parse stays in its own braces.
+  const bool braced = item.body_group.empty();
+  return FunctionPlan{std::move(head), fake_return_guard(sig),
+                      braced ? TokenSlice(item.body_tokens) : TokenSlice(item.body_group), braced,
                       BlockPlan::of(sig.params(), sig.has_qualifier("async"), ctx,
                                     evaluation.evaluation),
                       item.body_braces.close};
 }
 
-TokenStream FunctionPlan::write() && {
+TokenStream FunctionPlan::write_with(QArg body_tokens) && {
   // `{ #guard { #body } }`, written by gen_block straight into the answer from where the guard
   // and the body stand: the body may be large, and a stream of the block would be as large.
+  QArg inner = body_braced ? QArg::group(Delimiter::Brace, Span::call_site(), Span::call_site(),
+                                         {std::move(body_tokens)})
+                           : std::move(body_tokens);
   TokenStream out = std::move(head);
-  block.write(BlockArg::braces(Span::call_site(), Span::call_site(), {guard, body}), out);
+  block.write(BlockArg::braces(Span::call_site(), Span::call_site(), {guard, inner}), out);
   out.close(close);
   return out;
+}
+
+TokenStream FunctionPlan::write() && {
+  TokenSlice tokens = body;
+  return std::move(*this).write_with(QArg(tokens));
+}
+
+TokenStream FunctionPlan::write_over(TokenStream&& item) && {
+  const Token* first = item.tokens().data();
+  if (body.empty() || body.begin() < first || body.end() > first + item.size()) {
+    return std::move(*this).write();
+  }
+  const size_t from = static_cast<size_t>(body.begin() - first);
+  const size_t n = body.size();
+  QHole hole;
+  TokenStream around = std::move(*this).write_with(QArg::hole(body, &hole));
+  if (!hole.written) return around;  // no shape leaves the body out; kept sound all the same
+  hole.widen(around, n);
+  // The body goes where the hole is, moved within the item's vector (whose room past its
+  // tokens the wire decode leaves for the answer's other tokens); the rest is copied around it.
+  std::vector<Token>& v = item.tokens_mut();
+  const size_t to = hole.at;
+  const size_t total = around.size() + n;
+  if (total > v.size()) v.resize(total);
+  if (to < from) {
+    std::copy(v.begin() + from, v.begin() + from + n, v.begin() + to);
+  } else if (to > from) {
+    std::copy_backward(v.begin() + from, v.begin() + from + n, v.begin() + to + n);
+  }
+  const std::vector<Token>& a = around.tokens();
+  std::copy(a.begin(), a.begin() + to, v.begin());
+  std::copy(a.begin() + to, a.end(), v.begin() + to + n);
+  v.resize(total);
+  return std::move(item);
 }
 
 TokenStream gen_function(const MaybeItemFnView& item, const Context& ctx) {

@@ -45,12 +45,21 @@ namespace lw::expand {
 // are the errors `gen_block` reports.
 struct FunctionPlan {
   TokenStream write() &&;
+  // The same answer written in `item`'s own tokens, when the body stands there (else as
+  // `write`): the answer's other tokens are written beside, the body moved to its place in
+  // the item, and they put around it. No second stream as large as the body is made. The item
+  // is read only for the body; the tree that refers to it must be gone.
+  TokenStream write_over(TokenStream&& item) &&;
 
   TokenStream head;   // attributes, visibility, signature, `{`, inner attributes, warnings
   TokenStream guard;  // the fake return
-  QArg body;          // `{ body }` (or the body's group as written), borrowed
+  TokenSlice body;    // the body's statements (or the body's group as written), borrowed
+  bool body_braced;   // written in braces of the call site (not a group as written)
   BlockPlan block;
   Span close;         // the body's `}`
+
+ private:
+  TokenStream write_with(QArg body_tokens) &&;
 };
 FunctionPlan plan_function(const MaybeItemFnView& item, const Context& ctx);
 

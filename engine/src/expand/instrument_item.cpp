@@ -49,8 +49,11 @@ bool ends_in_braces(const TokenStream& item) {
   return last.is_close() && item.tokens()[item.size() - 1 - last.match].is_open(Delimiter::Brace);
 }
 
+// From this many tokens on, the precise path writes the answer over the item.
+constexpr size_t kWriteOverTokens = size_t{1} << 16;
+
 // The precise path past its parse, which cannot fail.
-Outcome expand_item_fn(syn::Tree item_fn, const attr::InstrumentArgs& args,
+Outcome expand_item_fn(syn::Tree item_fn, TokenStream& item, const attr::InstrumentArgs& args,
                        Diagnostics* diagnostics) {
   auto fn = item_fn.root().cast<syn::ItemFn>();
   syn::Signature sig = fn.sig();
@@ -67,12 +70,16 @@ Outcome expand_item_fn(syn::Tree item_fn, const attr::InstrumentArgs& args,
   }
   MaybeItemFn f = MaybeItemFn::from_item_fn(std::move(item_fn));
   // Planned while the tree is there, written once it has gone with its records: the body's
-  // tokens stand in the item, which the caller keeps (the tree refers to them), or in the
-  // statements printed anew, kept here.
+  // tokens stand in the item (the tree refers to them), and the answer is written over the
+  // item, around the body; or they stand in the statements printed anew, kept here.
+  // An item of ordinary size is written beside: fewer instructions (its vector has no room
+  // past its tokens when it is a copy, and the answer is small).
   FunctionPlan plan = plan_function(f.as_ref(), Context(args, name, diagnostics));
   TokenStream rebuilt_body = std::move(f.rebuilt_body);
-  if (!f.tree.owns_tokens()) f = MaybeItemFn();
-  return {std::move(plan).write()};
+  if (f.tree.owns_tokens()) return {std::move(plan).write()};
+  f = MaybeItemFn();
+  if (item.size() < kWriteOverTokens) return {std::move(plan).write()};
+  return {std::move(plan).write_over(std::move(item))};
 }
 
 // The speculative path: the item read with its body left as tokens; never fails. A function
@@ -110,10 +117,10 @@ Outcome expand_impl_block(const attr::InstrumentArgs& args, const TokenStream& i
 Outcome expand(const attr::InstrumentArgs& args, TokenStream item, Diagnostics* diagnostics) {
   // The precise path fails only in its parse, before it reports anything: otherwise the item
   // goes to the fallback as it is. The tree refers to the item's tokens, which stay here until
-  // the expansion is made.
+  // the expansion is made (the precise path writes it over them).
   Expected<syn::Tree> item_fn = parse_item_fn(item);
   if (item_fn.ok()) {
-    return expand_item_fn(std::move(item_fn).value(), args, diagnostics);
+    return expand_item_fn(std::move(item_fn).value(), item, args, diagnostics);
   }
   if (ImplBlock::starts(item)) return expand_impl_block(args, item, diagnostics);
   return expand_speculative(args, item, diagnostics);

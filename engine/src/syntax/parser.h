@@ -292,9 +292,15 @@ Status Parser::group(Delimiter d, F&& inner) {
 // Tokens lent (a stream given as an lvalue, or a slice of one) must outlive the tree and stay
 // unchanged; a stream handed over (an rvalue) becomes the tree's own. A node read amid a
 // longer parse becomes a tree of its own with `as_tree`.
+// Room for the records of a parse of `tokens` tokens (1.19 a token on the memory bench's
+// generated function; 1.25 allowed), so that a large parse does not hold its records twice
+// while their vector grows. A parse that needs more grows it as usual.
+inline size_t records_for(size_t tokens) { return tokens + tokens / 4 + 16; }
+
 template <typename F>
 Expected<Tree> parse_all(TokenSlice s, F&& read) {
   ParseState state;
+  state.post.reserve(records_for(s.size()));
   Parser p(s, state);
   LW_TRY(NodeId root, read(p));
   LW_TRY_STATUS(p.finish());
@@ -303,6 +309,7 @@ Expected<Tree> parse_all(TokenSlice s, F&& read) {
 template <typename F>
 Expected<Tree> parse_all(TokenStream&& s, F&& read) {
   ParseState state;
+  state.post.reserve(records_for(s.size()));
   Parser p(s, state);
   LW_TRY(NodeId root, read(p));
   LW_TRY_STATUS(p.finish());

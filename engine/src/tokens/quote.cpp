@@ -389,6 +389,24 @@ QArg QArg::list(std::vector<QArg> items) {
   return a;
 }
 
+QArg QArg::hole(TokenSlice s, QHole* hole) {
+  QArg a(s);
+  a.kind_ = Kind::Hole;
+  a.hole_ = hole;
+  return a;
+}
+
+void QHole::widen(TokenStream& out, size_t n) const {
+  if (!written || n == 0) return;
+  std::vector<Token>& toks = out.tokens_mut();
+  const auto extra = static_cast<uint32_t>(n);
+  for (size_t i = 0; i < toks.size(); ++i) {
+    Token& t = toks[i];
+    if (t.is_open() && i < at && i + t.match >= at) t.match += extra;
+    if (t.is_close() && i >= at && i - t.match < at) t.match += extra;
+  }
+}
+
 QArg QArg::group(Delimiter d, Span open, Span close, std::vector<QArg> parts) {
   QArg a;
   a.kind_ = Kind::Group;
@@ -416,6 +434,14 @@ void QArg::append_to(TokenStream& out, Span span) const {
     case Kind::Str: out.push(lit_str(text_, span)); break;
     case Kind::Int: out.push(Token::literal(text_, span)); break;
     case Kind::List: break;  // lists are expanded by repetitions only
+    case Kind::Hole:
+      if (!hole_->written) {
+        hole_->written = true;
+        hole_->at = out.size();
+      } else if (begin_ != end_) {
+        out.append(begin_, end_);
+      }
+      break;
     case Kind::Group:
       out.open(delimiter_, open_);
       for (const QArg& part : items_) part.append_to(out, span);
@@ -427,6 +453,7 @@ void QArg::append_to(TokenStream& out, Span span) const {
 size_t QArg::size_hint() const {
   switch (kind_) {
     case Kind::Tokens: return owned_.empty() ? static_cast<size_t>(end_ - begin_) : owned_.size();
+    case Kind::Hole: return hole_->written ? static_cast<size_t>(end_ - begin_) : 0;
     case Kind::List:
     case Kind::Group: {
       size_t n = kind_ == Kind::Group ? 2 : 0;

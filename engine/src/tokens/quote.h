@@ -44,6 +44,8 @@
 
 namespace lw {
 
+struct QHole;
+
 // A value for a template's `#name`. A stream or token given as an lvalue is borrowed, as are
 // the tokens of a slice: they must outlive the QArg (true for the arguments of one `quote`
 // call); an rvalue is moved in.
@@ -69,6 +71,10 @@ class QArg {
   // has built: `{ #a { #b } }` made of borrowed `a` and `b` copies neither before the quote
   // does. The parts are no lists.
   static QArg group(Delimiter d, Span open, Span close, std::vector<QArg> parts);
+  // The tokens of `s` left out, their place kept: the first time the argument is written it
+  // writes nothing and records in `*hole` where they would stand (a later time writes them).
+  // The writer widens the groups around the place (`QHole::widen`) and puts them there.
+  static QArg hole(TokenSlice s, QHole* hole);
 
   bool is_list() const { return kind_ == Kind::List; }
   const std::vector<QArg>& items() const { return items_; }
@@ -79,7 +85,7 @@ class QArg {
   size_t size_hint() const;
 
  private:
-  enum class Kind : uint8_t { Tokens, Ident, Str, Int, List, Group };
+  enum class Kind : uint8_t { Tokens, Ident, Str, Int, List, Group, Hole };
   QArg() = default;
 
   Kind kind_ = Kind::Tokens;
@@ -90,6 +96,18 @@ class QArg {
   TokenStream owned_;
   std::string text_;  // Ident: the name; Str: the value; Int: the digits
   std::vector<QArg> items_;  // List: the elements; Group: the parts
+  QHole* hole_ = nullptr;    // Hole: where its place is recorded
+};
+
+// The place of a `QArg::hole` in the stream it was written into: `at` tokens before it. The
+// groups written around it pair up as if it were empty.
+struct QHole {
+  bool written = false;
+  size_t at = 0;
+
+  // Widens the groups of `out` that stand around the place by `n` tokens, the tokens that go
+  // there. Nothing when the hole was not written.
+  void widen(TokenStream& out, size_t n) const;
 };
 
 // A list argument from a vector of anything a QArg is made from: streams, tokens, identifier

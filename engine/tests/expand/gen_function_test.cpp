@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expand/instrument_item.h"
 #include "expand/track_caller.h"
 #include "expand_test_util.h"
 #include "../syntax/syntax_fixture.h"
@@ -17,6 +18,16 @@ const std::string kAllow =
     "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, "
     "clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, "
     "clippy::needless_return, clippy::unreachable)]";
+
+// Token for token, span for span and group for group.
+void expect_same_tokens(const TokenStream& got, const TokenStream& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    const Token& g = got.tokens()[i];
+    const Token& w = want.tokens()[i];
+    ASSERT_TRUE(g.same_as(w) && g.span == w.span && g.match == w.match) << "token " << i;
+  }
+}
 
 std::string guard(const std::string& type) {
   return kAllow + " if false { let __logweave_attr_fake_return: " + type +
@@ -81,13 +92,61 @@ TEST(GenFunction, PlanIsWrittenOnceTheTreeHasGone) {
       const TokenStream rebuilt_body = std::move(f->rebuilt_body);
       f.reset();
       const TokenStream got = std::move(plan).write();
-      ASSERT_EQ(got.size(), want.size());
-      for (size_t i = 0; i < want.size(); ++i) {
-        const Token& g = got.tokens()[i];
-        const Token& w = want.tokens()[i];
-        ASSERT_TRUE(g.same_as(w) && g.span == w.span && g.match == w.match) << "token " << i;
+      expect_same_tokens(got, want);
+    }
+  }
+}
+
+TEST(GenFunction, AnswerWrittenOverTheItemIsTheAnswer) {
+  // The answer written in the item's own tokens, around its body moved into place, is the
+  // answer written beside it: with room past the item's tokens and without (the vector then
+  // grows), and for statements printed anew (not in the item: written beside it).
+  const char* sources[] = {
+      "#[inline] pub fn f(a: u8, b: &str) -> Result<u8, E> where { a }",
+      "fn f() { #![allow(unused)] let x = 1; x; }",
+      "#[track_caller] fn f(a: u8) -> u8 { let v = [a; 2]; v[0] }",
+      "async fn f(a: u8) -> u8 { { a } }",
+      "fn f() -> ! { loop {} }",
+      "fn f() {}",
+  };
+  for (const char* source : sources) {
+    for (const char* args : {"", "ret", "err, ret", "skip(nope)"}) {
+      for (const size_t room : {size_t{0}, size_t{4096}}) {
+        SCOPED_TRACE(std::string(source) + " / " + args + " / room " + std::to_string(room));
+        auto src = lex_source(source);
+        const attr::InstrumentArgs parsed = testing::args_of(args);
+        TokenStream item;
+        item.tokens_mut().reserve(src->tokens.size() + room);
+        item.append(src->tokens);
+        Expected<syn::Tree> tree = parse_item_fn(item);
+        ASSERT_TRUE(tree.ok());
+        std::optional<MaybeItemFn> f = MaybeItemFn::from_item_fn(std::move(tree).value());
+        const TokenStream want = gen_function(f->as_ref(), Context(parsed, "f"));
+        FunctionPlan plan = plan_function(f->as_ref(), Context(parsed, "f"));
+        const TokenStream rebuilt_body = std::move(f->rebuilt_body);
+        f.reset();
+        expect_same_tokens(std::move(plan).write_over(std::move(item)), want);
       }
     }
+  }
+}
+
+TEST(GenFunction, LargeItemIsExpandedOverItselfAsItIsBeside) {
+  // A function of more than 65,536 tokens is expanded over its own tokens: the same answer as
+  // the one written beside it, token for token, span for span and group for group.
+  std::string source = "#[inline] pub fn f(a: u8, b: &str) -> u64 { let mut s: u64 = 0; ";
+  for (int i = 0; i < 9000; ++i) source += "if s > 1 { s += (a as u64) * 3; } ";
+  source += "s }";
+  for (const char* args : {"", "ret", "err, ret"}) {
+    SCOPED_TRACE(args);
+    auto src = lex_source(source);
+    ASSERT_GT(src->tokens.size(), size_t{1} << 16);
+    const attr::InstrumentArgs parsed = testing::args_of(args);
+    Function f = function(source.c_str());
+    ASSERT_TRUE(f.item);
+    const TokenStream want = gen_function(f.item->as_ref(), Context(parsed, "f"));
+    expect_same_tokens(instrument_item(parsed, std::move(src->tokens), Mode::Expand, nullptr),
+                       want);
   }
 }
 

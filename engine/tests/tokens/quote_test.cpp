@@ -294,6 +294,38 @@ TEST(Quote, GroupsOfBorrowedParts) {
             "[]");
 }
 
+TEST(Quote, HoleKeepsThePlaceOfItsTokens) {
+  // A hole written into groups of the template and of a group argument, its tokens put in its
+  // place afterwards, gives what the tokens themselves give: token, span and group for group.
+  // Written a second time, it writes them.
+  TokenStream body = input("1 (2 [3]) 4");
+  const char* templates[] = {"f(#g) x", "{ #g } [#g]", "#g"};
+  for (const char* tmpl : templates) {
+    SCOPED_TRACE(tmpl);
+    TokenStream want = quote(tmpl, {{"g", QArg::group(Delimiter::Brace, kInput, kInput,
+                                                      {QArg("a"), QArg(TokenSlice(body))})}});
+    QHole hole;
+    TokenStream got = quote(tmpl, {{"g", QArg::group(Delimiter::Brace, kInput, kInput,
+                                                     {QArg("a"), QArg::hole(body, &hole)})}});
+    ASSERT_TRUE(hole.written);
+    hole.widen(got, body.size());
+    got.tokens_mut().insert(got.tokens_mut().begin() + static_cast<std::ptrdiff_t>(hole.at),
+                            body.tokens().begin(), body.tokens().end());
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_TRUE(got.tokens()[i].same_as(want.tokens()[i])) << i;
+      EXPECT_EQ(got.tokens()[i].span, want.tokens()[i].span) << i;
+      EXPECT_EQ(got.tokens()[i].match, want.tokens()[i].match) << i;
+    }
+  }
+  // A hole that is not written leaves nothing to widen.
+  QHole unused;
+  TokenStream none = quote("x", {{"g", QArg::hole(body, &unused)}});
+  EXPECT_FALSE(unused.written);
+  unused.widen(none, body.size());
+  EXPECT_EQ(canonical_text(none), "x");
+}
+
 TEST(Quote, MisuseIsReportedAndDeterministic) {
   std::vector<TokenStream> two = inputs({"a", "b"});
   std::vector<TokenStream> three = inputs({"1", "2", "3"});
