@@ -28,9 +28,6 @@ int32_t fail(lw_output* out, int32_t status, const char* prefix, const char* wha
   return status;
 }
 
-// Up to this many input tokens the input is kept beside the expansion (see lw_expand).
-constexpr size_t kKeepInputTokens = size_t{1} << 16;
-
 }  // namespace
 
 extern "C" int32_t lw_expand(const uint8_t* in, size_t len, lw_output* out) {
@@ -53,11 +50,12 @@ extern "C" int32_t lw_expand(const uint8_t* in, size_t len, lw_output* out) {
                                      : lw::entry::Mode::Expand;
     // An item of ordinary size is expanded from a copy: the input stays, so that the answer
     // can name the groups it keeps as they came (the bridge then hands back the compiler's
-    // own group). A large item is moved into the expansion instead, and its answer written
-    // token by token: beside it the copy would be the largest thing held at the peak.
+    // own group). A large item is moved into the expansion instead, which writes the answer
+    // over it, and every group goes out record by record: a copy would be the largest thing
+    // held at the peak.
     lw::TokenStream result;
     lw::wire::InputStreams kept;
-    if (input->args.size() + input->item.size() < kKeepInputTokens) {
+    if (input->item.size() < lw::entry::kLargeItemTokens) {
       result = lw::entry::instrument(input->args, input->item, mode);
       kept = {input->args, input->item};
     } else {

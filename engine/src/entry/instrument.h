@@ -20,6 +20,8 @@ using expand::Expansion;
 // (expand/instrument_item.h).
 using expand::Mode;
 using expand::kConstFnMessage;
+// From this size on an item's answer is written over the item (expand/instrument_item.h).
+using expand::kLargeItemTokens;
 
 // Expands `#[instrument(args)] item`.
 TokenStream instrument(TokenStream args, TokenStream item, Mode mode = Mode::Expand);

@@ -49,9 +49,6 @@ bool ends_in_braces(const TokenStream& item) {
   return last.is_close() && item.tokens()[item.size() - 1 - last.match].is_open(Delimiter::Brace);
 }
 
-// From this many tokens on, the precise path writes the answer over the item.
-constexpr size_t kWriteOverTokens = size_t{1} << 16;
-
 // The precise path past its parse, which cannot fail.
 Outcome expand_item_fn(syn::Tree item_fn, TokenStream& item, const attr::InstrumentArgs& args,
                        Diagnostics* diagnostics) {
@@ -78,7 +75,7 @@ Outcome expand_item_fn(syn::Tree item_fn, TokenStream& item, const attr::Instrum
   TokenStream rebuilt_body = std::move(f.rebuilt_body);
   if (f.tree.owns_tokens()) return {std::move(plan).write()};
   f = MaybeItemFn();
-  if (item.size() < kWriteOverTokens) return {std::move(plan).write()};
+  if (item.size() < kLargeItemTokens) return {std::move(plan).write()};
   return {std::move(plan).write_over(std::move(item))};
 }
 

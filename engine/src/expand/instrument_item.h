@@ -22,6 +22,8 @@
 // Errors come back as `compile_error! { "message" }` tokens (compile_error.h).
 #pragma once
 
+#include <cstddef>
+
 #include "attr/instrument_args.h"
 #include "expand/diagnostics.h"
 #include "tokens/error.h"
@@ -40,6 +42,12 @@ enum class Mode { Expand, CheckOnly };
 // is not null.
 TokenStream instrument_item(attr::InstrumentArgs args, TokenStream item, Mode mode,
                             Diagnostics* diagnostics);
+
+// A large item: from this many tokens on, the answer to a function is written over the item's
+// own tokens (which must then be the caller's, moved in, with room past them), and the caller
+// does not keep the input beside the expansion. Below it, the item is small enough to be a copy
+// and its answer is written beside it.
+inline constexpr size_t kLargeItemTokens = size_t{1} << 16;
 
 // The message of the `const fn` rejection.
 inline constexpr const char* kConstFnMessage =
